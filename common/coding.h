@@ -1,0 +1,24 @@
+// Little-endian encoding of the integers stored inside board records.
+// Records are decoded from bytes in memory, never read into packed structs.
+#ifndef BBSDATA_CODING_H_
+#define BBSDATA_CODING_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bbs {
+
+inline int16_t decodeInt16(const uint8_t* bytes) {
+  return static_cast<int16_t>(static_cast<uint16_t>(bytes[0]) |
+                              static_cast<uint16_t>(bytes[1]) << 8);
+}
+
+inline void encodeInt16(uint8_t* bytes, int16_t value) {
+  const auto pattern = static_cast<uint16_t>(value);
+  bytes[0] = static_cast<uint8_t>(pattern & 0xFF);
+  bytes[1] = static_cast<uint8_t>(pattern >> 8);
+}
+
+}  // namespace bbs
+
+#endif  // BBSDATA_CODING_H_

@@ -1,0 +1,126 @@
+#include "common/dos_path.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace bbs {
+
+namespace {
+
+std::string upperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return result;
+}
+
+std::string joinHost(const std::string& directory, const std::string& name) {
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+std::string parentOf(const std::string& directory) {
+  const size_t slash = directory.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return directory.substr(0, slash);
+}
+
+// The entry of `directory` that `name` names: the exact name when it exists,
+// else the first (in name order) that differs only in case; empty if none.
+std::string matchEntry(Env& env, const std::string& directory,
+                       const std::string& name) {
+  if (env.entryKind(joinHost(directory, name)) != EntryKind::kNone) {
+    return name;
+  }
+  std::vector<std::string> entries = env.listDirectory(directory);
+  std::sort(entries.begin(), entries.end());
+  const std::string wanted = upperCase(name);
+  for (const std::string& entry : entries) {
+    if (upperCase(entry) == wanted) return entry;
+  }
+  return "";
+}
+
+// Walks `directories` down from `base`; false when one is missing.
+bool walkDirectories(Env& env, std::string base,
+                     const std::vector<std::string>& directories,
+                     std::string* reached) {
+  for (const std::string& component : directories) {
+    if (component == ".") continue;
+    if (component == "..") {
+      base = parentOf(base);
+      continue;
+    }
+    const std::string entry = matchEntry(env, base, component);
+    if (entry.empty()) return false;
+    base = joinHost(base, entry);
+    if (env.entryKind(base) != EntryKind::kDirectory) return false;
+  }
+  *reached = base;
+  return true;
+}
+
+}  // namespace
+
+std::string fileNameOf(std::string_view path) {
+  const size_t separator = path.find_last_of("\\/:");
+  return std::string(separator == std::string_view::npos
+                         ? path
+                         : path.substr(separator + 1));
+}
+
+Outcome resolveDosPath(Env& env, std::string_view dosPath, PathUse use,
+                       std::string* hostPath) {
+  const bool hostAbsolute = !dosPath.empty() && dosPath.front() == '/';
+  bool rooted = !dosPath.empty() && dosPath.front() == '\\';
+  if (dosPath.size() >= 2 && dosPath[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
+    rooted = true;
+    dosPath.remove_prefix(2);
+  }
+
+  std::vector<std::string> components;
+  std::string component;
+  for (char c : dosPath) {
+    if (c == '\\' || c == '/') {
+      if (!component.empty()) components.push_back(component);
+      component.clear();
+    } else {
+      component.push_back(c);
+    }
+  }
+  if (component.empty()) return Outcome::Stop(kPathNotFound, "");
+  const std::string fileName = component;
+
+  std::vector<std::string> bases;
+  if (hostAbsolute) {
+    bases.push_back("/");
+  } else {
+    std::string base = env.currentDirectory();
+    bases.push_back(base);
+    while (rooted && base != "/") {
+      base = parentOf(base);
+      bases.push_back(base);
+    }
+  }
+
+  bool directoriesFound = false;
+  for (const std::string& base : bases) {
+    std::string directory;
+    if (!walkDirectories(env, base, components, &directory)) continue;
+    directoriesFound = true;
+    const std::string entry = matchEntry(env, directory, fileName);
+    if (!entry.empty()) {
+      *hostPath = joinHost(directory, entry);
+      return Outcome();
+    }
+    if (use == PathUse::kCreate) {
+      *hostPath = joinHost(directory, upperCase(fileName));
+      return Outcome();
+    }
+  }
+  return Outcome::Stop(directoriesFound ? kFileNotFound : kPathNotFound, "");
+}
+
+}  // namespace bbs

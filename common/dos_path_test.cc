@@ -1,0 +1,115 @@
+#include "common/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include "common/testing/board_testing.h"
+
+namespace bbs {
+namespace {
+
+using testing::makeDirectories;
+using testing::writeFile;
+
+// A host folder mounted as the emulator's C:, holding the board in C:\TG
+// with its data in C:\TG\DATA; the programs run in the board directory.
+class DosPathTest : public ::testing::Test {
+ protected:
+  DosPathTest() {
+    makeDirectories(root / "C/TG/DATA");
+    writeFile(root / "C/TG/DATA/USER.LST", "users");
+    writeFile(root / "C/TG/STATUS.DAT", "status");
+  }
+
+  // The host path `dosPath` maps to, or "error N".
+  std::string resolve(const std::string& dosPath, PathUse use) {
+    std::string hostPath;
+    const Outcome outcome = resolveDosPath(env, dosPath, use, &hostPath);
+    if (!outcome.ok()) return "error " + std::to_string(outcome.errorNumber());
+    return hostPath.substr(root.path().size());
+  }
+
+  testing::ScratchDirectory root;
+  testing::FakeEnv env{root / "C/TG"};
+};
+
+struct PathCase {
+  const char* dosPath;
+  PathUse use;
+  const char* expected;
+};
+
+TEST_F(DosPathTest, MapsDosPathsOntoTheHost) {
+  const PathCase cases[] = {
+      {"C:\\TG\\DATA\\USER.LST", PathUse::kOpen, "/C/TG/DATA/USER.LST"},
+      {"c:\\tg\\data\\user.lst", PathUse::kOpen, "/C/TG/DATA/USER.LST"},
+      {"\\TG\\DATA\\USER.LST", PathUse::kOpen, "/C/TG/DATA/USER.LST"},
+      {"D:\\TG\\DATA\\USER.LST", PathUse::kOpen, "/C/TG/DATA/USER.LST"},
+      {"DATA\\USER.LST", PathUse::kOpen, "/C/TG/DATA/USER.LST"},
+      {"data/User.Lst", PathUse::kOpen, "/C/TG/DATA/USER.LST"},
+      {"STATUS.DAT", PathUse::kOpen, "/C/TG/STATUS.DAT"},
+      {"status.dat", PathUse::kOpen, "/C/TG/STATUS.DAT"},
+      {"..\\TG\\.\\DATA\\USER.LST", PathUse::kOpen, "/C/TG/DATA/USER.LST"},
+      // Directories exist but the file does not: 2 to open, fine to create.
+      {"C:\\TG\\DATA\\NAMES.LST", PathUse::kOpen, "error 2"},
+      {"C:\\TG\\DATA\\NAMES.LST", PathUse::kCreate, "/C/TG/DATA/NAMES.LST"},
+      {"C:\\TG\\DATA\\names.lst", PathUse::kCreate, "/C/TG/DATA/NAMES.LST"},
+      {"USER.LST", PathUse::kOpen, "error 2"},
+      // No ancestor holds the directories.
+      {"C:\\TG\\GONE\\USER.LST", PathUse::kOpen, "error 3"},
+      {"C:\\TG\\GONE\\NAMES.LST", PathUse::kCreate, "error 3"},
+      {"GONE\\USER.LST", PathUse::kOpen, "error 3"},
+      // A relative path never climbs to an ancestor.
+      {"TG\\DATA\\USER.LST", PathUse::kOpen, "error 3"},
+      // A file is not a directory.
+      {"STATUS.DAT\\USER.LST", PathUse::kOpen, "error 3"},
+      {"C:\\TG\\DATA\\", PathUse::kOpen, "error 3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolve(c.dosPath, c.use), c.expected)
+        << c.dosPath << (c.use == PathUse::kOpen ? " (open)" : " (create)");
+  }
+}
+
+TEST_F(DosPathTest, HostAbsolutePathStandsWithCaseBlindMatching) {
+  const std::string hostPath = root.path() + "/c/tg/data/user.lst";
+  EXPECT_EQ(resolve(hostPath, PathUse::kOpen), "/C/TG/DATA/USER.LST");
+  EXPECT_EQ(resolve(root.path() + "/nowhere/USER.LST", PathUse::kOpen),
+            "error 3");
+}
+
+TEST_F(DosPathTest, CreateTakesTheNameOfAnEntryInAnotherCase) {
+  writeFile(root / "C/TG/DATA/names.lst", "old");
+  EXPECT_EQ(resolve("C:\\TG\\DATA\\NAMES.LST", PathUse::kCreate),
+            "/C/TG/DATA/names.lst");
+}
+
+TEST_F(DosPathTest, ExactMatchComesFirst) {
+  makeDirectories(root / "C/TG/data");
+  writeFile(root / "C/TG/data/USER.LST", "other");
+  EXPECT_EQ(resolve("data\\USER.LST", PathUse::kOpen), "/C/TG/data/USER.LST");
+  EXPECT_EQ(resolve("DATA\\USER.LST", PathUse::kOpen), "/C/TG/DATA/USER.LST");
+}
+
+TEST_F(DosPathTest, NearestAncestorThatHoldsTheFileWins) {
+  // C:\TG\DATA also exists right below the board directory, but without
+  // USER.LST: the open goes on to the ancestor that holds the file.
+  makeDirectories(root / "C/TG/TG/DATA");
+  EXPECT_EQ(resolve("C:\\TG\\DATA\\USER.LST", PathUse::kOpen),
+            "/C/TG/DATA/USER.LST");
+  // A create takes the nearest ancestor with the directories.
+  EXPECT_EQ(resolve("C:\\TG\\DATA\\NAMES.LST", PathUse::kCreate),
+            "/C/TG/TG/DATA/NAMES.LST");
+  writeFile(root / "C/TG/TG/DATA/USER.LST", "nearer");
+  EXPECT_EQ(resolve("C:\\TG\\DATA\\USER.LST", PathUse::kOpen),
+            "/C/TG/TG/DATA/USER.LST");
+}
+
+TEST(FileNameOfTest, TakesTheLastComponent) {
+  EXPECT_EQ(fileNameOf("C:\\TG\\DATA\\USER.LST"), "USER.LST");
+  EXPECT_EQ(fileNameOf("C:NAMES.LST"), "NAMES.LST");
+  EXPECT_EQ(fileNameOf("/board/BULLET5.ANS"), "BULLET5.ANS");
+  EXPECT_EQ(fileNameOf("STATUS.DAT"), "STATUS.DAT");
+}
+
+}  // namespace
+}  // namespace bbs

@@ -1,0 +1,13 @@
+#include "common/outcome.h"
+
+#include <cstdio>
+
+namespace bbs {
+
+std::string Outcome::message() const {
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", errorNumber_);
+  return "Runtime error " + std::string(number) + " at " + location_ + ".";
+}
+
+}  // namespace bbs

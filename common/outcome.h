@@ -1,0 +1,56 @@
+// Outcome: the result of a board-file operation, either success or the
+// run-time stop it leads to. A stop carries the board's error number (2 file
+// not found, 3 path not found, 5 access denied, 100 read past the last whole
+// record, 101 failed write) and a location naming the operation and the file,
+// such as "create NAMES.LST". Outcomes travel up to the one place that
+// reports them; nothing below that place prints or exits.
+#ifndef BBSDATA_OUTCOME_H_
+#define BBSDATA_OUTCOME_H_
+
+#include <string>
+#include <utility>
+
+namespace bbs {
+
+// Board error numbers, as the DOS run-time library reported them.
+enum BoardError : int {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kAccessDenied = 5,
+  kReadPastEnd = 100,
+  kWriteFailed = 101,
+};
+
+class Outcome {
+ public:
+  // Success.
+  Outcome() = default;
+
+  // A run-time stop with `errorNumber` (non-zero) at `location`.
+  static Outcome Stop(int errorNumber, std::string location) {
+    return Outcome(errorNumber, std::move(location));
+  }
+
+  bool ok() const { return errorNumber_ == 0; }
+  int errorNumber() const { return errorNumber_; }
+  const std::string& location() const { return location_; }
+
+  // The same stop with its location replaced; success stays success.
+  Outcome at(std::string location) const {
+    return ok() ? Outcome() : Outcome(errorNumber_, std::move(location));
+  }
+
+  // The run-time stop's line: "Runtime error 002 at open USER.LST."
+  std::string message() const;
+
+ private:
+  Outcome(int errorNumber, std::string location)
+      : errorNumber_(errorNumber), location_(std::move(location)) {}
+
+  int errorNumber_ = 0;
+  std::string location_;
+};
+
+}  // namespace bbs
+
+#endif  // BBSDATA_OUTCOME_H_

@@ -1,0 +1,134 @@
+#include "common/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/dos_path.h"
+
+namespace bbs {
+
+namespace {
+
+// Read-ahead window: about 128 KB, a whole number of records.
+constexpr size_t kWindowBytes = 128 * 1024;
+
+}  // namespace
+
+void RecordFile::bind(std::string path) {
+  path_ = std::move(path);
+  fileName_ = fileNameOf(path_);
+}
+
+Outcome RecordFile::stop(const Outcome& outcome, const char* operation) const {
+  return outcome.at(std::string(operation) + " " + fileName_);
+}
+
+Outcome RecordFile::openExisting(size_t recordSize) {
+  recordSize_ = recordSize;
+  position_ = 0;
+  window_.clear();
+  created_ = false;
+  Outcome outcome = resolveDosPath(env_, path_, PathUse::kOpen, &hostPath_);
+  if (outcome.ok()) outcome = env_.openExisting(hostPath_, &file_);
+  return stop(outcome, "open");
+}
+
+Outcome RecordFile::create(size_t recordSize) {
+  recordSize_ = recordSize;
+  position_ = 0;
+  file_.reset();
+  content_.clear();
+  Outcome outcome = resolveDosPath(env_, path_, PathUse::kCreate, &hostPath_);
+  created_ = outcome.ok();
+  if (outcome.ok() && env_.entryKind(hostPath_) == EntryKind::kDirectory) {
+    outcome = Outcome::Stop(kAccessDenied, "");
+  }
+  return stop(outcome, "create");
+}
+
+uint64_t RecordFile::recordCount() const {
+  if (recordSize_ == 0) return 0;
+  const uint64_t length = created_ ? content_.size()
+                          : file_  ? file_->size()
+                                   : 0;
+  return length / recordSize_;
+}
+
+Outcome RecordFile::read(std::span<uint8_t> record) {
+  if (record.size() != recordSize_ || position_ >= recordCount()) {
+    return Outcome::Stop(kReadPastEnd, "read " + fileName_);
+  }
+  const uint64_t offset = position_ * recordSize_;
+  if (created_) {
+    std::memcpy(record.data(), content_.data() + offset, recordSize_);
+  } else {
+    if (offset < windowOffset_ ||
+        offset + recordSize_ > windowOffset_ + window_.size()) {
+      const size_t perWindow = std::max<size_t>(1, kWindowBytes / recordSize_);
+      window_.resize(perWindow * recordSize_);
+      size_t got = 0;
+      const Outcome outcome =
+          file_->readAt(offset, window_.size(), window_.data(), &got);
+      window_.resize(got);
+      windowOffset_ = offset;
+      if (!outcome.ok()) return stop(outcome, "read");
+      if (got < recordSize_) {
+        return Outcome::Stop(kReadPastEnd, "read " + fileName_);
+      }
+    }
+    std::memcpy(record.data(), window_.data() + (offset - windowOffset_),
+                recordSize_);
+  }
+  ++position_;
+  return Outcome();
+}
+
+Outcome RecordFile::write(std::span<const uint8_t> record) {
+  if (record.size() != recordSize_ || (!created_ && !file_)) {
+    return Outcome::Stop(kWriteFailed, "write " + fileName_);
+  }
+  const uint64_t offset = position_ * recordSize_;
+  if (created_) {
+    if (content_.size() < offset + recordSize_) {
+      content_.resize(offset + recordSize_, '\0');
+    }
+    std::memcpy(content_.data() + offset, record.data(), recordSize_);
+  } else {
+    const Outcome outcome = file_->writeAt(offset, record.data(), recordSize_);
+    if (!outcome.ok()) return stop(outcome, "write");
+    // Keep the read-ahead window in step with what is now on disk.
+    if (offset >= windowOffset_ &&
+        offset + recordSize_ <= windowOffset_ + window_.size()) {
+      std::memcpy(window_.data() + (offset - windowOffset_), record.data(),
+                  recordSize_);
+    }
+  }
+  ++position_;
+  return Outcome();
+}
+
+Outcome RecordFile::close() { return closeInOrder({this}); }
+
+Outcome RecordFile::closeInOrder(std::initializer_list<RecordFile*> files) {
+  std::vector<std::unique_ptr<PendingReplacement>> pending;
+  for (RecordFile* file : files) {
+    file->file_.reset();
+    file->window_.clear();
+    if (!file->created_) continue;
+    pending.emplace_back();
+    const Outcome outcome = file->env_.prepareReplacement(
+        file->hostPath_, file->content_, &pending.back());
+    if (!outcome.ok()) return file->stop(outcome, "write");
+  }
+  size_t next = 0;
+  for (RecordFile* file : files) {
+    if (!file->created_) continue;
+    const Outcome outcome = pending[next++]->commit();
+    file->created_ = false;
+    file->content_.clear();
+    if (!outcome.ok()) return file->stop(outcome, "write");
+  }
+  return Outcome();
+}
+
+}  // namespace bbs

@@ -1,0 +1,102 @@
+// Test helpers shared by the board-file, purge and bulletin tests: scratch
+// board directories on the real disk, a faked host around them, and a
+// runner for the built programs.
+#ifndef BBSDATA_TESTING_BOARD_TESTING_H_
+#define BBSDATA_TESTING_BOARD_TESTING_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/env.h"
+
+namespace bbs::testing {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  const std::string& path() const { return path_; }
+  // `relative` inside the directory.
+  std::string operator/(const std::string& relative) const {
+    return path_ + "/" + relative;
+  }
+
+ private:
+  std::string path_;
+};
+
+void makeDirectories(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+// Names in a directory, sorted.
+std::vector<std::string> directoryNames(const std::string& path);
+
+// Bytes from a list of byte values, for fixtures built at raw offsets.
+std::string bytes(std::initializer_list<int> values);
+
+// A host whose files are the real ones but whose date, current directory,
+// drives, terminal and replacement failures are the test's.
+class FakeEnv : public Env {
+ public:
+  explicit FakeEnv(std::string currentDirectory)
+      : currentDirectory_(std::move(currentDirectory)) {}
+
+  Date date{1993, 3, 7};
+  std::vector<DriveSpace> drives;
+  bool terminal = false;
+  std::string output;
+  int64_t pausedMicroseconds = 0;
+  // When set, the n-th replacement prepared from now on (0 = the next one)
+  // fails as a full disk would.
+  std::optional<int> failReplacementAt;
+  // When set, the replacements from the n-th one on are written out but
+  // fail when they are put in place.
+  std::optional<int> failCommitAt;
+
+  Date today() override { return date; }
+  std::string currentDirectory() override { return currentDirectory_; }
+  EntryKind entryKind(const std::string& hostPath) override;
+  std::vector<std::string> listDirectory(const std::string& hostPath) override;
+  Outcome openExisting(const std::string& hostPath,
+                       std::unique_ptr<HostFile>* file) override;
+  Outcome prepareReplacement(
+      const std::string& hostPath, std::string_view contents,
+      std::unique_ptr<PendingReplacement>* pending) override;
+  std::optional<DriveSpace> driveSpace(int driveNumber) override;
+  bool outputIsTerminal() override { return terminal; }
+  void writeOutput(std::string_view text) override { output += text; }
+  void flushOutput() override {}
+  void pause(int64_t microseconds) override {
+    pausedMicroseconds += microseconds;
+  }
+  void setInterruptText(std::string_view) override {}
+
+ private:
+  std::string currentDirectory_;
+  int prepared_ = 0;
+};
+
+// Splits `text` into lines at "\n".
+std::vector<std::string> lines(const std::string& text);
+
+struct ProgramRun {
+  int exitStatus = -1;
+  std::string output;  // standard output
+};
+
+// Runs `program` with `arguments` in directory `directory`, standard output
+// captured through a pipe. With `fileSizeLimit`, files the program writes
+// may grow to at most that many bytes.
+ProgramRun runProgram(const std::string& program,
+                      const std::vector<std::string>& arguments,
+                      const std::string& directory,
+                      std::optional<uint64_t> fileSizeLimit = std::nullopt);
+
+}  // namespace bbs::testing
+
+#endif  // BBSDATA_TESTING_BOARD_TESTING_H_

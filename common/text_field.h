@@ -1,0 +1,85 @@
+// Text fields: the length-prefixed 8-bit (code page 437) texts of fixed
+// capacity that every board file stores, and the text and number operations
+// the programs work with. A field of capacity N occupies N + 1 bytes in a
+// record: a length byte, then the characters; bytes past the length mean
+// nothing.
+#ifndef BBSDATA_TEXT_FIELD_H_
+#define BBSDATA_TEXT_FIELD_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace bbs {
+
+// Capacity of a working text unless the board says otherwise.
+inline constexpr int kWorkingCapacity = 255;
+
+class TextField {
+ public:
+  // An empty text of `capacity` (1 to 255) characters.
+  explicit TextField(int capacity = kWorkingCapacity) : capacity_(capacity) {}
+
+  // `text`, cut to `capacity` characters.
+  TextField(int capacity, std::string_view text) : capacity_(capacity) {
+    assign(text);
+  }
+
+  // Copies `text` in, silently dropping characters past the capacity.
+  void assign(std::string_view text);
+
+  int capacity() const { return capacity_; }
+  size_t length() const { return text_.size(); }
+  const std::string& text() const { return text_; }
+
+  bool operator==(const TextField& other) const {
+    return text_ == other.text_;
+  }
+
+ private:
+  int capacity_;
+  std::string text_;
+};
+
+// The text field of `capacity` stored at `bytes` (capacity + 1 bytes). A
+// damaged length byte larger than the capacity yields `capacity` characters;
+// nothing past the field is read.
+TextField decodeTextField(const uint8_t* bytes, int capacity);
+
+// Stores `text`, cut to `capacity`, at `bytes`: the length byte and the
+// characters. Bytes past the new length keep what they held.
+void encodeTextField(uint8_t* bytes, int capacity, std::string_view text);
+
+// `first` followed by `second`, cut to 255 characters.
+TextField concatenate(const TextField& first, const TextField& second);
+
+// The characters of `text` from the 1-based `start`, at most `count` of them.
+// A start below 1 counts as 1, a start past the end gives the empty text and
+// a negative count counts as 0.
+TextField substring(const TextField& text, int start, int count);
+
+// Orders texts byte by byte as unsigned characters; a proper prefix is less.
+// Returns a negative number, 0 or a positive number.
+int compareText(std::string_view first, std::string_view second);
+
+// Decimal digits, with a leading "-" for negative values.
+std::string numberToText(int64_t value);
+
+// The result of text to number: the value, and the 1-based position of the
+// character at which conversion stopped (0 when it succeeded, and then the
+// value is 0 whenever the position is not 0).
+struct Conversion {
+  int32_t value = 0;
+  int errorPosition = 0;
+};
+
+// Converts board text to a number: leading spaces, an optional sign, then
+// decimal digits or "$" and hexadecimal digits, and nothing after them.
+// Decimal values above 2,147,483,647 fail; hexadecimal values take their
+// 32-bit pattern as signed and fail beyond 32 bits.
+Conversion textToNumber(std::string_view text);
+
+}  // namespace bbs
+
+#endif  // BBSDATA_TEXT_FIELD_H_
