@@ -132,7 +132,7 @@ TEST_F(RecordFileTest, FullDiskOnCloseLeavesEveryOldFileWhole) {
   const uint8_t byte = 'n';
   ASSERT_TRUE(status.write({&byte, 1}).ok());
   ASSERT_TRUE(names.write({&byte, 1}).ok());
-  env.failReplacementAt = 1;  // the second file does not fit
+  env.failReplacementsFrom(1);  // the second file does not fit
   const Outcome outcome = RecordFile::closeInOrder({&status, &names});
   EXPECT_EQ(outcome.message(), "Runtime error 101 at write NAMES.LST.");
   EXPECT_EQ(readFile(board / "STATUS.DAT"), "old status");

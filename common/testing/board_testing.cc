@@ -95,12 +95,12 @@ Outcome FakeEnv::prepareReplacement(
     const std::string& hostPath, std::string_view contents,
     std::unique_ptr<PendingReplacement>* pending) {
   const int index = prepared_++;
-  if (failReplacementAt && index >= *failReplacementAt) {
+  if (failPrepareFrom_ && index >= *failPrepareFrom_) {
     return Outcome::Stop(kWriteFailed, "");
   }
   Outcome outcome =
       Env::Default()->prepareReplacement(hostPath, contents, pending);
-  if (outcome.ok() && failCommitAt && index >= *failCommitAt) {
+  if (outcome.ok() && failCommitFrom_ && index >= *failCommitFrom_) {
     *pending = std::make_unique<FailingCommit>(std::move(*pending));
   }
   return outcome;

@@ -51,12 +51,22 @@ class FakeEnv : public Env {
   bool terminal = false;
   std::string output;
   int64_t pausedMicroseconds = 0;
-  // When set, the n-th replacement prepared from now on (0 = the next one)
-  // fails as a full disk would.
-  std::optional<int> failReplacementAt;
-  // When set, the replacements from the n-th one on are written out but
-  // fail when they are put in place.
-  std::optional<int> failCommitAt;
+  // From the n-th replacement on, counting from 0 = the next one, writing
+  // the new file fails as on a full disk.
+  void failReplacementsFrom(int n) {
+    prepared_ = 0;
+    failPrepareFrom_ = n;
+  }
+  // From the n-th replacement on, the new file is written but putting it
+  // in place fails.
+  void failCommitsFrom(int n) {
+    prepared_ = 0;
+    failCommitFrom_ = n;
+  }
+  void stopFailing() {
+    failPrepareFrom_.reset();
+    failCommitFrom_.reset();
+  }
 
   Date today() override { return date; }
   std::string currentDirectory() override { return currentDirectory_; }
@@ -79,6 +89,8 @@ class FakeEnv : public Env {
  private:
   std::string currentDirectory_;
   int prepared_ = 0;
+  std::optional<int> failPrepareFrom_;
+  std::optional<int> failCommitFrom_;
 };
 
 // Splits `text` into lines at "\n".

@@ -1,0 +1,75 @@
+#include "purge/board_fixture.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace purge::testing {
+
+namespace {
+
+void putText(std::string& record, size_t offset, const std::string& text) {
+  record[offset] = static_cast<char>(text.size());
+  record.replace(offset + 1, text.size(), text);
+}
+
+}  // namespace
+
+std::string rawUserRecord(const RawUser& user, int seed) {
+  std::string record(893, '\0');
+  for (size_t i = 0; i < record.size(); ++i) {
+    record[i] = static_cast<char>((i * 31 + static_cast<size_t>(seed) * 7) %
+                                  251);
+  }
+  // Personal texts hold something to blank: their length bytes say 5.
+  for (size_t offset : {37, 74, 95, 108, 139, 170, 201, 212, 243, 284, 325}) {
+    record[offset] = 5;
+  }
+  putText(record, 0, user.name);
+  putText(record, 128, user.lastOn);
+  record[366] = static_cast<char>(user.deletedFlag);
+  record[378] = static_cast<char>(user.exempt ? 0x80 : 0x7F);
+  return record;
+}
+
+std::string rawUserFile(const std::vector<RawUser>& users) {
+  std::string file = rawUserRecord(RawUser{"", "", 0, false}, 0);
+  int seed = 1;
+  for (const RawUser& user : users) file += rawUserRecord(user, seed++);
+  return file;
+}
+
+std::string rawStatus(const std::string& dataDirectory, int activeUserCount) {
+  std::string record(5666, '\0');
+  for (size_t i = 0; i < record.size(); ++i) {
+    record[i] = static_cast<char>((i * 13) % 256);
+  }
+  putText(record, 0, dataDirectory);
+  record[5415] = static_cast<char>(activeUserCount & 0xFF);
+  record[5416] = static_cast<char>((activeUserCount >> 8) & 0xFF);
+  return record;
+}
+
+std::string rawNameEntry(const std::string& name, int userNumber) {
+  std::string entry(39, '\0');
+  putText(entry, 0, name);
+  entry[37] = static_cast<char>(userNumber & 0xFF);
+  entry[38] = static_cast<char>((userNumber >> 8) & 0xFF);
+  return entry;
+}
+
+std::string daysAgo(const bbs::Date& today, int days) {
+  using namespace std::chrono;
+  const sys_days day =
+      sys_days(year{today.year} / month{static_cast<unsigned>(today.month)} /
+               std::chrono::day{static_cast<unsigned>(today.day)}) -
+      std::chrono::days{days};
+  const year_month_day date{day};
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u/%02u/%02d",
+                static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()),
+                static_cast<int>(date.year()) % 100);
+  return text;
+}
+
+}  // namespace purge::testing

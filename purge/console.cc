@@ -1,0 +1,86 @@
+#include "purge/console.h"
+
+#include <string>
+
+#include "common/cp437.h"
+
+namespace purge {
+
+namespace {
+
+// The banner's two kinds of frame pause 7200 and 5200 counting steps; 18 of
+// the first and 27 of the second come to about half a second in all.
+constexpr double kMicrosecondsPerBusyStep = 500000.0 / (18 * 7200 + 27 * 5200);
+
+constexpr char kResetColours[] = "\x1b[0m";
+
+class AnsiConsole : public Console {
+ public:
+  explicit AnsiConsole(bbs::Env& env) : env_(env) {
+    env_.setInterruptText(std::string(kResetColours) + "\n");
+  }
+  ~AnsiConsole() override {
+    env_.writeOutput(kResetColours);
+    env_.flushOutput();
+  }
+
+  void clearScreen() override { env_.writeOutput("\x1b[2J\x1b[H"); }
+
+  void moveCursor(int column, int row) override {
+    env_.writeOutput("\x1b[" + std::to_string(row) + ";" +
+                     std::to_string(column) + "H");
+  }
+
+  void setColour(int colour) override {
+    // PC colour order is black, blue, green, cyan, red, magenta, brown,
+    // grey; ANSI's is black, red, green, yellow, blue, magenta, cyan, white.
+    static constexpr int kAnsiHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int hue = kAnsiHue[colour & 7];
+    const int base = (colour & 8) != 0 ? 90 : 30;
+    env_.writeOutput("\x1b[0;" + std::to_string(base + hue) + "m");
+  }
+
+  void write(std::string_view text) override {
+    env_.writeOutput(bbs::cp437ToUtf8(text));
+  }
+
+  void endLine() override { env_.writeOutput("\n"); }
+
+  void pause(int busyCount) override {
+    env_.flushOutput();
+    env_.pause(static_cast<int64_t>(busyCount * kMicrosecondsPerBusyStep));
+  }
+
+  bool animated() const override { return true; }
+
+ private:
+  bbs::Env& env_;
+};
+
+class PlainConsole : public Console {
+ public:
+  explicit PlainConsole(bbs::Env& env) : env_(env) {}
+  ~PlainConsole() override { env_.flushOutput(); }
+
+  void clearScreen() override {}
+  void moveCursor(int, int) override {}
+  void setColour(int) override {}
+  void write(std::string_view text) override {
+    env_.writeOutput(bbs::cp437ToUtf8(text));
+  }
+  void endLine() override { env_.writeOutput("\n"); }
+  void pause(int) override {}
+  bool animated() const override { return false; }
+
+ private:
+  bbs::Env& env_;
+};
+
+}  // namespace
+
+std::unique_ptr<Console> makeConsole(bbs::Env& env) {
+  if (env.outputIsTerminal()) return std::make_unique<AnsiConsole>(env);
+  return std::make_unique<PlainConsole>(env);
+}
+
+}  // namespace purge

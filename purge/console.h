@@ -1,0 +1,58 @@
+// The sysop's console: an 80-column text screen with the 16 PC colours,
+// reached through a handful of operations. On a terminal it speaks ANSI and
+// animates; into a file or pipe it writes plain lines with no escape
+// sequences and no pauses. Text is the board's CP437 and is shown in UTF-8,
+// control bytes as their glyphs, so a caller's name can never drive the
+// terminal.
+#ifndef PURGE_CONSOLE_H_
+#define PURGE_CONSOLE_H_
+
+#include <memory>
+#include <string_view>
+
+#include "common/env.h"
+
+namespace purge {
+
+// PC text colours by number.
+enum Colour : int {
+  kLightGrey = 7,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightRed = 12,
+  kLightMagenta = 13,
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  virtual void clearScreen() = 0;
+  // Moves the cursor to the 1-based `column` and `row`.
+  virtual void moveCursor(int column, int row) = 0;
+  // Sets the colour of the text that follows, 0 to 15.
+  virtual void setColour(int colour) = 0;
+  // Writes CP437 `text` at the cursor; text reaching column 80 continues on
+  // the next row.
+  virtual void write(std::string_view text) = 0;
+  // Moves to the start of the next row.
+  virtual void endLine() = 0;
+  // The banner's pause between frames, `busyCount` counting steps long.
+  virtual void pause(int busyCount) = 0;
+  // Whether the screen animates: false when the output is a plain log.
+  virtual bool animated() const = 0;
+
+  void writeLine(std::string_view text) {
+    write(text);
+    endLine();
+  }
+};
+
+// The console on standard output: ANSI when it is a terminal, plain lines
+// otherwise. The terminal's colours are restored when it is destroyed or the
+// program is interrupted.
+std::unique_ptr<Console> makeConsole(bbs::Env& env);
+
+}  // namespace purge
+
+#endif  // PURGE_CONSOLE_H_

@@ -1,0 +1,107 @@
+#include "purge/name_index.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/coding.h"
+#include "common/record_file.h"
+#include "common/status_record.h"
+#include "common/text_field.h"
+#include "purge/user_record.h"
+
+namespace purge {
+
+NameEntry decodeNameEntry(const uint8_t* bytes) {
+  return NameEntry{
+      bbs::decodeTextField(bytes, NameEntry::kNameCapacity).text(),
+      bbs::decodeInt16(bytes + NameEntry::kUserNumberOffset)};
+}
+
+void encodeNameEntry(const NameEntry& entry, uint8_t* bytes) {
+  std::fill_n(bytes, kNameEntrySize, 0);
+  bbs::encodeTextField(bytes, NameEntry::kNameCapacity, entry.name);
+  bbs::encodeInt16(bytes + NameEntry::kUserNumberOffset, entry.userNumber);
+}
+
+void sortIntoIndexOrder(std::vector<NameEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const NameEntry& a, const NameEntry& b) {
+                     return bbs::compareText(a.name, b.name) < 0;
+                   });
+}
+
+namespace {
+
+bbs::Outcome writeEntry(bbs::RecordFile& index, const NameEntry& entry) {
+  std::array<uint8_t, kNameEntrySize> bytes;
+  encodeNameEntry(entry, bytes.data());
+  return index.write(bytes);
+}
+
+}  // namespace
+
+bbs::Outcome rebuildNameIndex(bbs::Env& env, Console& console) {
+  bbs::StatusRecord status;
+  if (bbs::Outcome outcome = bbs::readStatus(env, bbs::kStatusFileName, &status);
+      !outcome.ok()) {
+    return outcome;
+  }
+  bbs::RecordFile users(env), index(env), statusFile(env);
+  users.bind(status.dataDirectory() + kUserFileName);
+  index.bind(status.dataDirectory() + kNameIndexFileName);
+  statusFile.bind(bbs::kStatusFileName);
+  if (bbs::Outcome outcome = users.openExisting(kUserRecordSize);
+      !outcome.ok()) {
+    return outcome;
+  }
+  if (bbs::Outcome outcome = index.create(kNameEntrySize); !outcome.ok()) {
+    return outcome;
+  }
+
+  users.seek(1);
+  console.endLine();
+  console.writeLine("  Reading Records....");
+  const uint64_t count = users.recordCount();
+  const uint64_t userCount =
+      std::min<uint64_t>(count > 0 ? count - 1 : 0, kMostUsers);
+  std::vector<NameEntry> active;
+  active.reserve(userCount);
+  UserRecord user;
+  for (uint64_t i = 1; i <= userCount; ++i) {
+    if (bbs::Outcome outcome = users.read(user.bytes); !outcome.ok()) {
+      return outcome;
+    }
+    if (user.deletedFlag() == 0) {
+      active.push_back(NameEntry{user.name(), static_cast<int16_t>(i)});
+    }
+  }
+
+  status.setActiveUserCount(static_cast<int16_t>(active.size()));
+  if (bbs::Outcome outcome = statusFile.create(bbs::kStatusRecordSize);
+      !outcome.ok()) {
+    return outcome;
+  }
+  if (bbs::Outcome outcome = statusFile.write(status.bytes); !outcome.ok()) {
+    return outcome;
+  }
+
+  console.endLine();
+  console.writeLine("  Sorting Records....");
+  sortIntoIndexOrder(active);
+  if (bbs::Outcome outcome = writeEntry(index, NameEntry{"SysOp", 0});
+      !outcome.ok()) {
+    return outcome;
+  }
+  for (const NameEntry& entry : active) {
+    if (bbs::Outcome outcome = writeEntry(index, entry); !outcome.ok()) {
+      return outcome;
+    }
+  }
+  console.endLine();
+  console.writeLine("         ... New NAMES.LST Compiled.");
+
+  if (bbs::Outcome outcome = users.close(); !outcome.ok()) return outcome;
+  return bbs::RecordFile::closeInOrder({&statusFile, &index});
+}
+
+}  // namespace purge

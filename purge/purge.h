@@ -1,0 +1,28 @@
+// VACATER, the inactivity purge: marks every user of USER.LST who has not
+// called for a number of days as deleted (with -K also blanking their
+// personal fields), then rebuilds the name index NAMES.LST and the active
+// user count in STATUS.DAT. Runs in the board directory, where STATUS.DAT
+// is.
+#ifndef PURGE_PURGE_H_
+#define PURGE_PURGE_H_
+
+#include <string>
+#include <vector>
+
+#include "common/env.h"
+#include "purge/console.h"
+
+namespace purge {
+
+// Runs VACATER with the command-line `arguments` (without the program name)
+// and returns its exit status: 0 after a purge run, 1 when USER.LST cannot
+// be used, 2 after the usage screen, or a run-time stop's error number.
+int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
+             Console& console);
+
+// As above, on the console of standard output.
+int runPurge(const std::vector<std::string>& arguments, bbs::Env& env);
+
+}  // namespace purge
+
+#endif  // PURGE_PURGE_H_

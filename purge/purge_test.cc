@@ -1,0 +1,353 @@
+// Whole purge runs through the library on a faked host: fixed dates, plain
+// or terminal output captured, and failing disks.
+#include "purge/purge.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/cp437.h"
+#include "common/testing/board_testing.h"
+#include "purge/board_fixture.h"
+
+namespace purge {
+namespace {
+
+using bbs::testing::directoryNames;
+using bbs::testing::lines;
+using bbs::testing::readFile;
+using bbs::testing::writeFile;
+using testing::RawUser;
+
+const std::vector<std::string> kBannerLines = {
+    "",
+    "",
+    std::string(17, ' ') + " Telegard Vacater v1.30 Standard",
+    "",
+    std::string(19, ' ') + "Inactive user purge and re-index",
+    ""};
+
+const std::vector<std::string> kUsageLines = {
+    "",
+    "      Vacater must be run from the same directory as",
+    "     your Telegard v2.5 'STATUS.DAT' file is located in.",
+    "",
+    "      The program accepts one (1) Command Line Parameter:",
+    "       The Number of days after which a user should be deleted.",
+    "",
+    "    For example:",
+    "                             VACATER 160",
+    "",
+    "   Would \"Delete\" all users who haven't called in more than 160 days.",
+    "  (They can always be undeleted manually again by hand unless cleared.)",
+    "",
+    "   <Optionally, if you add a space and a \"-K\" as the second parameter,",
+    "     you can make use of the \"Kill\" function where the account is "
+    "cleared,",
+    "   this will also attempt to re-write your NAMES.LST and STATUS.DAT "
+    "files>",
+    ""};
+
+std::vector<std::string> operator+(std::vector<std::string> first,
+                                   const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+// Today is 3/7/93. The board keeps its data in DATA\.
+class PurgeTest : public ::testing::Test {
+ protected:
+  PurgeTest() {
+    bbs::testing::makeDirectories(board / "DATA");
+    writeFile(board / "STATUS.DAT", testing::rawStatus("DATA\\", 6));
+    writeFile(board / "DATA/NAMES.LST", oldNames);
+    users = {
+        {"CAROL", "01/01/92"},                // 431 days: purged
+        {"ALICE", "03/01/93"},                // 6 days
+        {"DAVE", "01/01/80", 1},              // already deleted
+        {"BOB", "01/01/80", 0, true},         // exempt
+        {"zed", "03/05/93"},                  // lower case, active
+        {"2LEGIT", "02/20/93"},               // 17 days
+        {"MEL", "01/01/92", 2},               // a flag of 2 is not deleted
+    };
+    writeFile(board / "DATA/USER.LST", testing::rawUserFile(users));
+  }
+
+  int run(const std::vector<std::string>& arguments) {
+    return runPurge(arguments, env);
+  }
+
+  std::string userRecord(const std::string& file, int number) {
+    return file.substr(static_cast<size_t>(number) * 893, 893);
+  }
+
+  bbs::testing::ScratchDirectory board;
+  bbs::testing::FakeEnv env{board.path()};
+  std::vector<RawUser> users;
+  const std::string oldNames = testing::rawNameEntry("SysOp", 0) +
+                               testing::rawNameEntry("OLD", 9);
+};
+
+std::vector<std::string> scanLines(int threshold) {
+  return {"Current System Date setting is 3/7/93", "",
+          " Checking for users not on in " + std::to_string(threshold) +
+              " days..",
+          ""};
+}
+
+const std::vector<std::string> kRebuildLines = {
+    "", "  Reading Records....", "", "  Sorting Records....", "",
+    "         ... New NAMES.LST Compiled."};
+
+TEST_F(PurgeTest, DeleteModeMarksOnlyTheFlagAndRebuildsTheIndex) {
+  const std::string before = readFile(board / "DATA/USER.LST");
+  ASSERT_EQ(run({"160"}), 0);
+  EXPECT_EQ(lines(env.output),
+            (kBannerLines + scanLines(160) +
+             std::vector<std::string>{
+                 "  User #1 (CAROL) : 431 Days since last on..",
+                 std::string(57, ' ') + "...Deleted",
+                 "  User #7 (MEL) : 431 Days since last on..",
+                 std::string(57, ' ') + "...Deleted"} +
+             kRebuildLines +
+             std::vector<std::string>{"    Total of 2 Users deleted..."}));
+
+  std::string expected = before;
+  expected[1 * 893 + 366] = 1;
+  expected[7 * 893 + 366] = 1;
+  EXPECT_EQ(readFile(board / "DATA/USER.LST"), expected);
+
+  EXPECT_EQ(readFile(board / "DATA/NAMES.LST"),
+            testing::rawNameEntry("SysOp", 0) +
+                testing::rawNameEntry("2LEGIT", 6) +
+                testing::rawNameEntry("ALICE", 2) +
+                testing::rawNameEntry("BOB", 4) +
+                testing::rawNameEntry("zed", 5));
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), testing::rawStatus("DATA\\", 4));
+  EXPECT_EQ(directoryNames(board.path()),
+            (std::vector<std::string>{"DATA", "STATUS.DAT"}));
+}
+
+TEST_F(PurgeTest, KillModeBlanksThePersonalFields) {
+  const std::string before = readFile(board / "DATA/USER.LST");
+  for (const char* option : {"-K", "-k"}) {
+    writeFile(board / "DATA/USER.LST", before);
+    env.output.clear();
+    ASSERT_EQ(run({"160", option}), 0);
+    const std::vector<std::string> output = lines(env.output);
+    ASSERT_GT(output.size(), 12u);
+    EXPECT_EQ(output[10], "  User #1 (CAROL) : 431 Days since last on..");
+    EXPECT_EQ(output[11], std::string(56, ' ') + "...Erased");
+
+    const std::string after = readFile(board / "DATA/USER.LST");
+    for (int number : {1, 7}) {
+      std::string expected = userRecord(before, number);
+      expected[366] = 1;
+      for (size_t offset :
+           {0, 37, 74, 95, 108, 139, 170, 201, 212, 243, 284, 325}) {
+        expected[offset] = 1;
+        expected[offset + 1] = ' ';
+      }
+      expected[778] = 0;
+      expected[779] = 0;
+      EXPECT_EQ(userRecord(after, number), expected) << "user " << number;
+    }
+    for (int number : {0, 2, 3, 4, 5, 6}) {
+      EXPECT_EQ(userRecord(after, number), userRecord(before, number));
+    }
+  }
+}
+
+TEST_F(PurgeTest, AnyOtherOptionLeavesKillModeOff) {
+  const std::string before = readFile(board / "DATA/USER.LST");
+  for (const char* option : {"/K", "-kill", "K"}) {
+    writeFile(board / "DATA/USER.LST", before);
+    env.output.clear();
+    ASSERT_EQ(run({"160", option, "extra"}), 0);
+    EXPECT_EQ(lines(env.output)[11], std::string(57, ' ') + "...Deleted");
+    EXPECT_EQ(userRecord(readFile(board / "DATA/USER.LST"), 1)[1], 'C');
+  }
+}
+
+TEST_F(PurgeTest, NobodyToRemoveWritesNothing) {
+  const std::string usersBefore = readFile(board / "DATA/USER.LST");
+  const std::string statusBefore = readFile(board / "STATUS.DAT");
+  ASSERT_EQ(run({"1000"}), 0);
+  EXPECT_EQ(lines(env.output),
+            (kBannerLines + scanLines(1000) +
+             std::vector<std::string>{
+                 "    No users found to delete. All users active."}));
+  EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
+  EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+}
+
+TEST_F(PurgeTest, ThresholdIsAtLeastAndMayBeNegative) {
+  // 2LEGIT is 17 days gone: 17 qualifies, 18 does not.
+  ASSERT_EQ(run({"17"}), 0);
+  EXPECT_NE(env.output.find("User #6 (2LEGIT) : 17 Days"), std::string::npos);
+  // zed called 2 days ago; -5 takes even callers from the near future.
+  users[4].lastOn = "03/10/93";
+  users[5].lastOn = "03/20/93";
+  writeFile(board / "DATA/USER.LST", testing::rawUserFile(users));
+  env.output.clear();
+  ASSERT_EQ(run({"-5"}), 0);
+  EXPECT_NE(env.output.find("User #5 (zed) : -3 Days"), std::string::npos);
+  EXPECT_EQ(env.output.find("2LEGIT"), std::string::npos);
+}
+
+TEST_F(PurgeTest, UsageScreenForUnusableArgumentsOrStatus) {
+  const std::string usersBefore = readFile(board / "DATA/USER.LST");
+  const std::string statusBefore = readFile(board / "STATUS.DAT");
+  const std::vector<std::vector<std::string>> argumentLists = {
+      {}, {"160x"}, {"abc"}, {""}, {"65536"}, {"32768"}, {"-32769"},
+      {"$10000"}};
+  for (const auto& arguments : argumentLists) {
+    env.output.clear();
+    EXPECT_EQ(run(arguments), 2);
+    EXPECT_EQ(lines(env.output), kBannerLines + kUsageLines)
+        << (arguments.empty() ? "no argument" : arguments[0]);
+  }
+  EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
+
+  // The widest valid thresholds still run.
+  env.output.clear();
+  EXPECT_EQ(run({"32767"}), 0);
+  EXPECT_EQ(run({"-32768"}), 0);
+
+  std::filesystem::remove(board / "STATUS.DAT");
+  env.output.clear();
+  EXPECT_EQ(run({"160"}), 2);
+  EXPECT_EQ(lines(env.output), kBannerLines + kUsageLines);
+}
+
+TEST_F(PurgeTest, StatusFoundInLowerCase) {
+  std::filesystem::rename(board / "STATUS.DAT", board / "status.dat");
+  ASSERT_EQ(run({"160"}), 0);
+  EXPECT_EQ(readFile(board / "status.dat"), testing::rawStatus("DATA\\", 4));
+  EXPECT_EQ(directoryNames(board.path()),
+            (std::vector<std::string>{"DATA", "status.dat"}));
+}
+
+TEST_F(PurgeTest, MissingUserFileEndsWithStatusOne) {
+  std::filesystem::remove(board / "DATA/USER.LST");
+  EXPECT_EQ(run({"160"}), 1);
+  EXPECT_EQ(lines(env.output),
+            (kBannerLines +
+             std::vector<std::string>{
+                 "", " Could not find/open Telegard 2.5 USER.LST - ???", ""}));
+  EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+}
+
+TEST_F(PurgeTest, ShortStatusStopsBeforeTheBanner) {
+  const std::string shortStatus = testing::rawStatus("DATA\\", 6).substr(0, 100);
+  writeFile(board / "STATUS.DAT", shortStatus);
+  EXPECT_EQ(run({"160"}), 100);
+  EXPECT_EQ(lines(env.output), std::vector<std::string>{
+                                   "Runtime error 100 at read STATUS.DAT."});
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), shortStatus);
+}
+
+TEST_F(PurgeTest, PartialLastRecordIsNeverTouched) {
+  const std::string withTail = readFile(board / "DATA/USER.LST") +
+                               std::string(500, 'T');
+  writeFile(board / "DATA/USER.LST", withTail);
+  ASSERT_EQ(run({"160"}), 0);
+  const std::string after = readFile(board / "DATA/USER.LST");
+  ASSERT_EQ(after.size(), withTail.size());
+  EXPECT_EQ(after.substr(8 * 893), std::string(500, 'T'));
+}
+
+TEST_F(PurgeTest, DamagedLengthBytesStayInsideTheirFields) {
+  std::string file = readFile(board / "DATA/USER.LST");
+  file[1 * 893 + 0] = static_cast<char>(250);    // name length > 36
+  file[1 * 893 + 128] = static_cast<char>(200);  // date length > 8
+  writeFile(board / "DATA/USER.LST", file);
+  ASSERT_EQ(run({"160"}), 0);
+  const std::string expectedName = bbs::cp437ToUtf8(file.substr(1 * 893 + 1, 36));
+  EXPECT_NE(env.output.find("  User #1 (" + expectedName + ") : 431 Days"),
+            std::string::npos);
+  EXPECT_EQ(readFile(board / "DATA/NAMES.LST").size(), 5u * 39);
+}
+
+TEST_F(PurgeTest, FullDiskDuringTheRebuildKeepsBothOldFiles) {
+  const std::string statusBefore = readFile(board / "STATUS.DAT");
+  const std::string usersBefore = readFile(board / "DATA/USER.LST");
+  for (int failing : {0, 1}) {
+    writeFile(board / "DATA/USER.LST", usersBefore);
+    env.output.clear();
+    env.failReplacementsFrom(failing);
+    EXPECT_EQ(run({"160"}), 101);
+    EXPECT_EQ(lines(env.output).back(),
+              failing == 0 ? "Runtime error 101 at write STATUS.DAT."
+                           : "Runtime error 101 at write NAMES.LST.");
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
+    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+    EXPECT_EQ(directoryNames(board / "DATA"),
+              (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
+    env.stopFailing();
+  }
+}
+
+TEST_F(PurgeTest, IndexesEveryUserBeyondNineHundredNinetyNine) {
+  std::vector<RawUser> many;
+  for (int i = 1; i <= 1500; ++i) {
+    // Names in descending order, so that the index must reorder them all.
+    char name[16];
+    std::snprintf(name, sizeof name, "USER %05d", 2000 - i);
+    many.push_back({name, i % 3 == 0 ? "01/01/90" : "03/01/93"});
+  }
+  writeFile(board / "DATA/USER.LST", testing::rawUserFile(many));
+  ASSERT_EQ(run({"160"}), 0);
+  const std::string names = readFile(board / "DATA/NAMES.LST");
+  ASSERT_EQ(names.size(), 1001u * 39);
+  std::string expected = testing::rawNameEntry("SysOp", 0);
+  for (int i = 1500; i >= 1; --i) {
+    if (i % 3 == 0) continue;
+    char name[16];
+    std::snprintf(name, sizeof name, "USER %05d", 2000 - i);
+    expected += testing::rawNameEntry(name, i);
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(readFile(board / "STATUS.DAT"),
+            testing::rawStatus("DATA\\", 1000));
+}
+
+TEST_F(PurgeTest, TooManyUsersIsRefusedBeforeAnythingIsWritten) {
+  // 32768 users after record 0; zero bytes say nobody is deleted.
+  writeFile(board / "DATA/USER.LST", "");
+  std::filesystem::resize_file(board / "DATA/USER.LST", 32769ull * 893);
+  const std::string statusBefore = readFile(board / "STATUS.DAT");
+  EXPECT_EQ(run({"0"}), 1);
+  EXPECT_EQ(lines(env.output),
+            (kBannerLines +
+             std::vector<std::string>{
+                 "",
+                 " USER.LST holds 32768 users, more than the 32767 a name "
+                 "index can hold - nothing changed.",
+                 ""}));
+  EXPECT_TRUE(readFile(board / "DATA/USER.LST") ==
+              std::string(32769ull * 893, '\0'));
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
+}
+
+TEST_F(PurgeTest, TerminalGetsColoursAnimationAndNoRawBytesFromNames) {
+  users[0].name = "\x1b[2J\x1b]0;owned\x07 CAROL";
+  writeFile(board / "DATA/USER.LST", testing::rawUserFile(users));
+  env.terminal = true;
+  ASSERT_EQ(run({"160"}), 0);
+  // One clear screen (the banner's), the name's escapes shown as glyphs.
+  EXPECT_EQ(env.output.find("\x1b[2J"), env.output.rfind("\x1b[2J"));
+  EXPECT_EQ(env.output.find("\x1b]"), std::string::npos);
+  EXPECT_NE(env.output.find("(\u2190[2J\u2190]0;owned\u2022 CAROL)"),
+            std::string::npos);
+  EXPECT_NE(env.output.find("\x1b[3;18H\x1b[0;95m Telegard"),
+            std::string::npos);
+  EXPECT_NEAR(static_cast<double>(env.pausedMicroseconds), 500000, 1000);
+  const std::string reset = "\x1b[0m";
+  EXPECT_EQ(env.output.substr(env.output.size() - reset.size()), reset);
+}
+
+}  // namespace
+}  // namespace purge

@@ -1,0 +1,117 @@
+#include "purge/scan.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/record_file.h"
+#include "common/text_field.h"
+#include "purge/name_index.h"
+#include "purge/user_record.h"
+
+namespace purge {
+
+namespace {
+
+using bbs::numberToText;
+
+// The number in characters `start` and `start` + 1 of `text`; 0 when they
+// are no number or a negative one.
+int32_t datePart(const bbs::TextField& text, int start) {
+  const bbs::Conversion conversion =
+      bbs::textToNumber(bbs::substring(text, start, 2).text());
+  return std::max(conversion.value, 0);
+}
+
+// Characters 3 and 4 of the four-digit year: 1993 gives 93, 2005 gives 5.
+int32_t twoDigitYear(int year) {
+  return datePart(bbs::TextField(bbs::kWorkingCapacity, numberToText(year)),
+                  3);
+}
+
+}  // namespace
+
+int32_t elapsedFigure(const bbs::Date& today, std::string_view lastOn) {
+  const int32_t todayYear = twoDigitYear(today.year);
+  const bbs::TextField date(bbs::kWorkingCapacity, lastOn);
+  const int32_t month = datePart(date, 1);
+  const int32_t day = datePart(date, 4);
+  const int32_t year = datePart(date, 7);
+
+  int32_t years = todayYear - year;
+  if (years < -19) years += 100;
+  if (years > 80) years -= 100;
+  return 365 * years + 30 * (today.month - month) + (today.day - day);
+}
+
+bbs::Outcome runScan(bbs::Env& env, Console& console,
+                     const bbs::StatusRecord& status, int16_t threshold,
+                     bool killMode, int* exitStatus) {
+  *exitStatus = 0;
+  bbs::RecordFile users(env);
+  users.bind(status.dataDirectory() + kUserFileName);
+  if (!users.openExisting(kUserRecordSize).ok()) {
+    console.endLine();
+    console.writeLine(" Could not find/open Telegard 2.5 USER.LST - ???");
+    console.endLine();
+    *exitStatus = 1;
+    return bbs::Outcome();
+  }
+  const uint64_t count = users.recordCount();
+  if (count > static_cast<uint64_t>(kMostUsers) + 1) {
+    console.endLine();
+    console.writeLine(" USER.LST holds " + numberToText(count - 1) +
+                      " users, more than the " + numberToText(kMostUsers) +
+                      " a name index can hold - nothing changed.");
+    console.endLine();
+    *exitStatus = 1;
+    return bbs::Outcome();
+  }
+  users.seek(1);
+
+  const bbs::Date today = env.today();
+  console.writeLine("Current System Date setting is " +
+                    numberToText(today.month) + "/" + numberToText(today.day) +
+                    "/" + numberToText(twoDigitYear(today.year)));
+  console.endLine();
+  console.writeLine(" Checking for users not on in " + numberToText(threshold) +
+                    " days..");
+  console.endLine();
+
+  int removed = 0;
+  UserRecord user;
+  for (uint64_t j = 1; j < count; ++j) {
+    if (bbs::Outcome outcome = users.read(user.bytes); !outcome.ok()) {
+      return outcome;
+    }
+    const int32_t elapsed = elapsedFigure(today, user.lastOnDate());
+    if (elapsed < threshold || user.deletedFlag() == 1 || user.exempt()) {
+      continue;
+    }
+    console.writeLine("  User #" + numberToText(static_cast<int64_t>(j)) +
+                      " (" + user.name() + ") : " + numberToText(elapsed) +
+                      " Days since last on..");
+    console.writeLine(killMode ? std::string(56, ' ') + "...Erased"
+                               : std::string(57, ' ') + "...Deleted");
+    user.markDeleted();
+    if (killMode) user.blankPersonalFields();
+    users.seek(j);
+    if (bbs::Outcome outcome = users.write(user.bytes); !outcome.ok()) {
+      return outcome;
+    }
+    ++removed;
+  }
+  if (bbs::Outcome outcome = users.close(); !outcome.ok()) return outcome;
+
+  if (removed < 1) {
+    console.writeLine("    No users found to delete. All users active.");
+    return bbs::Outcome();
+  }
+  if (bbs::Outcome outcome = rebuildNameIndex(env, console); !outcome.ok()) {
+    return outcome;
+  }
+  console.writeLine("    Total of " + numberToText(removed) +
+                    " Users deleted...");
+  return bbs::Outcome();
+}
+
+}  // namespace purge

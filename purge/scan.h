@@ -1,0 +1,33 @@
+// The inactivity scan: one pass over USER.LST that marks every user who has
+// not called for `threshold` days as deleted, in place, reporting each one,
+// and then has the name index rebuilt.
+#ifndef PURGE_SCAN_H_
+#define PURGE_SCAN_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/env.h"
+#include "common/outcome.h"
+#include "common/status_record.h"
+#include "purge/console.h"
+
+namespace purge {
+
+// Days since `lastOn` (MM/DD/YY) by the board's reckoning: 365 a year and 30
+// a month, with no borrowing. The two-digit last-on year is placed in the
+// hundred years from 80 years before today's year to 19 years after it, so
+// that a caller last seen in 1999 counts as gone long ago. A date part that
+// is not a number, or is negative, counts as 0.
+int32_t elapsedFigure(const bbs::Date& today, std::string_view lastOn);
+
+// Runs the scan over data directory + USER.LST. `*exitStatus` becomes 0, or
+// 1 when the user file cannot be opened or holds more than kMostUsers users
+// (then nothing is written). A failed outcome is a run-time stop.
+bbs::Outcome runScan(bbs::Env& env, Console& console,
+                     const bbs::StatusRecord& status, int16_t threshold,
+                     bool killMode, int* exitStatus);
+
+}  // namespace purge
+
+#endif  // PURGE_SCAN_H_

@@ -1,0 +1,36 @@
+#include "purge/user_record.h"
+
+#include "common/text_field.h"
+
+namespace purge {
+
+namespace {
+
+std::string textAt(const UserRecord& record, TextFieldPlace place) {
+  return bbs::decodeTextField(&record.bytes[place.offset], place.capacity)
+      .text();
+}
+
+}  // namespace
+
+std::string UserRecord::name() const { return textAt(*this, kName); }
+
+std::string UserRecord::lastOnDate() const {
+  return textAt(*this, kLastOnDate);
+}
+
+bool UserRecord::exempt() const {
+  const uint8_t byte =
+      bytes[kExemptionSetOffset + kPurgeExemption / 8];
+  return (byte & (1u << (kPurgeExemption % 8))) != 0;
+}
+
+void UserRecord::blankPersonalFields() {
+  bbs::encodeTextField(&bytes[kName.offset], kName.capacity, " ");
+  for (const TextFieldPlace& place : kPersonalTexts) {
+    bbs::encodeTextField(&bytes[place.offset], place.capacity, " ");
+  }
+  for (size_t offset : kPersonalBytes) bytes[offset] = 0;
+}
+
+}  // namespace purge
