@@ -1,0 +1,116 @@
+// Runs the built vacater in temporary boards laid out as under an emulator:
+// the host folder C stands for drive C:, the board is C:\TG and STATUS.DAT
+// names its data directory C:\TG\DATA\.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/env.h"
+#include "common/testing/board_testing.h"
+#include "purge/board_fixture.h"
+
+namespace purge {
+namespace {
+
+using bbs::testing::directoryNames;
+using bbs::testing::lines;
+using bbs::testing::readFile;
+using bbs::testing::runProgram;
+using bbs::testing::writeFile;
+
+class VacaterTest : public ::testing::Test {
+ protected:
+  VacaterTest() {
+    bbs::testing::makeDirectories(root / "C/TG/DATA");
+    writeFile(boardDirectory() + "/STATUS.DAT",
+              testing::rawStatus("C:\\TG\\DATA\\", 5));
+    writeFile(root / "C/TG/DATA/NAMES.LST", testing::rawNameEntry("SysOp", 0));
+    const bbs::Date today = bbs::Env::Default()->today();
+    writeFile(root / "C/TG/DATA/USER.LST",
+              testing::rawUserFile({
+                  {"RECENT CALLER", testing::daysAgo(today, 10)},
+                  {"GONE SINCE 1999", "12/28/99"},
+                  {"EXEMPT OLDTIMER", "01/01/95", 0, true},
+                  {"ANOTHER REGULAR", testing::daysAgo(today, 3)},
+                  {"LAST SEEN 2019", "06/15/19"},
+              }));
+  }
+
+  std::string boardDirectory() const { return root / "C/TG"; }
+
+  bbs::testing::ProgramRun vacater(const std::vector<std::string>& arguments) {
+    return runProgram(VACATER_PATH, arguments, boardDirectory());
+  }
+
+  bbs::testing::ScratchDirectory root;
+};
+
+TEST_F(VacaterTest, PurgesTheLongGoneThroughTheDosDataDirectory) {
+  const std::string usersBefore = readFile(root / "C/TG/DATA/USER.LST");
+  const auto run = vacater({"160"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  const std::vector<std::string> output = lines(run.output);
+  ASSERT_GE(output.size(), 16u);
+  EXPECT_EQ(output[2], std::string(17, ' ') + " Telegard Vacater v1.30 Standard");
+  EXPECT_EQ(output[8], " Checking for users not on in 160 days..");
+  EXPECT_EQ(output[10].rfind("  User #2 (GONE SINCE 1999) : ", 0), 0u);
+  EXPECT_EQ(output[12].rfind("  User #5 (LAST SEEN 2019) : ", 0), 0u);
+  EXPECT_EQ(output.back(), "    Total of 2 Users deleted...");
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+
+  std::string expected = usersBefore;
+  expected[2 * 893 + 366] = 1;
+  expected[5 * 893 + 366] = 1;
+  EXPECT_EQ(readFile(root / "C/TG/DATA/USER.LST"), expected);
+  EXPECT_EQ(readFile(root / "C/TG/DATA/NAMES.LST"),
+            testing::rawNameEntry("SysOp", 0) +
+                testing::rawNameEntry("ANOTHER REGULAR", 4) +
+                testing::rawNameEntry("EXEMPT OLDTIMER", 3) +
+                testing::rawNameEntry("RECENT CALLER", 1));
+  EXPECT_EQ(readFile(boardDirectory() + "/STATUS.DAT"),
+            testing::rawStatus("C:\\TG\\DATA\\", 3));
+  EXPECT_EQ(directoryNames(root / "C/TG/DATA"),
+            (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
+}
+
+TEST_F(VacaterTest, ExitStatusesForUsageMissingUsersAndShortStatus) {
+  EXPECT_EQ(vacater({}).exitStatus, 2);
+  EXPECT_EQ(vacater({"abc"}).exitStatus, 2);
+  EXPECT_EQ(vacater({"65536"}).exitStatus, 2);
+
+  std::filesystem::rename(root / "C/TG/DATA/USER.LST",
+                          root / "C/TG/DATA/USERS.OLD");
+  auto run = vacater({"160"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(lines(run.output).back(), "");
+  EXPECT_NE(run.output.find(" Could not find/open Telegard 2.5 USER.LST - ???"),
+            std::string::npos);
+
+  writeFile(boardDirectory() + "/STATUS.DAT", std::string(5665, 'x'));
+  run = vacater({"160"});
+  EXPECT_EQ(run.exitStatus, 100);
+  EXPECT_EQ(run.output, "Runtime error 100 at read STATUS.DAT.\n");
+
+  std::filesystem::remove(boardDirectory() + "/STATUS.DAT");
+  EXPECT_EQ(vacater({"160"}).exitStatus, 2);
+}
+
+TEST_F(VacaterTest, FullDiskDuringTheRebuildLeavesStatusAndIndexWhole) {
+  const std::string statusBefore = readFile(boardDirectory() + "/STATUS.DAT");
+  const std::string namesBefore = readFile(root / "C/TG/DATA/NAMES.LST");
+  // USER.LST (5 users, 5358 bytes) can still be updated in place, but the
+  // new 5666-byte STATUS.DAT does not fit.
+  const auto run = runProgram(VACATER_PATH, {"160"}, boardDirectory(), 5400);
+  EXPECT_EQ(run.exitStatus, 101);
+  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write STATUS.DAT.");
+  EXPECT_EQ(readFile(boardDirectory() + "/STATUS.DAT"), statusBefore);
+  EXPECT_EQ(readFile(root / "C/TG/DATA/NAMES.LST"), namesBefore);
+  EXPECT_EQ(directoryNames(boardDirectory()),
+            (std::vector<std::string>{"DATA", "STATUS.DAT"}));
+  EXPECT_EQ(directoryNames(root / "C/TG/DATA"),
+            (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
+}
+
+}  // namespace
+}  // namespace purge

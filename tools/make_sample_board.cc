@@ -1,0 +1,187 @@
+// Writes a sample Telegard 2.5 board for trying the programs out: the host
+// folder DIRECTORY/C stands for the emulator's drive C:, and the board lives
+// in C:\TG with its user files in C:\TG\DATA\ and its bulletins in
+// C:\TG\BULLETIN\. About 60 callers, or USERS of them, last called between
+// 1995 and today; some are exempt from purging, some already deleted.
+//
+//   make_sample_board DIRECTORY [USERS]
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/bbsdata.h"
+#include "purge/name_index.h"
+#include "purge/user_record.h"
+
+namespace {
+
+constexpr std::array kFirstNames = {
+    "JOHN",   "MARY",  "DAVID",  "LINDA", "MIKE",  "SUSAN", "STEVE", "KAREN",
+    "PAUL",   "LISA",  "MARK",   "NANCY", "GARY",  "DONNA", "RICK",  "CAROL",
+    "KEVIN",  "SANDY", "BRIAN",  "JULIE", "ERIC",  "DIANE", "SCOTT", "LAURA",
+    "JEFF",   "AMY",   "TODD",   "KELLY", "CHRIS", "DAWN"};
+constexpr std::array kLastNames = {
+    "SMITH",  "JOHNSON", "WILLIAMS", "BROWN",  "JONES",  "MILLER", "DAVIS",
+    "WILSON", "ANDERSON", "TAYLOR",  "THOMAS", "MOORE",  "MARTIN", "JACKSON",
+    "WHITE",  "HARRIS",  "CLARK",    "LEWIS",  "WALKER", "HALL",   "ALLEN",
+    "YOUNG",  "KING",    "WRIGHT",   "SCOTT",  "GREEN",  "BAKER",  "ADAMS",
+    "NELSON", "HILL",    "CAMPBELL", "MITCHELL", "ROBERTS", "CARTER"};
+constexpr std::array kHandles = {
+    "ACID BURN",  "THE WIZARD", "DARK AVENGER", "ZERO COOL", "CAPTAIN CRUNCH",
+    "PHREAK",     "SHADOW",     "NIGHT OWL",    "MODEM MAN", "2400 BAUD",
+    "DR. DOS",    "SYSOP JR",   "FIDO FAN",     "ANSI ARTIST"};
+constexpr std::array kCities = {
+    "SPRINGFIELD, IL", "AUSTIN, TX", "PORTLAND, OR", "TAMPA, FL",
+    "DAYTON, OH",      "BOISE, ID",  "RENO, NV",     "TOLEDO, OH"};
+
+// A small fixed generator, so that every sample board is the same.
+struct Generator {
+  uint32_t state = 12345;
+  uint32_t next(uint32_t bound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % bound;
+  }
+};
+
+using Days = std::chrono::sys_days;
+
+std::string boardDate(Days day) {
+  const std::chrono::year_month_day date{day};
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u/%02u/%02d",
+                static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()),
+                static_cast<int>(date.year()) % 100);
+  return text;
+}
+
+void putText(purge::UserRecord& user, purge::TextFieldPlace place,
+             const std::string& text) {
+  bbs::encodeTextField(&user.bytes[place.offset], place.capacity, text);
+}
+
+bool writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: make_sample_board DIRECTORY [USERS]\n");
+    return 2;
+  }
+  const int userCount = argc == 3 ? std::atoi(argv[2]) : 60;
+  if (userCount < 1 || userCount > purge::kMostUsers) {
+    std::fprintf(stderr, "USERS must be 1 to %d\n", purge::kMostUsers);
+    return 2;
+  }
+  const std::filesystem::path board =
+      std::filesystem::path(argv[1]) / "C" / "TG";
+  std::error_code error;
+  std::filesystem::create_directories(board / "DATA", error);
+  std::filesystem::create_directories(board / "BULLETIN", error);
+  if (error) {
+    std::fprintf(stderr, "cannot make %s\n", board.c_str());
+    return 1;
+  }
+
+  const bbs::Date today = bbs::Env::Default()->today();
+  const Days todayDay{std::chrono::year{today.year} /
+                      std::chrono::month{static_cast<unsigned>(today.month)} /
+                      std::chrono::day{static_cast<unsigned>(today.day)}};
+  const Days firstDay{std::chrono::year{1995} / 1 / 1};
+  const int span = static_cast<int>((todayDay - firstDay).count());
+
+  Generator random;
+  std::string users(purge::kUserRecordSize, '\0');  // record 0: no caller
+  std::vector<purge::NameEntry> index;
+  int active = 0;
+  for (int number = 1; number <= userCount; ++number) {
+    purge::UserRecord user;
+    std::string name;
+    if (number == 1) {
+      name = "THE SYSOP";
+    } else if (random.next(5) == 0) {
+      name = kHandles[random.next(kHandles.size())];
+    } else {
+      name = std::string(kFirstNames[random.next(kFirstNames.size())]) + " " +
+             kLastNames[random.next(kLastNames.size())];
+    }
+    if (userCount > 60) name += " " + std::to_string(number);
+    // A third of the callers were last seen in the 1990s or long ago; the
+    // rest recently.
+    const int daysAgo =
+        number == 1 ? 0
+        : random.next(3) == 0
+            ? static_cast<int>(random.next(static_cast<uint32_t>(span)))
+            : static_cast<int>(random.next(220));
+    putText(user, purge::UserRecord::kName, name);
+    putText(user, purge::UserRecord::kLastOnDate,
+            boardDate(todayDay - std::chrono::days{daysAgo}));
+    putText(user, {37, 36}, name.substr(0, name.find(' ')) + " (real name)");
+    putText(user, {74, 20}, kCities[random.next(kCities.size())]);
+    putText(user, {95, 12}, "555-01" + std::to_string(10 + random.next(90)));
+    putText(user, {108, 8}, "01/01/70");
+    putText(user, {139, 30}, std::to_string(100 + random.next(900)) +
+                                 " MAIN STREET");
+    putText(user, {170, 30}, "APT " + std::to_string(1 + random.next(20)));
+    putText(user, {201, 10}, "IBM PC/AT");
+    putText(user, {212, 30}, "PROGRAMMER");
+    putText(user, {243, 40}, "HEARD OF US ON A FIDONET ECHO");
+    putText(user, {284, 40}, "LIKES DOOR GAMES");
+    putText(user, {325, 39}, "SYSOP NOTE: FRIENDLY CALLER");
+    user.bytes[778] = static_cast<uint8_t>(1 + random.next(200));
+    user.bytes[779] = static_cast<uint8_t>(1 + random.next(200));
+    const bool deleted = number > 1 && random.next(8) == 0;
+    if (deleted) user.markDeleted();
+    if (number == 1 || random.next(10) == 0) {
+      user.bytes[purge::UserRecord::kExemptionSetOffset + 2] |= 0x80;
+    }
+    users.append(user.bytes.begin(), user.bytes.end());
+    if (!deleted) {
+      ++active;
+      index.push_back({name, static_cast<int16_t>(number)});
+    }
+  }
+
+  purge::sortIntoIndexOrder(index);
+  index.insert(index.begin(), purge::NameEntry{"SysOp", 0});
+  std::string names;
+  for (const purge::NameEntry& entry : index) {
+    std::array<uint8_t, purge::kNameEntrySize> bytes;
+    purge::encodeNameEntry(entry, bytes.data());
+    names.append(bytes.begin(), bytes.end());
+  }
+
+  bbs::StatusRecord status;
+  for (size_t i = 0; i < status.bytes.size(); ++i) {
+    status.bytes[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : i % 97);
+  }
+  bbs::encodeTextField(&status.bytes[bbs::StatusRecord::kDataDirectoryOffset],
+                       79, "C:\\TG\\DATA\\");
+  bbs::encodeTextField(
+      &status.bytes[bbs::StatusRecord::kBulletinDirectoryOffset], 79,
+      "C:\\TG\\BULLETIN\\");
+  bbs::encodeTextField(&status.bytes[bbs::StatusRecord::kSystemTitleOffset],
+                       79, "^1The ^3Rusty ^5Modem ^0BBS");
+  status.setActiveUserCount(static_cast<int16_t>(active));
+
+  if (!writeBytes(board / "STATUS.DAT",
+                  std::string(status.bytes.begin(), status.bytes.end())) ||
+      !writeBytes(board / "DATA" / "USER.LST", users) ||
+      !writeBytes(board / "DATA" / "NAMES.LST", names)) {
+    std::fprintf(stderr, "cannot write the board in %s\n", board.c_str());
+    return 1;
+  }
+  std::printf("%s\n", board.c_str());
+  return 0;
+}
