@@ -10,6 +10,7 @@
 #include "common/env.h"
 #include "common/outcome.h"
 #include "common/record_file.h"
+#include "common/replacement.h"
 #include "common/status_record.h"
 #include "common/text_field.h"
 

@@ -113,6 +113,11 @@ Outcome resolveDosPath(Env& env, std::string_view dosPath, PathUse use,
     const std::string entry = matchEntry(env, directory, fileName);
     if (!entry.empty()) {
       *hostPath = joinHost(directory, entry);
+      // A directory in the way of a file to create cannot be replaced.
+      if (use == PathUse::kCreate &&
+          env.entryKind(*hostPath) == EntryKind::kDirectory) {
+        return Outcome::Stop(kAccessDenied, "");
+      }
       return Outcome();
     }
     if (use == PathUse::kCreate) {

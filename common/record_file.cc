@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/dos_path.h"
+#include "common/replacement.h"
 
 namespace bbs {
 
@@ -38,11 +39,9 @@ Outcome RecordFile::create(size_t recordSize) {
   position_ = 0;
   file_.reset();
   content_.clear();
-  Outcome outcome = resolveDosPath(env_, path_, PathUse::kCreate, &hostPath_);
+  const Outcome outcome =
+      resolveDosPath(env_, path_, PathUse::kCreate, &hostPath_);
   created_ = outcome.ok();
-  if (outcome.ok() && env_.entryKind(hostPath_) == EntryKind::kDirectory) {
-    outcome = Outcome::Stop(kAccessDenied, "");
-  }
   return stop(outcome, "create");
 }
 
@@ -110,25 +109,22 @@ Outcome RecordFile::write(std::span<const uint8_t> record) {
 Outcome RecordFile::close() { return closeInOrder({this}); }
 
 Outcome RecordFile::closeInOrder(std::initializer_list<RecordFile*> files) {
-  std::vector<std::unique_ptr<PendingReplacement>> pending;
+  std::vector<FileReplacement> replacements;
   for (RecordFile* file : files) {
     file->file_.reset();
     file->window_.clear();
-    if (!file->created_) continue;
-    pending.emplace_back();
-    const Outcome outcome = file->env_.prepareReplacement(
-        file->hostPath_, file->content_, &pending.back());
-    if (!outcome.ok()) return file->stop(outcome, "write");
+    if (file->created_) {
+      replacements.push_back(
+          {file->hostPath_, file->content_, file->fileName_});
+    }
   }
-  size_t next = 0;
+  const Outcome outcome = replaceFilesInOrder(files.begin()[0]->env_,
+                                              replacements);
   for (RecordFile* file : files) {
-    if (!file->created_) continue;
-    const Outcome outcome = pending[next++]->commit();
     file->created_ = false;
     file->content_.clear();
-    if (!outcome.ok()) return file->stop(outcome, "write");
   }
-  return Outcome();
+  return outcome;
 }
 
 }  // namespace bbs

@@ -1,0 +1,23 @@
+// GAUGEBAR, the disk usage bulletin: writes a bar graph of each drive's used
+// space as the board's bulletin n, BULLETn.ANS in ANSI colour and BULLETn.MSG
+// in plain text, in the bulletin directory that STATUS.DAT names. Runs in
+// the board directory, where STATUS.DAT is.
+#ifndef BULLETIN_BULLETIN_H_
+#define BULLETIN_BULLETIN_H_
+
+#include <string>
+#include <vector>
+
+#include "common/env.h"
+
+namespace bulletin {
+
+// Runs GAUGEBAR with the command-line `arguments` (without the program
+// name) and returns its exit status: 0 when the bulletin was written, 1 when
+// there is no STATUS.DAT, 2 for an incorrect command line, or a run-time
+// stop's error number. Prints nothing on success.
+int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env);
+
+}  // namespace bulletin
+
+#endif  // BULLETIN_BULLETIN_H_

@@ -1,0 +1,90 @@
+#include "bulletin/report.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "bulletin/text_shaping.h"
+
+namespace bulletin {
+
+namespace {
+
+// Report characters, code page 437.
+constexpr char kTopLeft = '\xC9';
+constexpr char kTopRight = '\xBB';
+constexpr char kBottomLeft = '\xC8';
+constexpr char kBottomRight = '\xBC';
+constexpr char kHorizontal = '\xCD';
+constexpr char kVertical = '\xBA';
+constexpr char kBlock = '\xFE';
+constexpr char kDot = '\xFA';
+
+constexpr char kNoColour[] = "";
+constexpr char kBrightYellow[] = "\x1b[1;33m";
+constexpr char kBrightWhite[] = "\x1b[1;37m";
+constexpr char kBrightCyan[] = "\x1b[1;36m";
+constexpr char kBrightBlue[] = "\x1b[1;34m";
+constexpr char kRed[] = "\x1b[0;31m";
+constexpr char kBlinkingRed[] = "\x1b[5;1;31m";
+constexpr char kReset[] = "\x1b[0m";
+
+constexpr int kFirstDrive = 3;  // C:
+
+std::string kilobytes(uint64_t size, uint64_t free) {
+  return padNumber(static_cast<int64_t>(size / 1024), 8, ' ') +
+         padNumber(static_cast<int64_t>(free / 1024), 9, ' ');
+}
+
+void writeDriveLine(TwinWriter& writer, char letter,
+                    const bbs::DriveSpace& drive) {
+  const int used = usedBlocks(drive);
+  writer.writePiece(kBrightCyan,
+                    std::string("    ") + letter + ": " + kVertical);
+  for (int cell = 1; cell <= used; ++cell) {
+    writer.writePiece(cell % 5 == 0 ? kBrightWhite : kRed,
+                      std::string(1, kBlock));
+  }
+  writer.writePiece(kBrightBlue, repeatChar(kBarCells - used, kDot));
+  writer.writePiece(kBrightCyan, std::string(1, kVertical));
+  writer.writeLine(kBrightYellow, kilobytes(drive.size, drive.free));
+}
+
+}  // namespace
+
+int usedBlocks(const bbs::DriveSpace& drive) {
+  if (drive.size == 0 || drive.free > drive.size) return 0;
+  const double freeShare =
+      static_cast<double>(drive.free) / static_cast<double>(drive.size);
+  return kBarCells - static_cast<int>(std::lround(freeShare * 100 / 2));
+}
+
+void writeReport(TwinWriter& writer, const std::string& title, bbs::Env& env) {
+  writer.writeLine(kNoColour, "@7@!");
+  writer.writeLine(kBrightYellow, centreText(title));
+  writer.writeLine(kNoColour, "");
+  writer.writeLine(kBrightWhite, "       Disk Drive Usage Graph.");
+  writer.writeLine(kBrightCyan, std::string("DRIVE: ") + kTopLeft +
+                                    repeatChar(kBarCells, kHorizontal) +
+                                    kTopRight + " SIZE KB  FREE KB");
+
+  uint64_t totalSize = 0;
+  uint64_t totalFree = 0;
+  // Drive numbers are 8 bits: the survey also ends should they wrap to 0.
+  for (int drive = kFirstDrive; drive <= 255; ++drive) {
+    const std::optional<bbs::DriveSpace> space = env.driveSpace(drive);
+    if (!space) break;
+    totalSize += space->size;
+    totalFree += space->free;
+    writeDriveLine(writer, static_cast<char>(drive + 64), *space);
+  }
+
+  writer.writePiece(kBrightCyan, std::string(7, ' ') + kBottomLeft +
+                                     repeatChar(kBarCells, kHorizontal) +
+                                     kBottomRight);
+  writer.writeLine(kBrightBlue, kilobytes(totalSize, totalFree));
+  writer.writeLine(kBrightWhite, "       Each block represents 2% of useage.");
+  writer.writeLine(kBlinkingRed, "**END REPORT**");
+  writer.writePiece(kReset, "");
+}
+
+}  // namespace bulletin

@@ -1,0 +1,88 @@
+// GAUGEBAR's start-up: the command line, STATUS.DAT, and the two bulletin
+// copies put in place whole.
+#include <algorithm>
+#include <cctype>
+
+#include "bulletin/bulletin.h"
+#include "bulletin/report.h"
+#include "bulletin/text_shaping.h"
+#include "bulletin/twin_writer.h"
+#include "common/dos_path.h"
+#include "common/replacement.h"
+#include "common/status_record.h"
+
+namespace bulletin {
+
+namespace {
+
+constexpr int kWritten = 0;
+constexpr int kNoStatusFile = 1;
+constexpr int kIncorrectCommandLine = 2;
+
+int halt(bbs::Env& env, const std::string& reason, int exitStatus) {
+  env.writeOutput(reason + ". Program HALTED!!\n");
+  env.flushOutput();
+  return exitStatus;
+}
+
+int stop(bbs::Env& env, const bbs::Outcome& outcome) {
+  env.writeOutput(outcome.message() + "\n");
+  env.flushOutput();
+  return outcome.errorNumber();
+}
+
+// The bulletin number becomes part of a file name, so it may hold only
+// letters and digits.
+bool isBulletinNumber(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0 && std::isalnum(static_cast<unsigned char>(c));
+  });
+}
+
+}  // namespace
+
+int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
+  if (arguments.size() != 1) {
+    return halt(env, "Incorrect Command Line", kIncorrectCommandLine);
+  }
+  const std::string number = arguments[0].substr(0, 2);
+  if (!isBulletinNumber(number)) {
+    return halt(env, "Incorrect Command Line", kIncorrectCommandLine);
+  }
+
+  std::string statusPath;
+  if (!bbs::resolveDosPath(env, bbs::kStatusFileName, bbs::PathUse::kOpen,
+                           &statusPath)
+           .ok()) {
+    return halt(env, "STATUS.DAT not found", kNoStatusFile);
+  }
+  bbs::StatusRecord status;
+  if (bbs::Outcome outcome =
+          bbs::readStatus(env, bbs::kStatusFileName, &status);
+      !outcome.ok()) {
+    return stop(env, outcome);
+  }
+  const std::string directory = stripMarkers(status.bulletinDirectory());
+  const std::string title = stripMarkers(status.systemTitle());
+
+  std::vector<bbs::FileReplacement> copies;
+  TwinWriter writer;
+  for (const char* extension : {".ANS", ".MSG"}) {
+    const std::string fileName = "BULLET" + number + extension;
+    std::string hostPath;
+    const bbs::Outcome outcome = bbs::resolveDosPath(
+        env, directory + fileName, bbs::PathUse::kCreate, &hostPath);
+    if (!outcome.ok()) return stop(env, outcome.at("create " + fileName));
+    copies.push_back({hostPath, "", fileName});
+  }
+  writeReport(writer, title, env);
+  copies[0].contents = writer.ansiCopy();
+  copies[1].contents = writer.plainCopy();
+  if (bbs::Outcome outcome = bbs::replaceFilesInOrder(env, copies);
+      !outcome.ok()) {
+    return stop(env, outcome);
+  }
+  return kWritten;
+}
+
+}  // namespace bulletin
