@@ -23,13 +23,17 @@ namespace fs = std::filesystem;
 
 struct Measurement {
   double seconds = 0;
+  double cpuSeconds = 0;
   long peakKilobytes = 0;
   int exitStatus = -1;
 };
 
-// Runs `command` in `directory` with its output thrown away.
+// Runs `command` in `directory` with its output thrown away. Earlier
+// writes are put on disk first, so that neither program pays for the
+// other's (VACATER flushes its new files to disk; cp does not).
 Measurement measure(const std::vector<std::string>& command,
                     const std::string& directory) {
+  ::sync();
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
@@ -53,6 +57,10 @@ Measurement measure(const std::vector<std::string>& command,
                        std::chrono::steady_clock::now() - start)
                        .count();
   result.peakKilobytes = usage.ru_maxrss;
+  result.cpuSeconds =
+      static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) /
+          1e6;
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
@@ -78,7 +86,7 @@ bool benchPurge(int users, int rounds, const fs::path& work) {
   }
   const fs::path board = live / "C" / "TG";
   const fs::path userFile = board / "DATA" / "USER.LST";
-  std::vector<double> purgeTimes, copyTimes;
+  std::vector<double> purgeTimes, copyTimes, purgeCpu, copyCpu;
   long purgePeak = 0, copyPeak = 0;
   for (int round = 0; round < rounds; ++round) {
     copyTree(pristine, live);
@@ -93,16 +101,20 @@ bool benchPurge(int users, int rounds, const fs::path& work) {
     }
     purgeTimes.push_back(purge.seconds);
     copyTimes.push_back(copy.seconds);
+    purgeCpu.push_back(purge.cpuSeconds);
+    copyCpu.push_back(copy.cpuSeconds);
     purgePeak = std::max(purgePeak, purge.peakKilobytes);
     copyPeak = std::max(copyPeak, copy.peakKilobytes);
   }
   const double purgeTime = median(purgeTimes), copyTime = median(copyTimes);
   std::printf(
-      "vacater 160 -K, %5d users (%5.1f MB): %7.2f ms, peak %6ld KB | "
-      "cp: %7.2f ms, peak %6ld KB | ratio %.2f\n",
-      users, static_cast<double>(fs::file_size(pristine / "C/TG/DATA/USER.LST")) / 1e6,
-      purgeTime * 1e3, purgePeak, copyTime * 1e3, copyPeak,
-      purgeTime / copyTime);
+      "vacater 160 -K, %5d users (%4.1f MB): %6.2f ms (cpu %6.2f), peak "
+      "%5ld KB | cp: %6.2f ms (cpu %6.2f), peak %5ld KB | ratio %.2f\n",
+      users,
+      static_cast<double>(fs::file_size(pristine / "C/TG/DATA/USER.LST")) /
+          1e6,
+      purgeTime * 1e3, median(purgeCpu) * 1e3, purgePeak, copyTime * 1e3,
+      median(copyCpu) * 1e3, copyPeak, purgeTime / copyTime);
   return true;
 }
 
@@ -125,8 +137,8 @@ bool benchBulletin(int rounds, const fs::path& work) {
   const double bulletinTime = median(bulletinTimes),
                dfTime = median(dfTimes);
   std::printf(
-      "gaugebar 5:                              %7.2f ms, peak %6ld KB | "
-      "df: %7.2f ms, peak %6ld KB | ratio %.2f\n",
+      "gaugebar 5:                          %6.2f ms, peak %5ld KB | "
+      "df: %6.2f ms, peak %5ld KB | ratio %.2f\n",
       bulletinTime * 1e3, bulletinPeak, dfTime * 1e3, dfPeak,
       bulletinTime / dfTime);
   return true;

@@ -52,20 +52,24 @@ void appendUtf8(std::string& out, char16_t point) {
 std::string cp437ToUtf8(std::string_view text, LineEnds lineEnds) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
+  size_t plainStart = 0;  // printable ASCII passes through in runs
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) continue;
+    out.append(text.substr(plainStart, i - plainStart));
+    plainStart = i + 1;
+    const char c = text[i];
     if (lineEnds == LineEnds::kKept && (byte == '\r' || byte == '\n')) {
       out.push_back(c);
     } else if (byte < 0x20) {
       appendUtf8(out, kControls[byte]);
     } else if (byte == 0x7F) {
       appendUtf8(out, kHouse);
-    } else if (byte < 0x80) {
-      out.push_back(c);
     } else {
       appendUtf8(out, kUpper[byte - 0x80]);
     }
   }
+  out.append(text.substr(plainStart));
   return out;
 }
 

@@ -15,6 +15,10 @@ constexpr size_t kWindowBytes = 128 * 1024;
 
 }  // namespace
 
+RecordFile::~RecordFile() {
+  if (file_) flushWrites();
+}
+
 void RecordFile::bind(std::string path) {
   path_ = std::move(path);
   fileName_ = fileNameOf(path_);
@@ -28,6 +32,7 @@ Outcome RecordFile::openExisting(size_t recordSize) {
   recordSize_ = recordSize;
   position_ = 0;
   window_.clear();
+  pendingWrites_.clear();
   created_ = false;
   Outcome outcome = resolveDosPath(env_, path_, PathUse::kOpen, &hostPath_);
   if (outcome.ok()) outcome = env_.openExisting(hostPath_, &file_);
@@ -47,8 +52,9 @@ Outcome RecordFile::create(size_t recordSize) {
 
 uint64_t RecordFile::recordCount() const {
   if (recordSize_ == 0) return 0;
+  const uint64_t written = pendingOffset_ + pendingWrites_.size();
   const uint64_t length = created_ ? content_.size()
-                          : file_  ? file_->size()
+                          : file_  ? std::max(file_->size(), written)
                                    : 0;
   return length / recordSize_;
 }
@@ -63,6 +69,8 @@ Outcome RecordFile::read(std::span<uint8_t> record) {
   } else {
     if (offset < windowOffset_ ||
         offset + recordSize_ > windowOffset_ + window_.size()) {
+      // What was written must be on disk before it is read back.
+      if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
       const size_t perWindow = std::max<size_t>(1, kWindowBytes / recordSize_);
       window_.resize(perWindow * recordSize_);
       size_t got = 0;
@@ -93,8 +101,14 @@ Outcome RecordFile::write(std::span<const uint8_t> record) {
     }
     std::memcpy(content_.data() + offset, record.data(), recordSize_);
   } else {
-    const Outcome outcome = file_->writeAt(offset, record.data(), recordSize_);
-    if (!outcome.ok()) return stop(outcome, "write");
+    if (offset != pendingOffset_ + pendingWrites_.size()) {
+      if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
+      pendingOffset_ = offset;
+    }
+    pendingWrites_.insert(pendingWrites_.end(), record.begin(), record.end());
+    if (pendingWrites_.size() >= kWindowBytes) {
+      if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
+    }
     // Keep the read-ahead window in step with what is now on disk.
     if (offset >= windowOffset_ &&
         offset + recordSize_ <= windowOffset_ + window_.size()) {
@@ -106,11 +120,23 @@ Outcome RecordFile::write(std::span<const uint8_t> record) {
   return Outcome();
 }
 
+Outcome RecordFile::flushWrites() {
+  if (pendingWrites_.empty()) return Outcome();
+  const Outcome outcome = file_->writeAt(pendingOffset_, pendingWrites_.data(),
+                                         pendingWrites_.size());
+  pendingOffset_ += pendingWrites_.size();
+  pendingWrites_.clear();
+  return stop(outcome, "write");
+}
+
 Outcome RecordFile::close() { return closeInOrder({this}); }
 
 Outcome RecordFile::closeInOrder(std::initializer_list<RecordFile*> files) {
   std::vector<FileReplacement> replacements;
   for (RecordFile* file : files) {
+    if (file->file_) {
+      if (Outcome outcome = file->flushWrites(); !outcome.ok()) return outcome;
+    }
     file->file_.reset();
     file->window_.clear();
     if (file->created_) {

@@ -28,6 +28,9 @@ namespace bbs {
 class RecordFile {
  public:
   explicit RecordFile(Env& env) : env_(env) {}
+  // Puts any written records still held back on disk; a created file that
+  // was not closed is discarded.
+  ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
@@ -79,10 +82,17 @@ class RecordFile {
   size_t recordSize_ = 0;
   uint64_t position_ = 0;
 
-  // Opened existing: the host file and a read-ahead window over it.
+  // Writes records held back to go out together with the next ones
+  // adjacent to them; only records actually written are ever put back.
+  Outcome flushWrites();
+
+  // Opened existing: the host file, a read-ahead window over it, and a run
+  // of adjacent written records not yet on disk.
   std::unique_ptr<HostFile> file_;
   std::vector<uint8_t> window_;
   uint64_t windowOffset_ = 0;
+  std::vector<uint8_t> pendingWrites_;
+  uint64_t pendingOffset_ = 0;
 
   // Created: the new content, not yet on disk.
   bool created_ = false;
