@@ -72,6 +72,11 @@ std::string fileNameOf(std::string_view path) {
 
 Outcome resolveDosPath(Env& env, std::string_view dosPath, PathUse use,
                        std::string* hostPath) {
+  // No DOS or host name holds a NUL byte, and the host would read the path
+  // only up to it: a different file from the one the text names.
+  if (dosPath.find('\0') != std::string_view::npos) {
+    return Outcome::Stop(kPathNotFound, "");
+  }
   const bool hostAbsolute = !dosPath.empty() && dosPath.front() == '/';
   bool rooted = !dosPath.empty() && dosPath.front() == '\\';
   if (dosPath.size() >= 2 && dosPath[1] == ':' &&

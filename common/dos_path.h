@@ -31,7 +31,8 @@ enum class PathUse {
 // gives error 3 and a missing file error 2. For kCreate the directories must
 // exist (else 3) and the file takes the name of an existing entry that
 // differs only in case, or else its upper-case name; a directory of that
-// name gives 5. The outcome carries no location.
+// name gives 5. A path holding a NUL byte names nothing (3). The outcome
+// carries no location.
 Outcome resolveDosPath(Env& env, std::string_view dosPath, PathUse use,
                        std::string* hostPath);
 

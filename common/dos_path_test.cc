@@ -7,6 +7,7 @@
 namespace bbs {
 namespace {
 
+using namespace std::string_literals;
 using testing::makeDirectories;
 using testing::writeFile;
 
@@ -33,7 +34,7 @@ class DosPathTest : public ::testing::Test {
 };
 
 struct PathCase {
-  const char* dosPath;
+  std::string dosPath;
   PathUse use;
   const char* expected;
 };
@@ -63,6 +64,9 @@ TEST_F(DosPathTest, MapsDosPathsOntoTheHost) {
       // A file is not a directory.
       {"STATUS.DAT\\USER.LST", PathUse::kOpen, "error 3"},
       {"C:\\TG\\DATA\\", PathUse::kOpen, "error 3"},
+      // The host would stop reading at a NUL and open another file.
+      {"DATA\\USER.LST\0BULLET5.ANS"s, PathUse::kOpen, "error 3"},
+      {"STATUS.DAT\0X"s, PathUse::kCreate, "error 3"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(resolve(c.dosPath, c.use), c.expected)

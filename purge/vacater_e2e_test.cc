@@ -101,7 +101,8 @@ TEST_F(VacaterTest, FullDiskDuringTheRebuildLeavesStatusAndIndexWhole) {
   const std::string namesBefore = readFile(root / "C/TG/DATA/NAMES.LST");
   // USER.LST (5 users, 5358 bytes) can still be updated in place, but the
   // new 5666-byte STATUS.DAT does not fit.
-  const auto run = runProgram(VACATER_PATH, {"160"}, boardDirectory(), 5400);
+  const auto run = runProgram(VACATER_PATH, {"160"}, boardDirectory(),
+                              {.fileSizeLimit = 5400});
   EXPECT_EQ(run.exitStatus, 101);
   EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write STATUS.DAT.");
   EXPECT_EQ(readFile(boardDirectory() + "/STATUS.DAT"), statusBefore);

@@ -1,6 +1,8 @@
 #include "common/testing/board_testing.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -131,8 +133,12 @@ std::vector<std::string> lines(const std::string& text) {
 
 ProgramRun runProgram(const std::string& program,
                       const std::vector<std::string>& arguments,
-                      const std::string& directory,
-                      std::optional<uint64_t> fileSizeLimit) {
+                      const std::string& directory, RunOptions options) {
+  unsigned groupId = 0;
+  if (options.userId) {
+    const passwd* user = ::getpwuid(*options.userId);
+    groupId = user != nullptr ? user->pw_gid : *options.userId;
+  }
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
   const pid_t child = ::fork();
@@ -140,10 +146,15 @@ ProgramRun runProgram(const std::string& program,
     ::dup2(pipeEnds[1], STDOUT_FILENO);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
+    if (options.userId && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(groupId) != 0 ||
+         ::setuid(*options.userId) != 0)) {
+      ::_exit(125);
+    }
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    if (fileSizeLimit) {
+    if (options.fileSizeLimit) {
       ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+      const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::vector<char*> argv;
@@ -169,6 +180,13 @@ ProgramRun runProgram(const std::string& program,
   ::waitpid(child, &status, 0);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+std::optional<unsigned> unprivilegedUser() {
+  if (::geteuid() != 0) return ::geteuid();
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) return std::nullopt;
+  return nobody->pw_uid;
 }
 
 }  // namespace bbs::testing

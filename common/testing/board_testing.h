@@ -101,13 +101,23 @@ struct ProgramRun {
   std::string output;  // standard output
 };
 
+struct RunOptions {
+  // Files the program writes may grow to at most this many bytes, as on a
+  // disk that fills up.
+  std::optional<uint64_t> fileSizeLimit = std::nullopt;
+  // Run as this user and group rather than as the test's own.
+  std::optional<unsigned> userId = std::nullopt;
+};
+
 // Runs `program` with `arguments` in directory `directory`, standard output
-// captured through a pipe. With `fileSizeLimit`, files the program writes
-// may grow to at most that many bytes.
+// captured through a pipe.
 ProgramRun runProgram(const std::string& program,
                       const std::vector<std::string>& arguments,
-                      const std::string& directory,
-                      std::optional<uint64_t> fileSizeLimit = std::nullopt);
+                      const std::string& directory, RunOptions options = {});
+
+// The user to run programs as so that file permissions apply: the test's
+// own when it is not root, else "nobody". Empty when root cannot switch.
+std::optional<unsigned> unprivilegedUser();
 
 }  // namespace bbs::testing
 

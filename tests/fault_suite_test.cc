@@ -1,0 +1,348 @@
+// The fault suite: both built programs against full disks, read-only files
+// and directories, missing and short files, and random bytes in every input
+// file. Each case checks the message or run-time stop, the exit status, and
+// that no file holds anything it did not hold before, apart from what a run
+// may change.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "common/env.h"
+#include "common/testing/board_testing.h"
+#include "purge/board_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bbs::testing::lines;
+using bbs::testing::ProgramRun;
+using bbs::testing::readFile;
+using bbs::testing::RunOptions;
+using bbs::testing::runProgram;
+using bbs::testing::writeFile;
+using purge::testing::RawUser;
+
+// Every file below a directory, by relative path, with its bytes.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const std::string& root) {
+  Snapshot files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), root).string()] =
+          readFile(entry.path().string());
+    }
+  }
+  return files;
+}
+
+std::string randomBytes(size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+// Offsets of a user record that a purge may change: the deleted flag, and
+// in kill mode the name and personal texts (length and first character) and
+// the two personal bytes.
+bool purgeMayChange(size_t offsetInRecord, bool killMode) {
+  if (offsetInRecord == 366) return true;
+  if (!killMode) return false;
+  if (offsetInRecord == 778 || offsetInRecord == 779) return true;
+  for (size_t text : {0, 37, 74, 95, 108, 139, 170, 201, 212, 243, 284, 325}) {
+    if (offsetInRecord == text || offsetInRecord == text + 1) return true;
+  }
+  return false;
+}
+
+// A board as under an emulator: host folder C is drive C:, the board is
+// C:\TG, its data C:\TG\DATA\ and its bulletins C:\TG\BULLETIN\.
+class FaultSuite : public ::testing::Test {
+ protected:
+  FaultSuite() {
+    bbs::testing::makeDirectories(root / "C/TG/DATA");
+    bbs::testing::makeDirectories(root / "C/TG/BULLETIN");
+    std::string status = purge::testing::rawStatus("C:\\TG\\DATA\\", 9);
+    const std::string bulletins = "C:\\TG\\BULLETIN\\";
+    status[80] = static_cast<char>(bulletins.size());
+    status.replace(81, bulletins.size(), bulletins);
+    writeFile(board() + "/STATUS.DAT", status);
+    writeUsers(10);
+    writeFile(data() + "/NAMES.LST", purge::testing::rawNameEntry("SysOp", 0));
+    writeFile(board() + "/BULLETIN/BULLET5.ANS", "old ansi bulletin");
+    writeFile(board() + "/BULLETIN/BULLET5.MSG", "old plain bulletin");
+  }
+
+  std::string board() const { return root / "C/TG"; }
+  std::string data() const { return root / "C/TG/DATA"; }
+
+  // Users 1 and 2 are long gone; the rest called recently.
+  void writeUsers(int count) {
+    const bbs::Date today = bbs::Env::Default()->today();
+    std::vector<RawUser> users;
+    for (int i = 1; i <= count; ++i) {
+      users.push_back({"CALLER " + std::to_string(1000 + i),
+                       i <= 2 ? "01/01/99" : purge::testing::daysAgo(today, 5)});
+    }
+    writeFile(data() + "/USER.LST", purge::testing::rawUserFile(users));
+  }
+
+  ProgramRun vacater(const std::vector<std::string>& arguments,
+                     RunOptions options = {}) {
+    return runProgram(VACATER_PATH, arguments, board(), options);
+  }
+  ProgramRun gaugebar(const std::vector<std::string>& arguments,
+                      RunOptions options = {}) {
+    return runProgram(GAUGEBAR_PATH, arguments, board(), options);
+  }
+
+  // Everything is as in `before` except what a purge may change in
+  // USER.LST, and, when `rebuilt`, NAMES.LST and the active user count.
+  void expectOnlyPurgeChanges(const Snapshot& before, bool killMode,
+                              bool rebuilt) {
+    const Snapshot after = snapshot(root.path());
+    ASSERT_EQ(after.size(), before.size()) << "files appeared or vanished";
+    for (const auto& [name, bytes] : before) {
+      const std::string& now = after.at(name);
+      if (name == "C/TG/DATA/USER.LST") {
+        ASSERT_EQ(now.size(), bytes.size());
+        for (size_t i = 0; i < bytes.size(); ++i) {
+          if (now[i] != bytes[i]) {
+            EXPECT_TRUE(i >= 893 && i / 893 * 893 + 893 <= bytes.size() &&
+                        purgeMayChange(i % 893, killMode))
+                << "USER.LST byte " << i;
+          }
+        }
+      } else if (rebuilt && name == "C/TG/DATA/NAMES.LST") {
+        EXPECT_EQ(now.size() % 39, 0u);
+      } else if (rebuilt && name == "C/TG/STATUS.DAT") {
+        ASSERT_EQ(now.size(), 5666u);
+        EXPECT_EQ(now.substr(0, 5415), bytes.substr(0, 5415));
+        EXPECT_EQ(now.substr(5417), bytes.substr(5417));
+      } else {
+        EXPECT_TRUE(now == bytes) << name << " changed";
+      }
+    }
+  }
+
+  bbs::testing::ScratchDirectory root;
+};
+
+// --- A full disk at each write ----------------------------------------
+
+TEST_F(FaultSuite, FullDiskWritingUserFileInPlace) {
+  const Snapshot before = snapshot(root.path());
+  // User 1's record ends at byte 1786; the file may not grow past 1000.
+  const auto run = vacater({"160"}, {.fileSizeLimit = 1000});
+  EXPECT_EQ(run.exitStatus, 101);
+  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write USER.LST.");
+  EXPECT_TRUE(snapshot(root.path()) == before);
+}
+
+TEST_F(FaultSuite, FullDiskWritingStatus) {
+  const Snapshot before = snapshot(root.path());
+  const auto run = vacater({"160", "-K"}, {.fileSizeLimit = 5600});
+  EXPECT_EQ(run.exitStatus, 101);
+  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write STATUS.DAT.");
+  expectOnlyPurgeChanges(before, true, false);
+}
+
+TEST_F(FaultSuite, FullDiskWritingNameIndex) {
+  // 160 users: the new index (159 entries, 6201 bytes) outgrows the limit
+  // that STATUS.DAT (5666 bytes) and the users' in-place updates fit.
+  writeUsers(160);
+  const Snapshot before = snapshot(root.path());
+  const auto run = vacater({"160"}, {.fileSizeLimit = 6000});
+  EXPECT_EQ(run.exitStatus, 101);
+  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write NAMES.LST.");
+  // STATUS.DAT waits for the index: both keep their old content.
+  expectOnlyPurgeChanges(before, false, false);
+}
+
+TEST_F(FaultSuite, FullDiskWritingTheBulletin) {
+  // The ANSI copy is written first and is always the larger one, so a size
+  // limit can only stop it; the plain copy's own failure is covered by the
+  // library tests with a faked disk.
+  const Snapshot before = snapshot(root.path());
+  const auto run = gaugebar({"5"}, {.fileSizeLimit = 400});
+  EXPECT_EQ(run.exitStatus, 101);
+  EXPECT_EQ(run.output, "Runtime error 101 at write BULLET5.ANS.\n");
+  EXPECT_TRUE(snapshot(root.path()) == before);
+}
+
+// --- Read-only files and directories ------------------------------------
+
+class ReadOnlyFaults : public FaultSuite {
+ protected:
+  void SetUp() override {
+    const std::optional<unsigned> user = bbs::testing::unprivilegedUser();
+    if (!user) GTEST_SKIP() << "running as root with no user 'nobody'";
+    asUser.userId = *user;
+    // The unprivileged user may enter every directory and read every file,
+    // and write what each case allows.
+    for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+      ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
+    }
+    ::chmod(root.path().c_str(), 0755);
+  }
+
+  void readOnly(const std::string& path) {
+    ::chmod(path.c_str(), fs::is_directory(path) ? 0555 : 0444);
+  }
+
+  RunOptions asUser;
+};
+
+TEST_F(ReadOnlyFaults, ReadOnlyStatusShowsUsage) {
+  readOnly(board() + "/STATUS.DAT");
+  const Snapshot before = snapshot(root.path());
+  const auto run = vacater({"160"}, asUser);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.output.find("Vacater must be run from the same directory"),
+            std::string::npos);
+  EXPECT_TRUE(snapshot(root.path()) == before);
+  // GAUGEBAR opens STATUS.DAT for reading and writing too, as the board did.
+  const auto bulletin = gaugebar({"5"}, asUser);
+  EXPECT_EQ(bulletin.exitStatus, 5);
+  EXPECT_EQ(bulletin.output, "Runtime error 005 at open STATUS.DAT.\n");
+  EXPECT_TRUE(snapshot(root.path()) == before);
+}
+
+TEST_F(ReadOnlyFaults, ReadOnlyUserFileEndsWithStatusOne) {
+  readOnly(data() + "/USER.LST");
+  const Snapshot before = snapshot(root.path());
+  const auto run = vacater({"160"}, asUser);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.output.find(" Could not find/open Telegard 2.5 USER.LST - ???"),
+            std::string::npos);
+  EXPECT_TRUE(snapshot(root.path()) == before);
+}
+
+TEST_F(ReadOnlyFaults, ReadOnlyIndexOrDataDirectoryStopsWithFive) {
+  for (const std::string& path : {data() + "/NAMES.LST", data()}) {
+    writeUsers(10);
+    ::chmod((data() + "/USER.LST").c_str(), 0666);
+    readOnly(path);
+    const Snapshot before = snapshot(root.path());
+    const auto run = vacater({"160"}, asUser);
+    EXPECT_EQ(run.exitStatus, 5) << path;
+    EXPECT_EQ(lines(run.output).back(),
+              path == data() ? "Runtime error 005 at write NAMES.LST."
+                             : "Runtime error 005 at write NAMES.LST.");
+    expectOnlyPurgeChanges(before, false, false);
+    ::chmod(path.c_str(), fs::is_directory(path) ? 0777 : 0666);
+  }
+}
+
+TEST_F(ReadOnlyFaults, ReadOnlyBulletinDirectoryOrFile) {
+  for (const std::string& path :
+       {board() + "/BULLETIN", board() + "/BULLETIN/BULLET5.MSG"}) {
+    readOnly(path);
+    const Snapshot before = snapshot(root.path());
+    const auto run = gaugebar({"5"}, asUser);
+    EXPECT_EQ(run.exitStatus, 5) << path;
+    EXPECT_EQ(run.output, path == board() + "/BULLETIN"
+                              ? "Runtime error 005 at write BULLET5.ANS.\n"
+                              : "Runtime error 005 at write BULLET5.MSG.\n");
+    EXPECT_TRUE(snapshot(root.path()) == before);
+    ::chmod(path.c_str(), fs::is_directory(path) ? 0777 : 0666);
+  }
+}
+
+// --- Missing files, short files and random bytes -------------------------
+
+TEST_F(FaultSuite, MissingFiles) {
+  fs::remove(data() + "/NAMES.LST");  // a missing index is simply made
+  ASSERT_EQ(vacater({"160"}).exitStatus, 0);
+  EXPECT_EQ(readFile(data() + "/NAMES.LST").size(), 9u * 39);
+
+  fs::remove(data() + "/USER.LST");
+  Snapshot before = snapshot(root.path());
+  EXPECT_EQ(vacater({"160"}).exitStatus, 1);
+  fs::remove_all(data());
+  EXPECT_EQ(vacater({"160"}).exitStatus, 1);
+
+  fs::remove_all(board() + "/BULLETIN");
+  before = snapshot(root.path());
+  const auto bulletin = gaugebar({"5"});
+  EXPECT_EQ(bulletin.exitStatus, 3);
+  EXPECT_EQ(bulletin.output, "Runtime error 003 at create BULLET5.ANS.\n");
+
+  fs::remove(board() + "/STATUS.DAT");
+  EXPECT_EQ(vacater({"160"}).exitStatus, 2);
+  EXPECT_EQ(gaugebar({"5"}).output, "STATUS.DAT not found. Program HALTED!!\n");
+  EXPECT_TRUE(snapshot(root.path()) == Snapshot{});
+}
+
+TEST_F(FaultSuite, ShortFiles) {
+  // A USER.LST shorter than one record holds no users.
+  writeFile(data() + "/USER.LST", std::string(500, 'u'));
+  Snapshot before = snapshot(root.path());
+  auto run = vacater({"0", "-K"});
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(lines(run.output).back(),
+            "    No users found to delete. All users active.");
+  EXPECT_TRUE(snapshot(root.path()) == before);
+
+  writeFile(board() + "/STATUS.DAT", std::string(5665, 's'));
+  before = snapshot(root.path());
+  EXPECT_EQ(vacater({"160"}).output, "Runtime error 100 at read STATUS.DAT.\n");
+  EXPECT_EQ(gaugebar({"5"}).output, "Runtime error 100 at read STATUS.DAT.\n");
+  EXPECT_EQ(gaugebar({"5"}).exitStatus, 100);
+  EXPECT_TRUE(snapshot(root.path()) == before);
+}
+
+// `files` without any bulletin copy, wherever it lies and whatever the
+// directory text in front of its name.
+Snapshot withoutBulletins(Snapshot files) {
+  std::erase_if(files, [](const auto& file) {
+    const std::string& name = file.first;
+    return name.ends_with("BULLET5.ANS") || name.ends_with("BULLET5.MSG");
+  });
+  return files;
+}
+
+TEST_F(FaultSuite, RandomBytesInEveryInputFile) {
+  const std::string status = readFile(board() + "/STATUS.DAT");
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    writeFile(board() + "/STATUS.DAT", status);
+    const bool killMode = seed % 2 == 0;
+    // Random users and index, under an intact STATUS.DAT.
+    writeFile(data() + "/USER.LST", randomBytes(893 * 12 + seed * 37, seed));
+    writeFile(data() + "/NAMES.LST", randomBytes(39 * 5 + seed, seed + 100));
+    Snapshot before = snapshot(root.path());
+    auto run = vacater(killMode ? std::vector<std::string>{"160", "-K"}
+                                : std::vector<std::string>{"160"});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    const bool rebuilt = run.output.find("New NAMES.LST Compiled") !=
+                         std::string::npos;
+    expectOnlyPurgeChanges(before, killMode, rebuilt);
+
+    // Random bytes in STATUS.DAT: its data directory names nothing that
+    // exists; its bulletin directory may, after markers are stripped, be
+    // empty (the board directory) or name nothing.
+    writeFile(board() + "/STATUS.DAT", randomBytes(5666, seed + 200));
+    before = snapshot(root.path());
+    run = vacater({"160"});
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_TRUE(snapshot(root.path()) == before);
+    const auto bulletin = gaugebar({"5"});
+    if (bulletin.exitStatus == 0) {
+      EXPECT_EQ(bulletin.output, "");
+    } else {
+      EXPECT_EQ(bulletin.exitStatus, 3) << bulletin.output;
+      EXPECT_EQ(bulletin.output, "Runtime error 003 at create BULLET5.ANS.\n");
+    }
+    EXPECT_TRUE(withoutBulletins(snapshot(root.path())) ==
+                withoutBulletins(before));
+  }
+}
+
+}  // namespace
