@@ -31,6 +31,18 @@ std::string rawUserRecord(const RawUser& user, int seed) {
   return record;
 }
 
+std::string purgedRecord(std::string raw, bool killed) {
+  raw[366] = 1;
+  if (!killed) return raw;
+  for (size_t offset : kKilledTextOffsets) {
+    raw[offset] = 1;
+    raw[offset + 1] = ' ';
+  }
+  raw[778] = 0;
+  raw[779] = 0;
+  return raw;
+}
+
 std::string rawUserFile(const std::vector<RawUser>& users) {
   std::string file = rawUserRecord(RawUser{"", "", 0, false}, 0);
   int seed = 1;

@@ -21,6 +21,15 @@ struct RawUser {
 // pattern that depends on its offset and on `seed`.
 std::string rawUserRecord(const RawUser& user, int seed);
 
+// Offsets of the name and personal texts that killing an account blanks.
+inline constexpr size_t kKilledTextOffsets[] = {0,   37,  74,  95,  108, 139,
+                                                170, 201, 212, 243, 284, 325};
+
+// The bytes of user record `raw` after it was deleted (`killed`: and
+// blanked): byte 366 is 1; killed, each text is " " and bytes 778 and 779
+// are 0.
+std::string purgedRecord(std::string raw, bool killed);
+
 // A whole USER.LST: record 0 (never a caller) and one record per user.
 std::string rawUserFile(const std::vector<RawUser>& users);
 

@@ -141,16 +141,9 @@ TEST_F(PurgeTest, KillModeBlanksThePersonalFields) {
 
     const std::string after = readFile(board / "DATA/USER.LST");
     for (int number : {1, 7}) {
-      std::string expected = userRecord(before, number);
-      expected[366] = 1;
-      for (size_t offset :
-           {0, 37, 74, 95, 108, 139, 170, 201, 212, 243, 284, 325}) {
-        expected[offset] = 1;
-        expected[offset + 1] = ' ';
-      }
-      expected[778] = 0;
-      expected[779] = 0;
-      EXPECT_EQ(userRecord(after, number), expected) << "user " << number;
+      EXPECT_EQ(userRecord(after, number),
+                testing::purgedRecord(userRecord(before, number), true))
+          << "user " << number;
     }
     for (int number : {0, 2, 3, 4, 5, 6}) {
       EXPECT_EQ(userRecord(after, number), userRecord(before, number));

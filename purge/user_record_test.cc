@@ -42,16 +42,8 @@ TEST(UserRecordTest, KillingChangesOnlyTheListedFields) {
   UserRecord record = fromRaw(raw);
   record.markDeleted();
   record.blankPersonalFields();
-  std::string expected = raw;
-  expected[366] = 1;
-  for (size_t offset :
-       {0, 37, 74, 95, 108, 139, 170, 201, 212, 243, 284, 325}) {
-    expected[offset] = 1;
-    expected[offset + 1] = ' ';
-  }
-  expected[778] = 0;
-  expected[779] = 0;
-  EXPECT_EQ(std::string(record.bytes.begin(), record.bytes.end()), expected);
+  EXPECT_EQ(std::string(record.bytes.begin(), record.bytes.end()),
+            testing::purgedRecord(raw, true));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ bool purgeMayChange(size_t offsetInRecord, bool killMode) {
   if (offsetInRecord == 366) return true;
   if (!killMode) return false;
   if (offsetInRecord == 778 || offsetInRecord == 779) return true;
-  for (size_t text : {0, 37, 74, 95, 108, 139, 170, 201, 212, 243, 284, 325}) {
+  for (size_t text : purge::testing::kKilledTextOffsets) {
     if (offsetInRecord == text || offsetInRecord == text + 1) return true;
   }
   return false;
