@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "common/host_path.h"
+
 namespace bbs {
 
 namespace {
@@ -16,28 +18,23 @@ std::string upperCase(std::string_view text) {
   return result;
 }
 
-std::string joinHost(const std::string& directory, const std::string& name) {
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
-std::string parentOf(const std::string& directory) {
-  const size_t slash = directory.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return directory.substr(0, slash);
-}
-
 // The entry of `directory` that `name` names: the exact name when it exists,
 // else the first (in name order) that differs only in case; empty if none.
+// On a case-blind host the listing gives the entry's own spelling.
 std::string matchEntry(Env& env, const std::string& directory,
                        const std::string& name) {
-  if (env.entryKind(joinHost(directory, name)) != EntryKind::kNone) {
+  std::vector<std::string> entries = env.listDirectory(directory);
+  if (std::find(entries.begin(), entries.end(), name) != entries.end()) {
     return name;
   }
-  std::vector<std::string> entries = env.listDirectory(directory);
   std::sort(entries.begin(), entries.end());
   const std::string wanted = upperCase(name);
   for (const std::string& entry : entries) {
     if (upperCase(entry) == wanted) return entry;
+  }
+  // A directory that may be entered but not listed still has its entries.
+  if (env.entryKind(joinHostPath(directory, name)) != EntryKind::kNone) {
+    return name;
   }
   return "";
 }
@@ -49,12 +46,12 @@ bool walkDirectories(Env& env, std::string base,
   for (const std::string& component : directories) {
     if (component == ".") continue;
     if (component == "..") {
-      base = parentOf(base);
+      base = hostParentDirectory(base);
       continue;
     }
     const std::string entry = matchEntry(env, base, component);
     if (entry.empty()) return false;
-    base = joinHost(base, entry);
+    base = joinHostPath(base, entry);
     if (env.entryKind(base) != EntryKind::kDirectory) return false;
   }
   *reached = base;
@@ -77,8 +74,9 @@ Outcome resolveDosPath(Env& env, std::string_view dosPath, PathUse use,
   if (dosPath.find('\0') != std::string_view::npos) {
     return Outcome::Stop(kPathNotFound, "");
   }
-  const bool hostAbsolute = !dosPath.empty() && dosPath.front() == '/';
-  bool rooted = !dosPath.empty() && dosPath.front() == '\\';
+  const bool hostAbsolute = isHostAbsolutePath(dosPath);
+  bool rooted = !hostAbsolute && !dosPath.empty() &&
+                (dosPath.front() == '\\' || dosPath.front() == '/');
   if (dosPath.size() >= 2 && dosPath[1] == ':' &&
       std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
     rooted = true;
@@ -105,7 +103,7 @@ Outcome resolveDosPath(Env& env, std::string_view dosPath, PathUse use,
     std::string base = env.currentDirectory();
     bases.push_back(base);
     while (rooted && base != "/") {
-      base = parentOf(base);
+      base = hostParentDirectory(base);
       bases.push_back(base);
     }
   }
@@ -117,7 +115,7 @@ Outcome resolveDosPath(Env& env, std::string_view dosPath, PathUse use,
     directoriesFound = true;
     const std::string entry = matchEntry(env, directory, fileName);
     if (!entry.empty()) {
-      *hostPath = joinHost(directory, entry);
+      *hostPath = joinHostPath(directory, entry);
       // A directory in the way of a file to create cannot be replaced.
       if (use == PathUse::kCreate &&
           env.entryKind(*hostPath) == EntryKind::kDirectory) {
@@ -126,7 +124,7 @@ Outcome resolveDosPath(Env& env, std::string_view dosPath, PathUse use,
       return Outcome();
     }
     if (use == PathUse::kCreate) {
-      *hostPath = joinHost(directory, upperCase(fileName));
+      *hostPath = joinHostPath(directory, upperCase(fileName));
       return Outcome();
     }
   }

@@ -1,0 +1,51 @@
+// Host paths on Windows: "\" (or "/") separates, and a drive's root such as
+// "D:\" is the top. Drive letters in board paths are DOS drives, looked up
+// from the current directory upward like any DOS path, so no board text is
+// taken as a host path as it stands.
+#include "common/host_path.h"
+
+namespace bbs {
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Length of the root at the start of `path`: "D:\" is 3, "\\server\share\"
+// its whole length, and 0 when there is none.
+size_t rootLength(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':') {
+    return path.size() >= 3 && isSeparator(path[2]) ? 3 : 2;
+  }
+  if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+    size_t separators = 0;
+    for (size_t i = 2; i < path.size(); ++i) {
+      if (isSeparator(path[i]) && ++separators == 2) return i + 1;
+    }
+    return path.size();
+  }
+  return path.empty() || !isSeparator(path[0]) ? 0 : 1;
+}
+
+}  // namespace
+
+std::string joinHostPath(const std::string& directory,
+                         const std::string& name) {
+  if (directory.empty()) return name;
+  return isSeparator(directory.back()) ? directory + name
+                                       : directory + "\\" + name;
+}
+
+std::string hostParentDirectory(const std::string& directory) {
+  const size_t root = rootLength(directory);
+  std::string path = directory;
+  while (path.size() > root && isSeparator(path.back())) path.pop_back();
+  const size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos || separator < root) {
+    return directory.substr(0, root);
+  }
+  return path.substr(0, std::max(separator, root));
+}
+
+bool isHostAbsolutePath(std::string_view) { return false; }
+
+}  // namespace bbs
