@@ -70,6 +70,8 @@ TEST_F(GaugebarTest, ExitStatusesTellTheNightlyEventWhatHappened) {
 }
 
 TEST_F(GaugebarTest, FullDiskLeavesThePreviousBulletinIntact) {
+  const std::string reason = bbs::testing::whyNoFileSizeLimit();
+  if (!reason.empty()) GTEST_SKIP() << reason;
   writeFile(root / "C/TG/BULLETIN/BULLET5.ANS", "old ansi");
   writeFile(root / "C/TG/BULLETIN/BULLET5.MSG", "old plain");
   const auto run = runProgram(GAUGEBAR_PATH, {"5"}, root / "C/TG",

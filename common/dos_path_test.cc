@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/testing/board_testing.h"
 
 namespace bbs {
@@ -26,7 +28,10 @@ class DosPathTest : public ::testing::Test {
     std::string hostPath;
     const Outcome outcome = resolveDosPath(env, dosPath, use, &hostPath);
     if (!outcome.ok()) return "error " + std::to_string(outcome.errorNumber());
-    return hostPath.substr(root.path().size());
+    // Compared with "/" between components on every host.
+    std::string below = hostPath.substr(root.path().size());
+    std::replace(below.begin(), below.end(), '\\', '/');
+    return below;
   }
 
   testing::ScratchDirectory root;
@@ -89,6 +94,11 @@ TEST_F(DosPathTest, CreateTakesTheNameOfAnEntryInAnotherCase) {
 
 TEST_F(DosPathTest, ExactMatchComesFirst) {
   makeDirectories(root / "C/TG/data");
+  const std::vector<std::string> names = testing::directoryNames(root / "C/TG");
+  if (std::count(names.begin(), names.end(), "data") == 0) {
+    GTEST_SKIP() << "this host's file names are case-blind: DATA and data "
+                    "are one directory";
+  }
   writeFile(root / "C/TG/data/USER.LST", "other");
   EXPECT_EQ(resolve("data\\USER.LST", PathUse::kOpen), "/C/TG/data/USER.LST");
   EXPECT_EQ(resolve("DATA\\USER.LST", PathUse::kOpen), "/C/TG/DATA/USER.LST");

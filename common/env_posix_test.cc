@@ -1,3 +1,5 @@
+// The host services where POSIX hosts have more to show: permission bits,
+// file-size limits and read-only files.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,20 +40,6 @@ TEST(PosixEnvTest, ReplacementKeepsPermissionBits) {
             std::vector<std::string>{"NAMES.LST"});
 }
 
-TEST(PosixEnvTest, DiscardedReplacementLeavesNothingBehind) {
-  testing::ScratchDirectory board;
-  const std::string path = board / "STATUS.DAT";
-  writeFile(path, "old");
-  {
-    std::unique_ptr<PendingReplacement> pending;
-    ASSERT_TRUE(
-        Env::Default()->prepareReplacement(path, "new", &pending).ok());
-  }
-  EXPECT_EQ(readFile(path), "old");
-  EXPECT_EQ(directoryNames(board.path()),
-            std::vector<std::string>{"STATUS.DAT"});
-}
-
 TEST(PosixEnvTest, FullDiskDuringReplacementLeavesTheOldFileWhole) {
   testing::ScratchDirectory board;
   const std::string path = board / "NAMES.LST";
@@ -75,19 +63,11 @@ TEST(PosixEnvTest, FullDiskDuringReplacementLeavesTheOldFileWhole) {
             std::vector<std::string>{"NAMES.LST"});
 }
 
-TEST(PosixEnvTest, OpenAndCreateErrorsMapToBoardNumbers) {
+TEST(PosixEnvTest, AFileInThePlaceOfADirectoryIsPathNotFound) {
   testing::ScratchDirectory board;
-  std::unique_ptr<HostFile> file;
-  Env& env = *Env::Default();
-  EXPECT_EQ(env.openExisting(board / "USER.LST", &file).errorNumber(), 2);
-  EXPECT_EQ(env.openExisting(board / "GONE/USER.LST", &file).errorNumber(), 2);
   writeFile(board / "FILE", "x");
-  EXPECT_EQ(env.openExisting(board / "FILE/USER.LST", &file).errorNumber(), 3);
-  EXPECT_EQ(env.openExisting(board.path(), &file).errorNumber(), 5);
-  std::unique_ptr<PendingReplacement> pending;
-  EXPECT_EQ(
-      env.prepareReplacement(board.path(), "x", &pending).errorNumber(), 5);
-  EXPECT_EQ(env.prepareReplacement(board / "GONE/NAMES.LST", "x", &pending)
+  std::unique_ptr<HostFile> file;
+  EXPECT_EQ(Env::Default()->openExisting(board / "FILE/USER.LST", &file)
                 .errorNumber(),
             3);
 }

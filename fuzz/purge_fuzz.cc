@@ -1,8 +1,6 @@
 // A whole purge over any USER.LST bytes, in a temporary board: the run must
 // end normally, change USER.LST only where a purge may, and leave a name
 // index that holds SysOp and then every active user in name order.
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>

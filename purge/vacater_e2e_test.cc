@@ -97,6 +97,8 @@ TEST_F(VacaterTest, ExitStatusesForUsageMissingUsersAndShortStatus) {
 }
 
 TEST_F(VacaterTest, FullDiskDuringTheRebuildLeavesStatusAndIndexWhole) {
+  const std::string reason = bbs::testing::whyNoFileSizeLimit();
+  if (!reason.empty()) GTEST_SKIP() << reason;
   const std::string statusBefore = readFile(boardDirectory() + "/STATUS.DAT");
   const std::string namesBefore = readFile(root / "C/TG/DATA/NAMES.LST");
   // USER.LST (5 users, 5358 bytes) can still be updated in place, but the

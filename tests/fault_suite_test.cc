@@ -3,9 +3,6 @@
 // file. Each case checks the message or run-time stop, the exit status, and
 // that no file holds anything it did not hold before, apart from what a run
 // may change.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,6 +56,20 @@ bool purgeMayChange(size_t offsetInRecord, bool killMode) {
     if (offsetInRecord == text || offsetInRecord == text + 1) return true;
   }
   return false;
+}
+
+// Sets the permission bits of `path`: `writable` or read-only, for
+// everybody.
+void setWritable(const std::string& path, bool writable) {
+  const fs::perms readable = fs::perms::owner_read | fs::perms::group_read |
+                             fs::perms::others_read;
+  const fs::perms write = fs::perms::owner_write | fs::perms::group_write |
+                          fs::perms::others_write;
+  const fs::perms enter = fs::perms::owner_exec | fs::perms::group_exec |
+                          fs::perms::others_exec;
+  const bool directory = fs::is_directory(path);
+  fs::permissions(path, readable | (writable ? write : fs::perms::none) |
+                            (directory ? enter : fs::perms::none));
 }
 
 // A board as under an emulator: host folder C is drive C:, the board is
@@ -136,7 +147,15 @@ class FaultSuite : public ::testing::Test {
 
 // --- A full disk at each write ----------------------------------------
 
-TEST_F(FaultSuite, FullDiskWritingUserFileInPlace) {
+class FullDiskFaults : public FaultSuite {
+ protected:
+  void SetUp() override {
+    const std::string reason = bbs::testing::whyNoFileSizeLimit();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+  }
+};
+
+TEST_F(FullDiskFaults, FullDiskWritingUserFileInPlace) {
   const Snapshot before = snapshot(root.path());
   // User 1's record ends at byte 1786; the file may not grow past 1000.
   const auto run = vacater({"160"}, {.fileSizeLimit = 1000});
@@ -145,7 +164,7 @@ TEST_F(FaultSuite, FullDiskWritingUserFileInPlace) {
   EXPECT_TRUE(snapshot(root.path()) == before);
 }
 
-TEST_F(FaultSuite, FullDiskWritingStatus) {
+TEST_F(FullDiskFaults, FullDiskWritingStatus) {
   const Snapshot before = snapshot(root.path());
   const auto run = vacater({"160", "-K"}, {.fileSizeLimit = 5600});
   EXPECT_EQ(run.exitStatus, 101);
@@ -153,7 +172,7 @@ TEST_F(FaultSuite, FullDiskWritingStatus) {
   expectOnlyPurgeChanges(before, true, false);
 }
 
-TEST_F(FaultSuite, FullDiskWritingNameIndex) {
+TEST_F(FullDiskFaults, FullDiskWritingNameIndex) {
   // 160 users: the new index (159 entries, 6201 bytes) outgrows the limit
   // that STATUS.DAT (5666 bytes) and the users' in-place updates fit.
   writeUsers(160);
@@ -165,7 +184,7 @@ TEST_F(FaultSuite, FullDiskWritingNameIndex) {
   expectOnlyPurgeChanges(before, false, false);
 }
 
-TEST_F(FaultSuite, FullDiskWritingTheBulletin) {
+TEST_F(FullDiskFaults, FullDiskWritingTheBulletin) {
   // The ANSI copy is written first and is always the larger one, so a size
   // limit can only stop it; the plain copy's own failure is covered by the
   // library tests with a faked disk.
@@ -182,19 +201,20 @@ class ReadOnlyFaults : public FaultSuite {
  protected:
   void SetUp() override {
     const std::optional<unsigned> user = bbs::testing::unprivilegedUser();
-    if (!user) GTEST_SKIP() << "running as root with no user 'nobody'";
+    if (!user) {
+      GTEST_SKIP() << "no user to run the programs as whom permissions bind "
+                      "(root without 'nobody', or a host without users)";
+    }
     asUser.userId = *user;
     // The unprivileged user may enter every directory and read every file,
     // and write what each case allows.
     for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
-      ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
+      setWritable(entry.path().string(), true);
     }
-    ::chmod(root.path().c_str(), 0755);
+    setWritable(root.path(), false);
   }
 
-  void readOnly(const std::string& path) {
-    ::chmod(path.c_str(), fs::is_directory(path) ? 0555 : 0444);
-  }
+  void readOnly(const std::string& path) { setWritable(path, false); }
 
   RunOptions asUser;
 };
@@ -227,7 +247,7 @@ TEST_F(ReadOnlyFaults, ReadOnlyUserFileEndsWithStatusOne) {
 TEST_F(ReadOnlyFaults, ReadOnlyIndexOrDataDirectoryStopsWithFive) {
   for (const std::string& path : {data() + "/NAMES.LST", data()}) {
     writeUsers(10);
-    ::chmod((data() + "/USER.LST").c_str(), 0666);
+    setWritable(data() + "/USER.LST", true);
     readOnly(path);
     const Snapshot before = snapshot(root.path());
     const auto run = vacater({"160"}, asUser);
@@ -236,7 +256,7 @@ TEST_F(ReadOnlyFaults, ReadOnlyIndexOrDataDirectoryStopsWithFive) {
               path == data() ? "Runtime error 005 at write NAMES.LST."
                              : "Runtime error 005 at write NAMES.LST.");
     expectOnlyPurgeChanges(before, false, false);
-    ::chmod(path.c_str(), fs::is_directory(path) ? 0777 : 0666);
+    setWritable(path, true);
   }
 }
 
@@ -251,7 +271,7 @@ TEST_F(ReadOnlyFaults, ReadOnlyBulletinDirectoryOrFile) {
                               ? "Runtime error 005 at write BULLET5.ANS.\n"
                               : "Runtime error 005 at write BULLET5.MSG.\n");
     EXPECT_TRUE(snapshot(root.path()) == before);
-    ::chmod(path.c_str(), fs::is_directory(path) ? 0777 : 0666);
+    setWritable(path, true);
   }
 }
 

@@ -116,8 +116,13 @@ ProgramRun runProgram(const std::string& program,
                       const std::string& directory, RunOptions options = {});
 
 // The user to run programs as so that file permissions apply: the test's
-// own when it is not root, else "nobody". Empty when root cannot switch.
+// own when it is not root, else "nobody". Empty when root cannot switch or
+// the host has no such thing.
 std::optional<unsigned> unprivilegedUser();
+
+// Why this host cannot limit the size of the files a program writes, as on
+// a full disk; empty when it can.
+std::string whyNoFileSizeLimit();
 
 }  // namespace bbs::testing
 
