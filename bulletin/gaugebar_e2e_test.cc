@@ -61,7 +61,9 @@ TEST_F(GaugebarTest, ExitStatusesTellTheNightlyEventWhatHappened) {
   EXPECT_EQ(gaugebar({"1", "2"}).exitStatus, 2);
   EXPECT_EQ(directoryNames(root / "C/TG/BULLETIN"), std::vector<std::string>{});
 
-  std::filesystem::rename(root / "C/TG/STATUS.DAT", root / "C/TG/status.dat");
+  const std::string status = readFile(root / "C/TG/STATUS.DAT");
+  std::filesystem::remove(root / "C/TG/STATUS.DAT");
+  writeFile(root / "C/TG/status.dat", status);
   EXPECT_EQ(gaugebar({"7"}).exitStatus, 0);
   std::filesystem::remove(root / "C/TG/status.dat");
   run = gaugebar({"7"});

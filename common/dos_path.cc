@@ -98,13 +98,14 @@ Outcome resolveDosPath(Env& env, std::string_view dosPath, PathUse use,
 
   std::vector<std::string> bases;
   if (hostAbsolute) {
-    bases.push_back("/");
+    bases.push_back(std::string(dosPath.substr(0, 1)));
   } else {
     std::string base = env.currentDirectory();
     bases.push_back(base);
-    while (rooted && base != "/") {
-      base = hostParentDirectory(base);
-      bases.push_back(base);
+    while (rooted) {
+      const std::string parent = hostParentDirectory(base);
+      if (parent == base) break;
+      bases.push_back(base = parent);
     }
   }
 

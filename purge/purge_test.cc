@@ -216,7 +216,10 @@ TEST_F(PurgeTest, UsageScreenForUnusableArgumentsOrStatus) {
 }
 
 TEST_F(PurgeTest, StatusFoundInLowerCase) {
-  std::filesystem::rename(board / "STATUS.DAT", board / "status.dat");
+  // Written afresh: renaming only the case is no change on a case-blind host.
+  const std::string status = readFile(board / "STATUS.DAT");
+  std::filesystem::remove(board / "STATUS.DAT");
+  writeFile(board / "status.dat", status);
   ASSERT_EQ(run({"160"}), 0);
   EXPECT_EQ(readFile(board / "status.dat"), testing::rawStatus("DATA\\", 4));
   EXPECT_EQ(directoryNames(board.path()),

@@ -31,7 +31,7 @@ Snapshot snapshot(const std::string& root) {
   Snapshot files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root).string()] =
+      files[fs::relative(entry.path(), root).generic_string()] =
           readFile(entry.path().string());
     }
   }
@@ -357,8 +357,13 @@ TEST_F(FaultSuite, RandomBytesInEveryInputFile) {
     if (bulletin.exitStatus == 0) {
       EXPECT_EQ(bulletin.output, "");
     } else {
+      // A directory that does not exist stops the create; a name the host
+      // will not hold (Windows refuses some characters) stops the write.
       EXPECT_EQ(bulletin.exitStatus, 3) << bulletin.output;
-      EXPECT_EQ(bulletin.output, "Runtime error 003 at create BULLET5.ANS.\n");
+      EXPECT_TRUE(bulletin.output ==
+                      "Runtime error 003 at create BULLET5.ANS.\n" ||
+                  bulletin.output == "Runtime error 003 at write BULLET5.ANS.\n")
+          << bulletin.output;
     }
     EXPECT_TRUE(withoutBulletins(snapshot(root.path())) ==
                 withoutBulletins(before));

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(board / "DATA", error);
   std::filesystem::create_directories(board / "BULLETIN", error);
   if (error) {
-    std::fprintf(stderr, "cannot make %s\n", board.c_str());
+    std::fprintf(stderr, "cannot make %s\n", board.string().c_str());
     return 1;
   }
 
@@ -179,9 +179,9 @@ int main(int argc, char** argv) {
                   std::string(status.bytes.begin(), status.bytes.end())) ||
       !writeBytes(board / "DATA" / "USER.LST", users) ||
       !writeBytes(board / "DATA" / "NAMES.LST", names)) {
-    std::fprintf(stderr, "cannot write the board in %s\n", board.c_str());
+    std::fprintf(stderr, "cannot write the board in %s\n", board.string().c_str());
     return 1;
   }
-  std::printf("%s\n", board.c_str());
+  std::printf("%s\n", board.string().c_str());
   return 0;
 }
