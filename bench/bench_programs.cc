@@ -53,9 +53,9 @@ Measurement measure(const std::vector<std::string>& command,
   rusage usage{};
   ::wait4(child, &status, 0, &usage);
   Measurement result;
-  result.seconds = std::chrono::duration<double>(
-                       std::chrono::steady_clock::now() - start)
-                       .count();
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
   result.peakKilobytes = usage.ru_maxrss;
   result.cpuSeconds =
       static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -111,8 +111,7 @@ bool benchPurge(int users, int rounds, const fs::path& work) {
       "vacater 160 -K, %5d users (%4.1f MB): %6.2f ms (cpu %6.2f), peak "
       "%5ld KB | cp: %6.2f ms (cpu %6.2f), peak %5ld KB | ratio %.2f\n",
       users,
-      static_cast<double>(fs::file_size(pristine / "C/TG/DATA/USER.LST")) /
-          1e6,
+      static_cast<double>(fs::file_size(pristine / "C/TG/DATA/USER.LST")) / 1e6,
       purgeTime * 1e3, median(purgeCpu) * 1e3, purgePeak, copyTime * 1e3,
       median(copyCpu) * 1e3, copyPeak, purgeTime / copyTime);
   return true;
@@ -134,8 +133,7 @@ bool benchBulletin(int rounds, const fs::path& work) {
     bulletinPeak = std::max(bulletinPeak, bulletin.peakKilobytes);
     dfPeak = std::max(dfPeak, df.peakKilobytes);
   }
-  const double bulletinTime = median(bulletinTimes),
-               dfTime = median(dfTimes);
+  const double bulletinTime = median(bulletinTimes), dfTime = median(dfTimes);
   std::printf(
       "gaugebar 5:                          %6.2f ms, peak %5ld KB | "
       "df: %6.2f ms, peak %5ld KB | ratio %.2f\n",
@@ -151,9 +149,10 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/board-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return 1;
   const fs::path work = pattern;
-  std::printf("median of %d rounds; times are wall clock, peaks are maximum "
-              "resident memory\n",
-              rounds);
+  std::printf(
+      "median of %d rounds; times are wall clock, peaks are maximum "
+      "resident memory\n",
+      rounds);
   const bool ok = benchPurge(999, rounds, work) &&
                   benchPurge(32767, rounds, work) &&
                   benchBulletin(rounds, work);

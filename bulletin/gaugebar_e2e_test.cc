@@ -76,8 +76,8 @@ TEST_F(GaugebarTest, FullDiskLeavesThePreviousBulletinIntact) {
   if (!reason.empty()) GTEST_SKIP() << reason;
   writeFile(root / "C/TG/BULLETIN/BULLET5.ANS", "old ansi");
   writeFile(root / "C/TG/BULLETIN/BULLET5.MSG", "old plain");
-  const auto run = runProgram(GAUGEBAR_PATH, {"5"}, root / "C/TG",
-                              {.fileSizeLimit = 500});
+  const auto run =
+      runProgram(GAUGEBAR_PATH, {"5"}, root / "C/TG", {.fileSizeLimit = 500});
   EXPECT_EQ(run.exitStatus, 101);
   EXPECT_EQ(run.output, "Runtime error 101 at write BULLET5.ANS.\n");
   EXPECT_EQ(readFile(root / "C/TG/BULLETIN/BULLET5.ANS"), "old ansi");

@@ -5,6 +5,6 @@
 #include "bulletin/bulletin.h"
 
 int main(int argc, char** argv) {
-  return bulletin::runBulletin(
-      std::vector<std::string>(argv + 1, argv + argc), *bbs::Env::Default());
+  return bulletin::runBulletin(std::vector<std::string>(argv + 1, argv + argc),
+                               *bbs::Env::Default());
 }

@@ -29,7 +29,8 @@ Report report(const std::vector<bbs::DriveSpace>& drives,
   writeReport(writer, title, env);
   Report result{writer.ansiCopy(), writer.plainCopy(), {}};
   size_t start = 0;
-  for (size_t end; (end = result.plain.find("\r\n", start)) != std::string::npos;
+  for (size_t end;
+       (end = result.plain.find("\r\n", start)) != std::string::npos;
        start = end + 2) {
     result.plainLines.push_back(result.plain.substr(start, end - start));
   }
@@ -53,7 +54,7 @@ TEST(UsedBlocksTest, ShareOfUsedSpaceInTwoPercentCells) {
       {drive(100000, 75000), 12},  // round(37.5) = 38 dots
       {drive(80000, 10000), 44},   // round(6.25) = 6 dots
       {drive(0, 0), 0},
-      {drive(100, 200), 0},        // more free than size
+      {drive(100, 200), 0},  // more free than size
       {{8'000'000'000'000ull, 2'000'000'000'000ull}, 37},
   };
   for (const auto& c : cases) {
@@ -68,10 +69,13 @@ TEST(ReportTest, OneDriveByteForByte) {
   const Report r = report({drive(100000, 25000)});
   std::string expected =
       "@7@!\r\n"
-      "\x1b[1;33m" + std::string(35, ' ') + "My Board\r\n"
+      "\x1b[1;33m" +
+      std::string(35, ' ') +
+      "My Board\r\n"
       "\r\n"
       "\x1b[1;37m       Disk Drive Usage Graph.\r\n"
-      "\x1b[1;36mDRIVE: \xC9" + std::string(50, '\xCD') +
+      "\x1b[1;36mDRIVE: \xC9" +
+      std::string(50, '\xCD') +
       "\xBB SIZE KB  FREE KB\r\n"
       "\x1b[1;36m    C: \xBA";
   for (int cell = 1; cell <= 37; ++cell) {
@@ -80,7 +84,9 @@ TEST(ReportTest, OneDriveByteForByte) {
   expected += "\x1b[1;34m" + std::string(13, '\xFA') +
               "\x1b[1;36m\xBA"
               "\x1b[1;33m  100000    25000\r\n"
-              "\x1b[1;36m       \xC8" + std::string(50, '\xCD') + "\xBC"
+              "\x1b[1;36m       \xC8" +
+              std::string(50, '\xCD') +
+              "\xBC"
               "\x1b[1;34m  100000    25000\r\n"
               "\x1b[1;37m       Each block represents 2% of useage.\r\n"
               "\x1b[5;1;31m**END REPORT**\r\n"
@@ -90,8 +96,8 @@ TEST(ReportTest, OneDriveByteForByte) {
 }
 
 TEST(ReportTest, FrameAndFiguresStandInTheirColumns) {
-  const Report r = report({drive(100000, 25000), drive(2000000, 2000000),
-                           drive(500000, 0)});
+  const Report r =
+      report({drive(100000, 25000), drive(2000000, 2000000), drive(500000, 0)});
   ASSERT_EQ(r.plainLines.size(), 12u);  // the last one is empty
   const std::vector<size_t> framed = {4, 5, 6, 7, 8};
   for (size_t i : framed) {
@@ -112,15 +118,20 @@ TEST(ReportTest, FrameAndFiguresStandInTheirColumns) {
 
 TEST(ReportTest, EmptyZeroSizedAndHugeDrives) {
   // Size 0 and more free than size both give an empty bar.
-  const Report r = report({drive(0, 0), drive(100, 400),
+  const Report r = report({drive(0, 0),
+                           drive(100, 400),
                            {6'000'000'000'000ull, 1'500'000'000'000ull}});
   EXPECT_EQ(r.plainLines[5].substr(8, 50), std::string(50, '\xFA'));
   EXPECT_EQ(r.plainLines[6].substr(8, 50), std::string(50, '\xFA'));
   EXPECT_EQ(r.plainLines[7].substr(8, 50),
             std::string(37, '\xFE') + std::string(13, '\xFA'));
   // 64-bit figures: wider than their columns and not cut.
-  EXPECT_EQ(r.plainLines[7].substr(59), "5859375000" "1464843750");
-  EXPECT_EQ(r.plainLines[8].substr(59), "5859375100" "1464844150");
+  EXPECT_EQ(r.plainLines[7].substr(59),
+            "5859375000"
+            "1464843750");
+  EXPECT_EQ(r.plainLines[8].substr(59),
+            "5859375100"
+            "1464844150");
 }
 
 TEST(ReportTest, NoDrivesStillFramesTheReport) {

@@ -1,11 +1,10 @@
 // Whole bulletin runs through the library on a faked host: the command
 // line, STATUS.DAT, the bulletin directory and full disks.
-#include "bulletin/bulletin.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "bulletin/bulletin.h"
 #include "common/testing/board_testing.h"
 
 namespace bulletin {
@@ -50,8 +49,7 @@ TEST_F(BulletinRunTest, WritesBothCopiesAndSaysNothing) {
   const std::string plain = readFile(board / "BULL/BULLET5.MSG");
   EXPECT_EQ(plain.substr(0, 6 + 35 + 8 + 2),
             "@7@!\r\n" + std::string(35, ' ') + "My Board\r\n");
-  EXPECT_EQ(readFile(board / "BULL/BULLET5.ANS").substr(0, 6),
-            "@7@!\r\n");
+  EXPECT_EQ(readFile(board / "BULL/BULLET5.ANS").substr(0, 6), "@7@!\r\n");
 }
 
 TEST_F(BulletinRunTest, NumberIsCutToTwoCharactersAndMustNameAFile) {
@@ -59,9 +57,15 @@ TEST_F(BulletinRunTest, NumberIsCutToTwoCharactersAndMustNameAFile) {
   EXPECT_EQ(directoryNames(board / "BULL"),
             (std::vector<std::string>{"BULLET12.ANS", "BULLET12.MSG"}));
   for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{
-           {}, {"5", "6"}, {""}, {".."}, {"/x"}, {"\\x"}, {"5."}, {"*"},
-           {"\xE9"}}) {
+       std::vector<std::vector<std::string>>{{},
+                                             {"5", "6"},
+                                             {""},
+                                             {".."},
+                                             {"/x"},
+                                             {"\\x"},
+                                             {"5."},
+                                             {"*"},
+                                             {"\xE9"}}) {
     EXPECT_EQ(run(arguments), 2);
     EXPECT_EQ(env.output, "Incorrect Command Line. Program HALTED!!\n");
   }

@@ -24,10 +24,9 @@ std::string stripMarkers(std::string_view text) {
 }
 
 std::string repeatChar(int count, char character) {
-  return std::string(
-      static_cast<size_t>(std::clamp(count, 0,
-                                     static_cast<int>(kBulletinTextCapacity))),
-      character);
+  return std::string(static_cast<size_t>(std::clamp(
+                         count, 0, static_cast<int>(kBulletinTextCapacity))),
+                     character);
 }
 
 std::string centreText(std::string_view text) {

@@ -17,7 +17,9 @@ TEST(TextShapingTest, StripMarkers) {
       {"^3My Board^0", "My Board"},
       {"^1My ^2Board", "My Board"},
       {"Board^", "Board"},
-      {std::string("a\x03" "1b"), "ab"},
+      {std::string("a\x03"
+                   "1b"),
+       "ab"},
       {"^^x", "x"},
       {"", ""},
       {"^3^3^3^3", ""},

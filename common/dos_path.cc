@@ -62,9 +62,8 @@ bool walkDirectories(Env& env, std::string base,
 
 std::string fileNameOf(std::string_view path) {
   const size_t separator = path.find_last_of("\\/:");
-  return std::string(separator == std::string_view::npos
-                         ? path
-                         : path.substr(separator + 1));
+  return std::string(
+      separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 
 Outcome resolveDosPath(Env& env, std::string_view dosPath, PathUse use,

@@ -17,8 +17,8 @@ namespace {
 std::string unescape(std::string_view field) {
   std::string result;
   for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() &&
-        field[i + 1] >= '0' && field[i + 1] <= '7') {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+        field[i + 1] <= '7') {
       const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
                         (field[i + 3] - '0');
       result.push_back(static_cast<char>(value));
@@ -32,11 +32,11 @@ std::string unescape(std::string_view field) {
 
 bool isPseudoFileSystem(const std::string& type) {
   static const std::set<std::string> kPseudo = {
-      "proc",      "sysfs",      "tmpfs",    "devtmpfs",    "devpts",
-      "cgroup",    "cgroup2",    "overlay",  "squashfs",    "autofs",
-      "mqueue",    "hugetlbfs",  "debugfs",  "tracefs",     "securityfs",
-      "pstore",    "bpf",        "configfs", "fusectl",     "binfmt_misc",
-      "ramfs",     "nsfs",       "efivarfs", "rpc_pipefs",  "selinuxfs"};
+      "proc",   "sysfs",     "tmpfs",    "devtmpfs",   "devpts",
+      "cgroup", "cgroup2",   "overlay",  "squashfs",   "autofs",
+      "mqueue", "hugetlbfs", "debugfs",  "tracefs",    "securityfs",
+      "pstore", "bpf",       "configfs", "fusectl",    "binfmt_misc",
+      "ramfs",  "nsfs",      "efivarfs", "rpc_pipefs", "selinuxfs"};
   return kPseudo.count(type) > 0;
 }
 

@@ -209,8 +209,7 @@ class PosixEnv : public Env {
     const size_t slash = hostPath.rfind('/');
     const std::string name =
         slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-    std::string temporary =
-        directoryOf(hostPath) + "/." + name + ".new-XXXXXX";
+    std::string temporary = directoryOf(hostPath) + "/." + name + ".new-XXXXXX";
     const int descriptor = ::mkstemp(temporary.data());
     if (descriptor < 0) {
       // Creating a file, a missing entry can only be its directory.

@@ -1,12 +1,11 @@
 // The host services where POSIX hosts have more to show: permission bits,
 // file-size limits and read-only files.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "common/env.h"
 #include "common/testing/board_testing.h"
@@ -67,7 +66,8 @@ TEST(PosixEnvTest, AFileInThePlaceOfADirectoryIsPathNotFound) {
   testing::ScratchDirectory board;
   writeFile(board / "FILE", "x");
   std::unique_ptr<HostFile> file;
-  EXPECT_EQ(Env::Default()->openExisting(board / "FILE/USER.LST", &file)
+  EXPECT_EQ(Env::Default()
+                ->openExisting(board / "FILE/USER.LST", &file)
                 .errorNumber(),
             3);
 }

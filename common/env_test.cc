@@ -32,8 +32,7 @@ TEST(EnvTest, DiscardedReplacementLeavesNothingBehind) {
   writeFile(path, "old");
   {
     std::unique_ptr<PendingReplacement> pending;
-    ASSERT_TRUE(
-        Env::Default()->prepareReplacement(path, "new", &pending).ok());
+    ASSERT_TRUE(Env::Default()->prepareReplacement(path, "new", &pending).ok());
   }
   EXPECT_EQ(readFile(path), "old");
   EXPECT_EQ(directoryNames(board.path()),
@@ -47,8 +46,8 @@ TEST(EnvTest, OpenAndCreateErrorsMapToBoardNumbers) {
   EXPECT_EQ(env.openExisting(board / "USER.LST", &file).errorNumber(), 2);
   EXPECT_EQ(env.openExisting(board.path(), &file).errorNumber(), 5);
   std::unique_ptr<PendingReplacement> pending;
-  EXPECT_EQ(
-      env.prepareReplacement(board.path(), "x", &pending).errorNumber(), 5);
+  EXPECT_EQ(env.prepareReplacement(board.path(), "x", &pending).errorNumber(),
+            5);
   EXPECT_EQ(env.prepareReplacement(board / "GONE/NAMES.LST", "x", &pending)
                 .errorNumber(),
             3);
@@ -64,7 +63,8 @@ TEST(EnvTest, ReadsAndWritesAtOffsets) {
   size_t got = 0;
   ASSERT_TRUE(file->readAt(6, 8, bytes, &got).ok());
   EXPECT_EQ(std::string(bytes, bytes + got), "6789");
-  ASSERT_TRUE(file->writeAt(8, reinterpret_cast<const uint8_t*>("AB!"), 3).ok());
+  ASSERT_TRUE(
+      file->writeAt(8, reinterpret_cast<const uint8_t*>("AB!"), 3).ok());
   EXPECT_EQ(file->size(), 11u);
   file.reset();
   EXPECT_EQ(readFile(board / "USER.LST"), "01234567AB!");

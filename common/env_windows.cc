@@ -14,9 +14,8 @@ namespace {
 
 std::wstring wide(const std::string& text) {
   if (text.empty()) return std::wstring();
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(),
-                                           static_cast<int>(text.size()),
-                                           nullptr, 0);
+  const int length = ::MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring result(static_cast<size_t>(length), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
                         result.data(), length);
@@ -86,8 +85,8 @@ class WindowsFile : public HostFile {
       at.Offset = static_cast<DWORD>(position);
       at.OffsetHigh = static_cast<DWORD>(position >> 32);
       DWORD written = 0;
-      if (!::WriteFile(handle_, bytes + done,
-                       static_cast<DWORD>(length - done), &written, &at) ||
+      if (!::WriteFile(handle_, bytes + done, static_cast<DWORD>(length - done),
+                       &written, &at) ||
           written == 0) {
         return Outcome::Stop(kWriteFailed, "");
       }
@@ -194,10 +193,10 @@ class WindowsEnv : public Env {
 
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {
-    const HANDLE handle = ::CreateFileW(
-        wide(hostPath).c_str(), GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(wide(hostPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       return Outcome::Stop(openError(::GetLastError()), "");
     }
@@ -331,8 +330,8 @@ class WindowsEnv : public Env {
         continue;
       }
       size_t end = i + 2;
-      while (end < utf8.size() && ((utf8[end] >= '0' && utf8[end] <= '9') ||
-                                   utf8[end] == ';')) {
+      while (end < utf8.size() &&
+             ((utf8[end] >= '0' && utf8[end] <= '9') || utf8[end] == ';')) {
         ++end;
       }
       if (end >= utf8.size()) break;
@@ -358,8 +357,8 @@ class WindowsEnv : public Env {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     ::GetConsoleScreenBufferInfo(console_.handle, &info);
     if (command == 'J') {
-      const DWORD cells = static_cast<DWORD>(info.dwSize.X) *
-                          static_cast<DWORD>(info.dwSize.Y);
+      const DWORD cells =
+          static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
       DWORD done = 0;
       ::FillConsoleOutputCharacterW(console_.handle, L' ', cells, {0, 0},
                                     &done);
@@ -371,9 +370,8 @@ class WindowsEnv : public Env {
       const SHORT column =
           static_cast<SHORT>(numbers.size() > 1 ? numbers[1] : 1);
       ::SetConsoleCursorPosition(
-          console_.handle,
-          {static_cast<SHORT>(column - 1),
-           static_cast<SHORT>(info.srWindow.Top + row - 1)});
+          console_.handle, {static_cast<SHORT>(column - 1),
+                            static_cast<SHORT>(info.srWindow.Top + row - 1)});
     } else if (command == 'm') {
       // ANSI hue order is red, green, blue bits reversed from the PC's.
       static constexpr WORD kPcHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};

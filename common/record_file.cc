@@ -144,8 +144,8 @@ Outcome RecordFile::closeInOrder(std::initializer_list<RecordFile*> files) {
           {file->hostPath_, file->content_, file->fileName_});
     }
   }
-  const Outcome outcome = replaceFilesInOrder(files.begin()[0]->env_,
-                                              replacements);
+  const Outcome outcome =
+      replaceFilesInOrder(files.begin()[0]->env_, replacements);
   for (RecordFile* file : files) {
     file->created_ = false;
     file->content_.clear();

@@ -8,9 +8,8 @@ Outcome replaceFilesInOrder(Env& env,
                             const std::vector<FileReplacement>& files) {
   std::vector<std::unique_ptr<PendingReplacement>> pending(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
-    const Outcome outcome =
-        env.prepareReplacement(files[i].hostPath, files[i].contents,
-                               &pending[i]);
+    const Outcome outcome = env.prepareReplacement(
+        files[i].hostPath, files[i].contents, &pending[i]);
     if (!outcome.ok()) return outcome.at("write " + files[i].fileName);
   }
   for (size_t i = 0; i < files.size(); ++i) {

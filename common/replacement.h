@@ -22,7 +22,8 @@ struct FileReplacement {
 
 // Replaces each file of `files` with its contents, in order. A failure is a
 // stop 101 (or 5 for a read-only file) at "write" + the file's name.
-Outcome replaceFilesInOrder(Env& env, const std::vector<FileReplacement>& files);
+Outcome replaceFilesInOrder(Env& env,
+                            const std::vector<FileReplacement>& files);
 
 }  // namespace bbs
 

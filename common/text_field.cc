@@ -31,10 +31,9 @@ TextField substring(const TextField& text, int start, int count) {
   const auto length = static_cast<int>(text.length());
   if (start > length) return TextField(text.capacity());
   const int taken = std::min(count, length - start + 1);
-  return TextField(text.capacity(),
-                   std::string_view(text.text())
-                       .substr(static_cast<size_t>(start - 1),
-                               static_cast<size_t>(taken)));
+  return TextField(text.capacity(), std::string_view(text.text())
+                                        .substr(static_cast<size_t>(start - 1),
+                                                static_cast<size_t>(taken)));
 }
 
 int compareText(std::string_view first, std::string_view second) {
@@ -79,10 +78,9 @@ Conversion textToNumber(std::string_view text) {
   const size_t firstDigit = i;
   uint64_t value = 0;
   for (; i < text.size(); ++i) {
-    const int digit = hexadecimal ? hexDigit(text[i])
-                                  : (text[i] >= '0' && text[i] <= '9'
-                                         ? text[i] - '0'
-                                         : -1);
+    const int digit =
+        hexadecimal ? hexDigit(text[i])
+                    : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0) return failAt(i);
     value = value * (hexadecimal ? 16 : 10) + static_cast<uint64_t>(digit);
     if (value > (hexadecimal ? 0xFFFFFFFFull : 2147483647ull)) return failAt(i);

@@ -33,9 +33,7 @@ class TextField {
   size_t length() const { return text_.size(); }
   const std::string& text() const { return text_; }
 
-  bool operator==(const TextField& other) const {
-    return text_ == other.text_;
-  }
+  bool operator==(const TextField& other) const { return text_ == other.text_; }
 
  private:
   int capacity_;

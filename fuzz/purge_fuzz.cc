@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bbs::testing::FakeEnv env(board());
   env.date = {2026, 12, 22};
   const bool killMode = size > 0 && (data[0] & 1) != 0;
-  const int exitStatus = purge::runPurge(
-      killMode ? std::vector<std::string>{"160", "-K"}
-               : std::vector<std::string>{"160"},
-      env);
+  const int exitStatus =
+      purge::runPurge(killMode ? std::vector<std::string>{"160", "-K"}
+                               : std::vector<std::string>{"160"},
+                      env);
   FUZZ_CHECK(exitStatus == 0);
 
   const std::string after = readAll(board() + "/USER.LST");
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Only whole user records change, at the flag and, killing, the texts.
     FUZZ_CHECK(whole && record >= 1);
     bool allowed = at == 366 || (killMode && (at == 778 || at == 779));
-    for (size_t text : {0, 37, 74, 95, 108, 139, 170, 201, 212, 243, 284, 325}) {
+    for (size_t text :
+         {0, 37, 74, 95, 108, 139, 170, 201, 212, 243, 284, 325}) {
       allowed = allowed || (killMode && (at == text || at == text + 1));
     }
     FUZZ_CHECK(allowed);

@@ -17,8 +17,8 @@ void putText(std::string& record, size_t offset, const std::string& text) {
 std::string rawUserRecord(const RawUser& user, int seed) {
   std::string record(893, '\0');
   for (size_t i = 0; i < record.size(); ++i) {
-    record[i] = static_cast<char>((i * 31 + static_cast<size_t>(seed) * 7) %
-                                  251);
+    record[i] =
+        static_cast<char>((i * 31 + static_cast<size_t>(seed) * 7) % 251);
   }
   // Personal texts hold something to blank: their length bytes say 5.
   for (size_t offset : {37, 74, 95, 108, 139, 170, 201, 212, 243, 284, 325}) {
@@ -77,10 +77,9 @@ std::string daysAgo(const bbs::Date& today, int days) {
       std::chrono::days{days};
   const year_month_day date{day};
   char text[16];
-  std::snprintf(text, sizeof text, "%02u/%02u/%02d",
-                static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()),
-                static_cast<int>(date.year()) % 100);
+  std::snprintf(
+      text, sizeof text, "%02u/%02u/%02d", static_cast<unsigned>(date.month()),
+      static_cast<unsigned>(date.day()), static_cast<int>(date.year()) % 100);
   return text;
 }
 

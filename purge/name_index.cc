@@ -12,9 +12,8 @@
 namespace purge {
 
 NameEntry decodeNameEntry(const uint8_t* bytes) {
-  return NameEntry{
-      bbs::decodeTextField(bytes, NameEntry::kNameCapacity).text(),
-      bbs::decodeInt16(bytes + NameEntry::kUserNumberOffset)};
+  return NameEntry{bbs::decodeTextField(bytes, NameEntry::kNameCapacity).text(),
+                   bbs::decodeInt16(bytes + NameEntry::kUserNumberOffset)};
 }
 
 void encodeNameEntry(const NameEntry& entry, uint8_t* bytes) {
@@ -42,7 +41,8 @@ bbs::Outcome writeEntry(bbs::RecordFile& index, const NameEntry& entry) {
 
 bbs::Outcome rebuildNameIndex(bbs::Env& env, Console& console) {
   bbs::StatusRecord status;
-  if (bbs::Outcome outcome = bbs::readStatus(env, bbs::kStatusFileName, &status);
+  if (bbs::Outcome outcome =
+          bbs::readStatus(env, bbs::kStatusFileName, &status);
       !outcome.ok()) {
     return outcome;
   }

@@ -33,14 +33,22 @@ TEST(NameIndexOrderTest, EveryNameOnceInBoardOrderWithTiesInRecordOrder) {
             (std::vector<NameEntry>{{"ALICE", 1}, {"ALICE", 2}, {"ALICE", 3}}));
   // Digits, lower case and high CP437 characters are indexed too, in byte
   // order; a proper prefix comes first.
-  EXPECT_EQ(sorted({{"bob", 1}, {"\x8E" "DAM", 2}, {"2LEGIT", 3}, {"AL", 4},
-                    {"ALAN", 5}, {"ZZZZZZZZZZZZZZZZZZZZZZZZZ", 6}}),
+  EXPECT_EQ(sorted({{"bob", 1},
+                    {"\x8E"
+                     "DAM",
+                     2},
+                    {"2LEGIT", 3},
+                    {"AL", 4},
+                    {"ALAN", 5},
+                    {"ZZZZZZZZZZZZZZZZZZZZZZZZZ", 6}}),
             (std::vector<NameEntry>{{"2LEGIT", 3},
                                     {"AL", 4},
                                     {"ALAN", 5},
                                     {"ZZZZZZZZZZZZZZZZZZZZZZZZZ", 6},
                                     {"bob", 1},
-                                    {"\x8E" "DAM", 2}}));
+                                    {"\x8E"
+                                     "DAM",
+                                     2}}));
   EXPECT_EQ(sorted({}), std::vector<NameEntry>{});
 }
 

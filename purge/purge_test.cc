@@ -62,13 +62,13 @@ class PurgeTest : public ::testing::Test {
     writeFile(board / "STATUS.DAT", testing::rawStatus("DATA\\", 6));
     writeFile(board / "DATA/NAMES.LST", oldNames);
     users = {
-        {"CAROL", "01/01/92"},                // 431 days: purged
-        {"ALICE", "03/01/93"},                // 6 days
-        {"DAVE", "01/01/80", 1},              // already deleted
-        {"BOB", "01/01/80", 0, true},         // exempt
-        {"zed", "03/05/93"},                  // lower case, active
-        {"2LEGIT", "02/20/93"},               // 17 days
-        {"MEL", "01/01/92", 2},               // a flag of 2 is not deleted
+        {"CAROL", "01/01/92"},         // 431 days: purged
+        {"ALICE", "03/01/93"},         // 6 days
+        {"DAVE", "01/01/80", 1},       // already deleted
+        {"BOB", "01/01/80", 0, true},  // exempt
+        {"zed", "03/05/93"},           // lower case, active
+        {"2LEGIT", "02/20/93"},        // 17 days
+        {"MEL", "01/01/92", 2},        // a flag of 2 is not deleted
     };
     writeFile(board / "DATA/USER.LST", testing::rawUserFile(users));
   }
@@ -84,45 +84,45 @@ class PurgeTest : public ::testing::Test {
   bbs::testing::ScratchDirectory board;
   bbs::testing::FakeEnv env{board.path()};
   std::vector<RawUser> users;
-  const std::string oldNames = testing::rawNameEntry("SysOp", 0) +
-                               testing::rawNameEntry("OLD", 9);
+  const std::string oldNames =
+      testing::rawNameEntry("SysOp", 0) + testing::rawNameEntry("OLD", 9);
 };
 
 std::vector<std::string> scanLines(int threshold) {
-  return {"Current System Date setting is 3/7/93", "",
-          " Checking for users not on in " + std::to_string(threshold) +
-              " days..",
-          ""};
+  return {
+      "Current System Date setting is 3/7/93", "",
+      " Checking for users not on in " + std::to_string(threshold) + " days..",
+      ""};
 }
 
 const std::vector<std::string> kRebuildLines = {
-    "", "  Reading Records....", "", "  Sorting Records....", "",
-    "         ... New NAMES.LST Compiled."};
+    "", "  Reading Records....",
+    "", "  Sorting Records....",
+    "", "         ... New NAMES.LST Compiled."};
 
 TEST_F(PurgeTest, DeleteModeMarksOnlyTheFlagAndRebuildsTheIndex) {
   const std::string before = readFile(board / "DATA/USER.LST");
   ASSERT_EQ(run({"160"}), 0);
-  EXPECT_EQ(lines(env.output),
-            (kBannerLines + scanLines(160) +
-             std::vector<std::string>{
-                 "  User #1 (CAROL) : 431 Days since last on..",
-                 std::string(57, ' ') + "...Deleted",
-                 "  User #7 (MEL) : 431 Days since last on..",
-                 std::string(57, ' ') + "...Deleted"} +
-             kRebuildLines +
-             std::vector<std::string>{"    Total of 2 Users deleted..."}));
+  EXPECT_EQ(
+      lines(env.output),
+      (kBannerLines + scanLines(160) +
+       std::vector<std::string>{"  User #1 (CAROL) : 431 Days since last on..",
+                                std::string(57, ' ') + "...Deleted",
+                                "  User #7 (MEL) : 431 Days since last on..",
+                                std::string(57, ' ') + "...Deleted"} +
+       kRebuildLines +
+       std::vector<std::string>{"    Total of 2 Users deleted..."}));
 
   std::string expected = before;
   expected[1 * 893 + 366] = 1;
   expected[7 * 893 + 366] = 1;
   EXPECT_EQ(readFile(board / "DATA/USER.LST"), expected);
 
-  EXPECT_EQ(readFile(board / "DATA/NAMES.LST"),
-            testing::rawNameEntry("SysOp", 0) +
-                testing::rawNameEntry("2LEGIT", 6) +
-                testing::rawNameEntry("ALICE", 2) +
-                testing::rawNameEntry("BOB", 4) +
-                testing::rawNameEntry("zed", 5));
+  EXPECT_EQ(
+      readFile(board / "DATA/NAMES.LST"),
+      testing::rawNameEntry("SysOp", 0) + testing::rawNameEntry("2LEGIT", 6) +
+          testing::rawNameEntry("ALICE", 2) + testing::rawNameEntry("BOB", 4) +
+          testing::rawNameEntry("zed", 5));
   EXPECT_EQ(readFile(board / "STATUS.DAT"), testing::rawStatus("DATA\\", 4));
   EXPECT_EQ(directoryNames(board.path()),
             (std::vector<std::string>{"DATA", "STATUS.DAT"}));
@@ -193,8 +193,8 @@ TEST_F(PurgeTest, UsageScreenForUnusableArgumentsOrStatus) {
   const std::string usersBefore = readFile(board / "DATA/USER.LST");
   const std::string statusBefore = readFile(board / "STATUS.DAT");
   const std::vector<std::vector<std::string>> argumentLists = {
-      {}, {"160x"}, {"abc"}, {""}, {"65536"}, {"32768"}, {"-32769"},
-      {"$10000"}};
+      {},        {"160x"},  {"abc"},    {""},
+      {"65536"}, {"32768"}, {"-32769"}, {"$10000"}};
   for (const auto& arguments : argumentLists) {
     env.output.clear();
     EXPECT_EQ(run(arguments), 2);
@@ -237,17 +237,18 @@ TEST_F(PurgeTest, MissingUserFileEndsWithStatusOne) {
 }
 
 TEST_F(PurgeTest, ShortStatusStopsBeforeTheBanner) {
-  const std::string shortStatus = testing::rawStatus("DATA\\", 6).substr(0, 100);
+  const std::string shortStatus =
+      testing::rawStatus("DATA\\", 6).substr(0, 100);
   writeFile(board / "STATUS.DAT", shortStatus);
   EXPECT_EQ(run({"160"}), 100);
-  EXPECT_EQ(lines(env.output), std::vector<std::string>{
-                                   "Runtime error 100 at read STATUS.DAT."});
+  EXPECT_EQ(lines(env.output),
+            std::vector<std::string>{"Runtime error 100 at read STATUS.DAT."});
   EXPECT_EQ(readFile(board / "STATUS.DAT"), shortStatus);
 }
 
 TEST_F(PurgeTest, PartialLastRecordIsNeverTouched) {
-  const std::string withTail = readFile(board / "DATA/USER.LST") +
-                               std::string(500, 'T');
+  const std::string withTail =
+      readFile(board / "DATA/USER.LST") + std::string(500, 'T');
   writeFile(board / "DATA/USER.LST", withTail);
   ASSERT_EQ(run({"160"}), 0);
   const std::string after = readFile(board / "DATA/USER.LST");
@@ -261,7 +262,8 @@ TEST_F(PurgeTest, DamagedLengthBytesStayInsideTheirFields) {
   file[1 * 893 + 128] = static_cast<char>(200);  // date length > 8
   writeFile(board / "DATA/USER.LST", file);
   ASSERT_EQ(run({"160"}), 0);
-  const std::string expectedName = bbs::cp437ToUtf8(file.substr(1 * 893 + 1, 36));
+  const std::string expectedName =
+      bbs::cp437ToUtf8(file.substr(1 * 893 + 1, 36));
   EXPECT_NE(env.output.find("  User #1 (" + expectedName + ") : 431 Days"),
             std::string::npos);
   EXPECT_EQ(readFile(board / "DATA/NAMES.LST").size(), 5u * 39);
@@ -306,8 +308,7 @@ TEST_F(PurgeTest, IndexesEveryUserBeyondNineHundredNinetyNine) {
     expected += testing::rawNameEntry(name, i);
   }
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(readFile(board / "STATUS.DAT"),
-            testing::rawStatus("DATA\\", 1000));
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), testing::rawStatus("DATA\\", 1000));
 }
 
 TEST_F(PurgeTest, TooManyUsersIsRefusedBeforeAnythingIsWritten) {

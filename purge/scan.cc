@@ -24,8 +24,7 @@ int32_t datePart(const bbs::TextField& text, int start) {
 
 // Characters 3 and 4 of the four-digit year: 1993 gives 93, 2005 gives 5.
 int32_t twoDigitYear(int year) {
-  return datePart(bbs::TextField(bbs::kWorkingCapacity, numberToText(year)),
-                  3);
+  return datePart(bbs::TextField(bbs::kWorkingCapacity, numberToText(year)), 3);
 }
 
 }  // namespace

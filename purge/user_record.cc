@@ -20,8 +20,7 @@ std::string UserRecord::lastOnDate() const {
 }
 
 bool UserRecord::exempt() const {
-  const uint8_t byte =
-      bytes[kExemptionSetOffset + kPurgeExemption / 8];
+  const uint8_t byte = bytes[kExemptionSetOffset + kPurgeExemption / 8];
   return (byte & (1u << (kPurgeExemption % 8))) != 0;
 }
 

@@ -16,8 +16,8 @@ UserRecord fromRaw(const std::string& raw) {
 }
 
 TEST(UserRecordTest, FieldsDecodeAtTheirOffsets) {
-  const UserRecord record = fromRaw(
-      testing::rawUserRecord({"JOHN DOE", "12/28/92", 2, true}, 4));
+  const UserRecord record =
+      fromRaw(testing::rawUserRecord({"JOHN DOE", "12/28/92", 2, true}, 4));
   EXPECT_EQ(record.name(), "JOHN DOE");
   EXPECT_EQ(record.lastOnDate(), "12/28/92");
   EXPECT_EQ(record.deletedFlag(), 2);

@@ -52,7 +52,8 @@ TEST_F(VacaterTest, PurgesTheLongGoneThroughTheDosDataDirectory) {
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   const std::vector<std::string> output = lines(run.output);
   ASSERT_GE(output.size(), 16u);
-  EXPECT_EQ(output[2], std::string(17, ' ') + " Telegard Vacater v1.30 Standard");
+  EXPECT_EQ(output[2],
+            std::string(17, ' ') + " Telegard Vacater v1.30 Standard");
   EXPECT_EQ(output[8], " Checking for users not on in 160 days..");
   EXPECT_EQ(output[10].rfind("  User #2 (GONE SINCE 1999) : ", 0), 0u);
   EXPECT_EQ(output[12].rfind("  User #5 (LAST SEEN 2019) : ", 0), 0u);

@@ -61,12 +61,12 @@ bool purgeMayChange(size_t offsetInRecord, bool killMode) {
 // Sets the permission bits of `path`: `writable` or read-only, for
 // everybody.
 void setWritable(const std::string& path, bool writable) {
-  const fs::perms readable = fs::perms::owner_read | fs::perms::group_read |
-                             fs::perms::others_read;
-  const fs::perms write = fs::perms::owner_write | fs::perms::group_write |
-                          fs::perms::others_write;
-  const fs::perms enter = fs::perms::owner_exec | fs::perms::group_exec |
-                          fs::perms::others_exec;
+  const fs::perms readable =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const fs::perms write =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  const fs::perms enter =
+      fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   const bool directory = fs::is_directory(path);
   fs::permissions(path, readable | (writable ? write : fs::perms::none) |
                             (directory ? enter : fs::perms::none));
@@ -98,8 +98,9 @@ class FaultSuite : public ::testing::Test {
     const bbs::Date today = bbs::Env::Default()->today();
     std::vector<RawUser> users;
     for (int i = 1; i <= count; ++i) {
-      users.push_back({"CALLER " + std::to_string(1000 + i),
-                       i <= 2 ? "01/01/99" : purge::testing::daysAgo(today, 5)});
+      users.push_back(
+          {"CALLER " + std::to_string(1000 + i),
+           i <= 2 ? "01/01/99" : purge::testing::daysAgo(today, 5)});
     }
     writeFile(data() + "/USER.LST", purge::testing::rawUserFile(users));
   }
@@ -341,8 +342,8 @@ TEST_F(FaultSuite, RandomBytesInEveryInputFile) {
     auto run = vacater(killMode ? std::vector<std::string>{"160", "-K"}
                                 : std::vector<std::string>{"160"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    const bool rebuilt = run.output.find("New NAMES.LST Compiled") !=
-                         std::string::npos;
+    const bool rebuilt =
+        run.output.find("New NAMES.LST Compiled") != std::string::npos;
     expectOnlyPurgeChanges(before, killMode, rebuilt);
 
     // Random bytes in STATUS.DAT: its data directory names nothing that
@@ -360,9 +361,9 @@ TEST_F(FaultSuite, RandomBytesInEveryInputFile) {
       // A directory that does not exist stops the create; a name the host
       // will not hold (Windows refuses some characters) stops the write.
       EXPECT_EQ(bulletin.exitStatus, 3) << bulletin.output;
-      EXPECT_TRUE(bulletin.output ==
-                      "Runtime error 003 at create BULLET5.ANS.\n" ||
-                  bulletin.output == "Runtime error 003 at write BULLET5.ANS.\n")
+      EXPECT_TRUE(
+          bulletin.output == "Runtime error 003 at create BULLET5.ANS.\n" ||
+          bulletin.output == "Runtime error 003 at write BULLET5.ANS.\n")
           << bulletin.output;
     }
     EXPECT_TRUE(withoutBulletins(snapshot(root.path())) ==

@@ -22,23 +22,24 @@
 namespace {
 
 constexpr std::array kFirstNames = {
-    "JOHN",   "MARY",  "DAVID",  "LINDA", "MIKE",  "SUSAN", "STEVE", "KAREN",
-    "PAUL",   "LISA",  "MARK",   "NANCY", "GARY",  "DONNA", "RICK",  "CAROL",
-    "KEVIN",  "SANDY", "BRIAN",  "JULIE", "ERIC",  "DIANE", "SCOTT", "LAURA",
-    "JEFF",   "AMY",   "TODD",   "KELLY", "CHRIS", "DAWN"};
+    "JOHN",  "MARY",  "DAVID", "LINDA", "MIKE",  "SUSAN", "STEVE", "KAREN",
+    "PAUL",  "LISA",  "MARK",  "NANCY", "GARY",  "DONNA", "RICK",  "CAROL",
+    "KEVIN", "SANDY", "BRIAN", "JULIE", "ERIC",  "DIANE", "SCOTT", "LAURA",
+    "JEFF",  "AMY",   "TODD",  "KELLY", "CHRIS", "DAWN"};
 constexpr std::array kLastNames = {
-    "SMITH",  "JOHNSON", "WILLIAMS", "BROWN",  "JONES",  "MILLER", "DAVIS",
-    "WILSON", "ANDERSON", "TAYLOR",  "THOMAS", "MOORE",  "MARTIN", "JACKSON",
-    "WHITE",  "HARRIS",  "CLARK",    "LEWIS",  "WALKER", "HALL",   "ALLEN",
-    "YOUNG",  "KING",    "WRIGHT",   "SCOTT",  "GREEN",  "BAKER",  "ADAMS",
-    "NELSON", "HILL",    "CAMPBELL", "MITCHELL", "ROBERTS", "CARTER"};
+    "SMITH",    "JOHNSON",  "WILLIAMS", "BROWN",  "JONES",  "MILLER",
+    "DAVIS",    "WILSON",   "ANDERSON", "TAYLOR", "THOMAS", "MOORE",
+    "MARTIN",   "JACKSON",  "WHITE",    "HARRIS", "CLARK",  "LEWIS",
+    "WALKER",   "HALL",     "ALLEN",    "YOUNG",  "KING",   "WRIGHT",
+    "SCOTT",    "GREEN",    "BAKER",    "ADAMS",  "NELSON", "HILL",
+    "CAMPBELL", "MITCHELL", "ROBERTS",  "CARTER"};
 constexpr std::array kHandles = {
-    "ACID BURN",  "THE WIZARD", "DARK AVENGER", "ZERO COOL", "CAPTAIN CRUNCH",
-    "PHREAK",     "SHADOW",     "NIGHT OWL",    "MODEM MAN", "2400 BAUD",
-    "DR. DOS",    "SYSOP JR",   "FIDO FAN",     "ANSI ARTIST"};
-constexpr std::array kCities = {
-    "SPRINGFIELD, IL", "AUSTIN, TX", "PORTLAND, OR", "TAMPA, FL",
-    "DAYTON, OH",      "BOISE, ID",  "RENO, NV",     "TOLEDO, OH"};
+    "ACID BURN", "THE WIZARD", "DARK AVENGER", "ZERO COOL",  "CAPTAIN CRUNCH",
+    "PHREAK",    "SHADOW",     "NIGHT OWL",    "MODEM MAN",  "2400 BAUD",
+    "DR. DOS",   "SYSOP JR",   "FIDO FAN",     "ANSI ARTIST"};
+constexpr std::array kCities = {"SPRINGFIELD, IL", "AUSTIN, TX", "PORTLAND, OR",
+                                "TAMPA, FL",       "DAYTON, OH", "BOISE, ID",
+                                "RENO, NV",        "TOLEDO, OH"};
 
 // A small fixed generator, so that every sample board is the same.
 struct Generator {
@@ -54,10 +55,9 @@ using Days = std::chrono::sys_days;
 std::string boardDate(Days day) {
   const std::chrono::year_month_day date{day};
   char text[16];
-  std::snprintf(text, sizeof text, "%02u/%02u/%02d",
-                static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()),
-                static_cast<int>(date.year()) % 100);
+  std::snprintf(
+      text, sizeof text, "%02u/%02u/%02d", static_cast<unsigned>(date.month()),
+      static_cast<unsigned>(date.day()), static_cast<int>(date.year()) % 100);
   return text;
 }
 
@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
     putText(user, {74, 20}, kCities[random.next(kCities.size())]);
     putText(user, {95, 12}, "555-01" + std::to_string(10 + random.next(90)));
     putText(user, {108, 8}, "01/01/70");
-    putText(user, {139, 30}, std::to_string(100 + random.next(900)) +
-                                 " MAIN STREET");
+    putText(user, {139, 30},
+            std::to_string(100 + random.next(900)) + " MAIN STREET");
     putText(user, {170, 30}, "APT " + std::to_string(1 + random.next(20)));
     putText(user, {201, 10}, "IBM PC/AT");
     putText(user, {212, 30}, "PROGRAMMER");
@@ -171,15 +171,16 @@ int main(int argc, char** argv) {
   bbs::encodeTextField(
       &status.bytes[bbs::StatusRecord::kBulletinDirectoryOffset], 79,
       "C:\\TG\\BULLETIN\\");
-  bbs::encodeTextField(&status.bytes[bbs::StatusRecord::kSystemTitleOffset],
-                       79, "^1The ^3Rusty ^5Modem ^0BBS");
+  bbs::encodeTextField(&status.bytes[bbs::StatusRecord::kSystemTitleOffset], 79,
+                       "^1The ^3Rusty ^5Modem ^0BBS");
   status.setActiveUserCount(static_cast<int16_t>(active));
 
   if (!writeBytes(board / "STATUS.DAT",
                   std::string(status.bytes.begin(), status.bytes.end())) ||
       !writeBytes(board / "DATA" / "USER.LST", users) ||
       !writeBytes(board / "DATA" / "NAMES.LST", names)) {
-    std::fprintf(stderr, "cannot write the board in %s\n", board.string().c_str());
+    std::fprintf(stderr, "cannot write the board in %s\n",
+                 board.string().c_str());
     return 1;
   }
   std::printf("%s\n", board.string().c_str());
