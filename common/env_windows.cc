@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "common/env.h"
+#include "common/utf16_windows.h"
 
 namespace bbs {
 
-namespace {
-
-std::wstring wide(const std::string& text) {
+std::wstring toUtf16(const std::string& text) {
   if (text.empty()) return std::wstring();
   const int length = ::MultiByteToWideChar(
       CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -22,7 +21,7 @@ std::wstring wide(const std::string& text) {
   return result;
 }
 
-std::string narrow(const std::wstring& text) {
+std::string toUtf8(const std::wstring& text) {
   if (text.empty()) return std::string();
   const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(),
                                            static_cast<int>(text.size()),
@@ -32,6 +31,8 @@ std::string narrow(const std::wstring& text) {
                         result.data(), length, nullptr, nullptr);
   return result;
 }
+
+namespace {
 
 // Board error number for a failed open or create.
 int openError(DWORD error) {
@@ -163,11 +164,11 @@ class WindowsEnv : public Env {
     std::wstring buffer(length, L'\0');
     const DWORD written = ::GetCurrentDirectoryW(length, buffer.data());
     buffer.resize(written);
-    return narrow(buffer);
+    return toUtf8(buffer);
   }
 
   EntryKind entryKind(const std::string& hostPath) override {
-    const DWORD attributes = ::GetFileAttributesW(wide(hostPath).c_str());
+    const DWORD attributes = ::GetFileAttributesW(toUtf16(hostPath).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kNone;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::kDirectory;
     return EntryKind::kFile;
@@ -175,7 +176,7 @@ class WindowsEnv : public Env {
 
   std::vector<std::string> listDirectory(const std::string& hostPath) override {
     std::vector<std::string> names;
-    std::wstring pattern = wide(hostPath);
+    std::wstring pattern = toUtf16(hostPath);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
       pattern += L'\\';
     }
@@ -185,7 +186,7 @@ class WindowsEnv : public Env {
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
       const std::wstring name = found.cFileName;
-      if (name != L"." && name != L"..") names.push_back(narrow(name));
+      if (name != L"." && name != L"..") names.push_back(toUtf8(name));
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     return names;
@@ -194,7 +195,7 @@ class WindowsEnv : public Env {
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {
     const HANDLE handle =
-        ::CreateFileW(wide(hostPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+        ::CreateFileW(toUtf16(hostPath).c_str(), GENERIC_READ | GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -210,7 +211,7 @@ class WindowsEnv : public Env {
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override {
-    const std::wstring target = wide(hostPath);
+    const std::wstring target = toUtf16(hostPath);
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
@@ -315,7 +316,7 @@ class WindowsEnv : public Env {
   }
 
   void writeConsole(const std::string& utf8) {
-    const std::wstring text = wide(utf8);
+    const std::wstring text = toUtf16(utf8);
     DWORD written = 0;
     ::WriteConsoleW(console_.handle, text.data(),
                     static_cast<DWORD>(text.size()), &written, nullptr);

@@ -6,20 +6,11 @@
 #include <stdexcept>
 
 #include "common/testing/board_testing.h"
+#include "common/utf16_windows.h"
 
 namespace bbs::testing {
 
 namespace {
-
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int length = ::MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring result(static_cast<size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                        result.data(), length);
-  return result;
-}
 
 // One argument quoted as the C run-time library splits command lines.
 std::wstring quoted(const std::wstring& argument) {
@@ -52,9 +43,9 @@ ProgramRun runProgram(const std::string& program,
     throw std::runtime_error("pipe");
   }
   ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  std::wstring commandLine = quoted(wide(program));
+  std::wstring commandLine = quoted(bbs::toUtf16(program));
   for (const std::string& argument : arguments) {
-    commandLine += L" " + quoted(wide(argument));
+    commandLine += L" " + quoted(bbs::toUtf16(argument));
   }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -63,7 +54,7 @@ ProgramRun runProgram(const std::string& program,
   startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process{};
-  const std::wstring workingDirectory = wide(directory);
+  const std::wstring workingDirectory = bbs::toUtf16(directory);
   if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                         nullptr, workingDirectory.c_str(), &startup,
                         &process)) {
