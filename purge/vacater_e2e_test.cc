@@ -59,6 +59,11 @@ TEST_F(VacaterTest, PurgesTheLongGoneThroughTheDosDataDirectory) {
   EXPECT_EQ(output[12].rfind("  User #5 (LAST SEEN 2019) : ", 0), 0u);
   EXPECT_EQ(output.back(), "    Total of 2 Users deleted...");
   EXPECT_EQ(run.output.find('\x1b'), std::string::npos);
+  // Redirected, every line ends as the host's text files do.
+  EXPECT_TRUE(run.outputAsSent.ends_with("    Total of 2 Users deleted..." +
+                                         bbs::testing::hostLineEnd()));
+  EXPECT_EQ(run.outputAsSent.find("\r\n") != std::string::npos,
+            bbs::testing::hostLineEnd() == "\r\n");
 
   std::string expected = usersBefore;
   expected[2 * 893 + 366] = 1;

@@ -98,8 +98,12 @@ std::vector<std::string> lines(const std::string& text);
 
 struct ProgramRun {
   int exitStatus = -1;
-  std::string output;  // standard output
+  std::string output;        // standard output, lines ending in "\n"
+  std::string outputAsSent;  // standard output with the host's line ends
 };
+
+// The line end of redirected output on this host: "\r\n" on Windows.
+std::string hostLineEnd();
 
 struct RunOptions {
   // Files the program writes may grow to at most this many bytes, as on a

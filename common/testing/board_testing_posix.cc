@@ -63,8 +63,11 @@ ProgramRun runProgram(const std::string& program,
   int status = 0;
   ::waitpid(child, &status, 0);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.outputAsSent = run.output;
   return run;
 }
+
+std::string hostLineEnd() { return "\n"; }
 
 std::optional<unsigned> unprivilegedUser() {
   if (::geteuid() != 0) return ::geteuid();

@@ -84,9 +84,12 @@ ProgramRun runProgram(const std::string& program,
     }
     lineFeeds.push_back(run.output[i]);
   }
+  run.outputAsSent = run.output;
   run.output = lineFeeds;
   return run;
 }
+
+std::string hostLineEnd() { return "\r\n"; }
 
 std::optional<unsigned> unprivilegedUser() { return std::nullopt; }
 
