@@ -196,11 +196,12 @@ class PosixEnv : public Env {
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override {
-    // The new file keeps the old one's permission bits; a new file gets the
-    // bits an ordinary create would give it.
+    // The new file keeps the old one's permission bits and owner; a new
+    // file gets the bits an ordinary create would give it.
     mode_t mode = 0666 & ~currentUmask();
     struct stat info {};
-    if (::stat(hostPath.c_str(), &info) == 0) {
+    const bool replacing = ::stat(hostPath.c_str(), &info) == 0;
+    if (replacing) {
       if (S_ISDIR(info.st_mode) || ::access(hostPath.c_str(), W_OK) != 0) {
         return Outcome::Stop(kAccessDenied, "");
       }
@@ -218,6 +219,13 @@ class PosixEnv : public Env {
     }
     auto replacement =
         std::make_unique<PosixPendingReplacement>(temporary, hostPath);
+    // Run by root from a nightly event, the new file must still belong to
+    // the board's own user, or the board could no longer write it. Only
+    // root may give a file away; for anybody else it is theirs already.
+    if (replacing && ::geteuid() == 0 &&
+        ::fchown(descriptor, info.st_uid, info.st_gid) != 0) {
+      // Still a whole, correct file; only its owner is root's.
+    }
     const bool written = writeAll(descriptor, contents) &&
                          ::fchmod(descriptor, mode) == 0 &&
                          ::fsync(descriptor) == 0;

@@ -39,6 +39,19 @@ TEST(PosixEnvTest, ReplacementKeepsPermissionBits) {
             std::vector<std::string>{"NAMES.LST"});
 }
 
+TEST(PosixEnvTest, ReplacementKeepsTheBoardUsersOwnership) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  testing::ScratchDirectory board;
+  const std::string path = board / "STATUS.DAT";
+  writeFile(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(replace(path, "new").ok());
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+}
+
 TEST(PosixEnvTest, FullDiskDuringReplacementLeavesTheOldFileWhole) {
   testing::ScratchDirectory board;
   const std::string path = board / "NAMES.LST";
