@@ -70,8 +70,6 @@ class RecordFile {
   // full disk leaves every old file whole.
   static Outcome closeInOrder(std::initializer_list<RecordFile*> files);
 
-  const std::string& fileName() const { return fileName_; }
-
  private:
   Outcome stop(const Outcome& outcome, const char* operation) const;
 

@@ -77,20 +77,6 @@ Outcome FakeEnv::openExisting(const std::string& hostPath,
   return Env::Default()->openExisting(hostPath, file);
 }
 
-namespace {
-
-class FailingCommit : public PendingReplacement {
- public:
-  explicit FailingCommit(std::unique_ptr<PendingReplacement> real)
-      : real_(std::move(real)) {}
-  Outcome commit() override { return Outcome::Stop(kWriteFailed, ""); }
-
- private:
-  std::unique_ptr<PendingReplacement> real_;
-};
-
-}  // namespace
-
 Outcome FakeEnv::prepareReplacement(
     const std::string& hostPath, std::string_view contents,
     std::unique_ptr<PendingReplacement>* pending) {
@@ -98,12 +84,7 @@ Outcome FakeEnv::prepareReplacement(
   if (failPrepareFrom_ && index >= *failPrepareFrom_) {
     return Outcome::Stop(kWriteFailed, "");
   }
-  Outcome outcome =
-      Env::Default()->prepareReplacement(hostPath, contents, pending);
-  if (outcome.ok() && failCommitFrom_ && index >= *failCommitFrom_) {
-    *pending = std::make_unique<FailingCommit>(std::move(*pending));
-  }
-  return outcome;
+  return Env::Default()->prepareReplacement(hostPath, contents, pending);
 }
 
 std::optional<DriveSpace> FakeEnv::driveSpace(int driveNumber) {

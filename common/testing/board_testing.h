@@ -57,16 +57,7 @@ class FakeEnv : public Env {
     prepared_ = 0;
     failPrepareFrom_ = n;
   }
-  // From the n-th replacement on, the new file is written but putting it
-  // in place fails.
-  void failCommitsFrom(int n) {
-    prepared_ = 0;
-    failCommitFrom_ = n;
-  }
-  void stopFailing() {
-    failPrepareFrom_.reset();
-    failCommitFrom_.reset();
-  }
+  void stopFailing() { failPrepareFrom_.reset(); }
 
   Date today() override { return date; }
   std::string currentDirectory() override { return currentDirectory_; }
@@ -90,7 +81,6 @@ class FakeEnv : public Env {
   std::string currentDirectory_;
   int prepared_ = 0;
   std::optional<int> failPrepareFrom_;
-  std::optional<int> failCommitFrom_;
 };
 
 // Splits `text` into lines at "\n".
