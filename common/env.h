@@ -46,15 +46,29 @@ class HostFile {
   virtual Outcome writeAt(uint64_t offset, const uint8_t* bytes,
                           size_t length) = 0;
   virtual uint64_t size() const = 0;
+  // Puts everything written so far on the disk itself (fsync), so that a
+  // power cut cannot lose it once this returns. Fails with 101.
+  virtual Outcome sync() = 0;
 };
 
-// New content for a file, written in full and flushed to disk beside it but
-// not yet in its place. Destroying it without commit() discards it and
-// leaves the old file untouched.
+// New content for a file, made ready to take the old content's place. The
+// file the board sees keeps its owner, group, mode, links and path:
+//   - a symbolic link is followed, and the file it finally names is the one
+//     replaced; the link stays;
+//   - when that keeps everything (a regular file with one link, in a
+//     directory the program may write, whose owner and group the new file
+//     can be given), the content is written and flushed beside the file now
+//     and renamed over it by commit();
+//   - otherwise the old file is rewritten in place by commit(); preparing
+//     opens it for writing and reserves room on the disk for the larger of
+//     the old and new lengths, so a full disk fails here with nothing
+//     changed.
+// Destroying it without commit() leaves the old file as it was and nothing
+// beside it.
 class PendingReplacement {
  public:
   virtual ~PendingReplacement() = default;
-  // Puts the new content in place of the old file in one step.
+  // Puts the new content in place of the old, flushed to disk.
   virtual Outcome commit() = 0;
 };
 
@@ -65,7 +79,9 @@ class Env {
   // The host's local date.
   virtual Date today() = 0;
 
-  // The absolute host path of the current directory.
+  // The absolute host path of the current directory, as the shell and the
+  // emulator see it: the logical path in $PWD when that names the current
+  // directory, else the physical one.
   virtual std::string currentDirectory() = 0;
 
   // What, if anything, is at `hostPath`.
@@ -81,11 +97,17 @@ class Env {
   virtual Outcome openExisting(const std::string& hostPath,
                                std::unique_ptr<HostFile>* file) = 0;
 
-  // Writes `contents` into a new file beside `hostPath` and flushes it; a
-  // full disk gives 101 and leaves nothing behind. A read-only target gives 5.
+  // Makes `contents` ready to replace the file at `hostPath` (see
+  // PendingReplacement); a missing file is created. A full disk gives 101
+  // and leaves nothing behind; a target that cannot be written gives 5.
   virtual Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) = 0;
+
+  // Removes, from directory `hostPath`, the new content that an earlier run
+  // of either program left beside a file when it was killed before putting
+  // it in place. Content of a run still going on is never touched.
+  virtual void removeLeftoverReplacements(const std::string& hostPath) = 0;
 
   // Size and free bytes of DOS drive `driveNumber` (3 = C:, the drive of the
   // current directory), or nothing when there is no such drive.
@@ -93,7 +115,9 @@ class Env {
 
   // Whether standard output is a terminal rather than a file or pipe.
   virtual bool outputIsTerminal() = 0;
-  // Appends bytes to standard output (buffered until flushOutput()).
+  // Appends bytes to standard output (buffered until flushOutput()). The
+  // output never stops the work: once a write to it fails (a reader that
+  // went away, a closed descriptor) the rest is dropped and the run goes on.
   virtual void writeOutput(std::string_view bytes) = 0;
   virtual void flushOutput() = 0;
   // Sleeps for `microseconds`.

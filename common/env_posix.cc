@@ -75,6 +75,11 @@ class PosixFile : public HostFile {
 
   uint64_t size() const override { return size_; }
 
+  Outcome sync() override {
+    if (::fsync(descriptor_) != 0) return Outcome::Stop(kWriteFailed, "");
+    return Outcome();
+  }
+
  private:
   int descriptor_;
   uint64_t size_;
@@ -234,6 +239,8 @@ class PosixEnv : public Env {
     *pending = std::move(replacement);
     return Outcome();
   }
+
+  void removeLeftoverReplacements(const std::string&) override {}
 
   std::optional<DriveSpace> driveSpace(int driveNumber) override {
     if (!drives_) drives_ = surveyHostDrives(currentDirectory());

@@ -99,6 +99,11 @@ class WindowsFile : public HostFile {
 
   uint64_t size() const override { return size_; }
 
+  Outcome sync() override {
+    if (!::FlushFileBuffers(handle_)) return Outcome::Stop(kWriteFailed, "");
+    return Outcome();
+  }
+
  private:
   HANDLE handle_;
   uint64_t size_;
@@ -255,6 +260,8 @@ class WindowsEnv : public Env {
     *pending = std::move(replacement);
     return Outcome();
   }
+
+  void removeLeftoverReplacements(const std::string&) override {}
 
   std::optional<DriveSpace> driveSpace(int driveNumber) override {
     if (driveNumber < 1 || driveNumber > 26) return std::nullopt;

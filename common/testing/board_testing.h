@@ -68,6 +68,9 @@ class FakeEnv : public Env {
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override;
+  void removeLeftoverReplacements(const std::string& hostPath) override {
+    Env::Default()->removeLeftoverReplacements(hostPath);
+  }
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
   bool outputIsTerminal() override { return terminal; }
   void writeOutput(std::string_view text) override { output += text; }
