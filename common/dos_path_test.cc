@@ -118,6 +118,93 @@ TEST_F(DosPathTest, NearestAncestorThatHoldsTheFileWins) {
             "/C/TG/TG/DATA/USER.LST");
 }
 
+TEST_F(DosPathTest, TrailingDotsAndSpacesAreIgnoredAsOnDos) {
+  for (const char* dosPath :
+       {"C:\\TG\\DATA.\\USER.LST", "C:\\TG \\DATA\\USER.LST ",
+        "DATA. \\USER.LST."}) {
+    EXPECT_EQ(resolve(dosPath, PathUse::kOpen), "/C/TG/DATA/USER.LST")
+        << dosPath;
+  }
+}
+
+TEST_F(DosPathTest, DriveRootIsTheNearestFolderHoldingTheDataDirectory) {
+  struct RootCase {
+    const char* dataDirectory;
+    const char* expected;  // below the scratch root, or "none"
+    char letter;
+  };
+  const RootCase cases[] = {
+      {"C:\\TG\\DATA\\", "/C", 'C'},
+      {"c:\\tg\\data\\", "/C", 'C'},
+      {"C:\\TG\\DATA", "/C", 'C'},
+      {"\\TG\\DATA\\", "/C", 0},
+      {"C:\\TG.\\DATA \\", "/C", 'C'},
+      // Nothing to find the root by.
+      {"", "none", 0},
+      {"DATA\\", "none", 0},
+      {"C:\\", "none", 0},
+      {"C:\\NOWHERE\\", "none", 0},
+  };
+  for (const RootCase& c : cases) {
+    const DriveRoot driveRoot = findDriveRoot(env, c.dataDirectory);
+    const std::string found =
+        driveRoot.found() ? driveRoot.hostPath.substr(root.path().size())
+                          : "none";
+    EXPECT_EQ(found, c.expected) << c.dataDirectory;
+    if (driveRoot.found()) {
+      EXPECT_EQ(driveRoot.letter, c.letter);
+    }
+  }
+}
+
+TEST_F(DosPathTest, PathsOnTheRootsDriveAreLookedUpThereOnly) {
+  // A decoy: C:\TG\DATA also exists right below the board directory, empty,
+  // so the root is the board directory and the real board above is never
+  // reached.
+  makeDirectories(root / "C/TG/TG/DATA");
+  const DriveRoot driveRoot = findDriveRoot(env, "C:\\TG\\DATA\\");
+  ASSERT_EQ(driveRoot.hostPath, root / "C/TG");
+  auto resolveUnder = [&](const std::string& dosPath, PathUse use) {
+    std::string hostPath;
+    const Outcome outcome =
+        resolveDosPath(env, driveRoot, dosPath, use, &hostPath);
+    if (!outcome.ok()) return "error " + std::to_string(outcome.errorNumber());
+    std::string below = hostPath.substr(root.path().size());
+    std::replace(below.begin(), below.end(), '\\', '/');
+    return below;
+  };
+  const PathCase cases[] = {
+      {"C:\\TG\\DATA\\USER.LST", PathUse::kOpen, "error 2"},
+      {"\\TG\\DATA\\USER.LST", PathUse::kOpen, "error 2"},
+      {"C:\\TG\\DATA\\NAMES.LST", PathUse::kCreate, "/C/TG/TG/DATA/NAMES.LST"},
+      // The drive's own root folder.
+      {"C:\\BULLET5.ANS", PathUse::kCreate, "/C/TG/BULLET5.ANS"},
+      {"C:\\TG\\STATUS.DAT", PathUse::kOpen, "error 2"},
+      // Another drive letter has no root of its own: looked up as before.
+      {"D:\\TG\\DATA\\USER.LST", PathUse::kOpen, "/C/TG/DATA/USER.LST"},
+      // Relative paths start at the board directory as always.
+      {"DATA\\USER.LST", PathUse::kOpen, "/C/TG/DATA/USER.LST"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolveUnder(c.dosPath, c.use), c.expected)
+        << c.dosPath << (c.use == PathUse::kOpen ? " (open)" : " (create)");
+  }
+}
+
+TEST_F(DosPathTest, BulletinOnTheDrivesRootFolderIsTheOneReplaced) {
+  writeFile(root / "C/BULLET5.ANS", "stale");
+  std::string hostPath;
+  ASSERT_TRUE(resolveDosPath(env, findDriveRoot(env, "C:\\TG\\DATA\\"),
+                             "C:\\BULLET5.ANS", PathUse::kCreate, &hostPath)
+                  .ok());
+  EXPECT_EQ(hostPath, root / "C/BULLET5.ANS");
+  std::string directory;
+  ASSERT_TRUE(resolveDosDirectory(env, findDriveRoot(env, "C:\\TG\\DATA\\"),
+                                  "C:\\", &directory)
+                  .ok());
+  EXPECT_EQ(directory, root / "C");
+}
+
 TEST(FileNameOfTest, TakesTheLastComponent) {
   EXPECT_EQ(fileNameOf("C:\\TG\\DATA\\USER.LST"), "USER.LST");
   EXPECT_EQ(fileNameOf("C:NAMES.LST"), "NAMES.LST");
