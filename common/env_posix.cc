@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,12 +10,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "common/drives_posix.h"
 #include "common/env.h"
+#include "common/replacement_names.h"
 
 namespace bbs {
 
@@ -91,40 +97,9 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-class PosixPendingReplacement : public PendingReplacement {
- public:
-  PosixPendingReplacement(std::string temporaryPath, std::string targetPath)
-      : temporaryPath_(std::move(temporaryPath)),
-        targetPath_(std::move(targetPath)) {}
-  ~PosixPendingReplacement() override {
-    if (!committed_) ::unlink(temporaryPath_.c_str());
-  }
-
-  Outcome commit() override {
-    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-      return Outcome::Stop(openError(errno), "");
-    }
-    committed_ = true;
-    // Make the new name itself durable; a failure here loses nothing.
-    const int directory =
-        ::open(directoryOf(targetPath_).c_str(), O_RDONLY | O_CLOEXEC);
-    if (directory >= 0) {
-      ::fsync(directory);
-      ::close(directory);
-    }
-    return Outcome();
-  }
-
- private:
-  std::string temporaryPath_;
-  std::string targetPath_;
-  bool committed_ = false;
-};
-
-mode_t currentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool writeAll(int descriptor, std::string_view contents) {
@@ -139,13 +114,298 @@ bool writeAll(int descriptor, std::string_view contents) {
   return true;
 }
 
+bool writeAllAt(int descriptor, std::string_view contents) {
+  size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n =
+        ::pwrite(descriptor, contents.data() + done, contents.size() - done,
+                 static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Makes the directory entries in `directory` durable; a failure here loses
+// nothing but the guarantee.
+void syncDirectory(const std::string& directory) {
+  const int descriptor =
+      ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor >= 0) {
+    ::fsync(descriptor);
+    ::close(descriptor);
+  }
+}
+
+// The file that `path` finally names, following every symbolic link on the
+// way: the one whose content a replacement changes. A link to a file that
+// does not exist yet names the file it would create. Empty for a loop.
+std::string finalTarget(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return current;
+    }
+    std::string target(4096, '\0');
+    const ssize_t length =
+        ::readlink(current.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return "";
+    target.resize(static_cast<size_t>(length));
+    current = target[0] == '/' ? target : directoryOf(current) + "/" + target;
+  }
+  return "";
+}
+
+// Whether this run could give a new file the owner and group of `old`: as
+// root, always; otherwise only when it owns the file and belongs to its
+// group.
+bool canGiveOwnership(const struct stat& old) {
+  const uid_t user = ::geteuid();
+  if (user == 0) return true;
+  if (old.st_uid != user) return false;
+  if (old.st_gid == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got,
+                              old.st_gid) != groups.begin() + got;
+}
+
+// Six characters that, with the process number, make a replacement's name
+// one of a kind.
+std::string uniqueSuffix() {
+  static const char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937_64 generator(
+      static_cast<uint64_t>(
+          std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      static_cast<uint64_t>(::getpid()));
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = kLetters[generator() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// New content written and flushed beside the file, renamed over it.
+class RenamedReplacement : public PendingReplacement {
+ public:
+  RenamedReplacement(std::string temporaryPath, std::string targetPath)
+      : temporaryPath_(std::move(temporaryPath)),
+        targetPath_(std::move(targetPath)) {}
+  ~RenamedReplacement() override {
+    if (!committed_) ::unlink(temporaryPath_.c_str());
+  }
+
+  Outcome commit() override {
+    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+      return Outcome::Stop(openError(errno), "");
+    }
+    committed_ = true;
+    syncDirectory(directoryOf(targetPath_));
+    return Outcome();
+  }
+
+ private:
+  std::string temporaryPath_;
+  std::string targetPath_;
+  bool committed_ = false;
+};
+
+// The old file itself, opened for writing with room reserved, rewritten
+// from its first byte on commit.
+class InPlaceReplacement : public PendingReplacement {
+ public:
+  InPlaceReplacement(int descriptor, std::string contents, uint64_t oldSize)
+      : descriptor_(descriptor),
+        contents_(std::move(contents)),
+        oldSize_(oldSize) {}
+  ~InPlaceReplacement() override { ::close(descriptor_); }
+
+  Outcome commit() override {
+    if (!writeAllAt(descriptor_, contents_) || ::fsync(descriptor_) != 0) {
+      return Outcome::Stop(kWriteFailed, "");
+    }
+    if (oldSize_ > contents_.size()) {
+      if (::ftruncate(descriptor_, static_cast<off_t>(contents_.size())) != 0 ||
+          ::fsync(descriptor_) != 0) {
+        return Outcome::Stop(kWriteFailed, "");
+      }
+    }
+    return Outcome();
+  }
+
+ private:
+  int descriptor_;
+  std::string contents_;
+  uint64_t oldSize_;
+};
+
+// Makes sure the disk can hold `length` bytes of file `descriptor`, now
+// `oldSize` long, before any byte of it changes. The file keeps its length
+// and content; fails with 101 on a full disk or past the file-size limit.
+Outcome reserveRoom(int descriptor, uint64_t oldSize, uint64_t length) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+      limit.rlim_cur != RLIM_INFINITY && length > limit.rlim_cur) {
+    return Outcome::Stop(kWriteFailed, "");
+  }
+  if (length == 0) return Outcome();
+#ifdef FALLOC_FL_KEEP_SIZE
+  // Blocks for the whole length, the file's size unchanged.
+  if (::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0,
+                  static_cast<off_t>(length)) == 0) {
+    return Outcome();
+  }
+  if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+    return Outcome::Stop(kWriteFailed, "");
+  }
+#endif
+  if (length <= oldSize) return Outcome();  // the blocks exist already
+  // Without a way to reserve, grow the file and put its length back.
+  const int error =
+      ::posix_fallocate(descriptor, 0, static_cast<off_t>(length));
+  if (error == 0) {
+    if (::ftruncate(descriptor, static_cast<off_t>(oldSize)) != 0) {
+      return Outcome::Stop(kWriteFailed, "");
+    }
+    return Outcome();
+  }
+  if (::ftruncate(descriptor, static_cast<off_t>(oldSize)) != 0) {
+    return Outcome::Stop(kWriteFailed, "");
+  }
+  if (error == EINVAL || error == EOPNOTSUPP) return Outcome();
+  return Outcome::Stop(kWriteFailed, "");
+}
+
+// Whether `path` is absolute with no "." or ".." component, as a logical
+// current directory must be.
+bool isPlainAbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  size_t start = 1;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part(path.data() + start, end - start);
+    if (part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Writes and flushes `contents` as a new file beside `target`, with the
+// mode, owner and group of `old` when given. Its path goes to `*temporary`.
+// Fails with 5 when the new file cannot be made or given what the old one
+// has, 101 when the disk is full.
+Outcome writeBeside(const std::string& target, std::string_view contents,
+                    const struct stat* old, std::string* temporary) {
+  int descriptor = -1;
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    *temporary =
+        directoryOf(target) + "/" +
+        replacementNameFor(nameOf(target), static_cast<uint64_t>(::getpid()),
+                           uniqueSuffix());
+    descriptor = ::open(temporary->c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) {
+    // Creating a file, a missing entry can only be its directory.
+    return Outcome::Stop(errno == ENOENT ? kPathNotFound : openError(errno),
+                         "");
+  }
+  bool kept = true;
+  if (old != nullptr) {
+    // The board's own account must still own and write the file.
+    struct stat made {};
+    kept = ::fchown(descriptor, old->st_uid, old->st_gid) == 0 &&
+           ::fchmod(descriptor, old->st_mode & 07777) == 0 &&
+           ::fstat(descriptor, &made) == 0 && made.st_uid == old->st_uid &&
+           made.st_gid == old->st_gid;
+  } else {
+    kept = ::fchmod(descriptor, 0666 & ~currentUmask()) == 0;
+  }
+  const bool written =
+      kept && writeAll(descriptor, contents) && ::fsync(descriptor) == 0;
+  const bool closed = ::close(descriptor) == 0;
+  if (!kept || !written || !closed) {
+    ::unlink(temporary->c_str());
+    return Outcome::Stop(kept ? kWriteFailed : kAccessDenied, "");
+  }
+  return Outcome();
+}
+
+// Opens `target` for a rewrite in place, with room for `contents` reserved.
+Outcome prepareInPlace(const std::string& target, std::string_view contents,
+                       std::unique_ptr<PendingReplacement>* pending) {
+  const int descriptor = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+  if (descriptor < 0) return Outcome::Stop(openError(errno), "");
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(descriptor);
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  const uint64_t oldSize = static_cast<uint64_t>(info.st_size);
+  const Outcome reserved = reserveRoom(
+      descriptor, oldSize, std::max<uint64_t>(oldSize, contents.size()));
+  if (!reserved.ok()) {
+    ::close(descriptor);
+    return reserved;
+  }
+  *pending = std::make_unique<InPlaceReplacement>(
+      descriptor, std::string(contents), oldSize);
+  return Outcome();
+}
+
+// Whether process `processId` still runs (or may: one of another user).
+bool processRuns(pid_t processId) {
+  return ::kill(processId, 0) == 0 || errno != ESRCH;
+}
+
+// What the interrupt handler writes, prepared before it can run: the handler
+// may use nothing that needs a lock or memory.
+constexpr size_t kInterruptTextCapacity = 256;
+char interruptText[kInterruptTextCapacity];
+volatile sig_atomic_t interruptTextLength = 0;
+
+void onInterrupt(int signalNumber) {
+  const int saved = errno;
+  ssize_t ignored = ::write(STDOUT_FILENO, interruptText,
+                            static_cast<size_t>(interruptTextLength));
+  (void)ignored;
+  errno = saved;
+  // The handler was reset to the default action on entry: end as that
+  // signal ends a program.
+  ::raise(signalNumber);
+}
+
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 class PosixEnv : public Env {
  public:
   PosixEnv() {
+    // A closed standard descriptor would be the number the next open gets,
+    // and a board file opened on it would receive the report.
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+      if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != descriptor) ::close(opened);
+      }
+    }
     // A file-size limit must end in a write failure the board can report,
-    // not in a signal that kills the run half way.
+    // not in a signal that kills the run half way; a reader that went away
+    // only ends the output.
     ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
   }
+  ~PosixEnv() override { flushOutput(); }
 
   Date today() override {
     const std::time_t now = std::time(nullptr);
@@ -155,6 +415,17 @@ class PosixEnv : public Env {
   }
 
   std::string currentDirectory() override {
+    // The shell's logical path, through the links the sysop went by, when
+    // it is one and still names this directory.
+    const char* logical = std::getenv("PWD");
+    if (logical != nullptr && isPlainAbsolutePath(logical)) {
+      struct stat here {
+      }, named{};
+      if (::stat(".", &here) == 0 && ::stat(logical, &named) == 0 &&
+          here.st_dev == named.st_dev && here.st_ino == named.st_ino) {
+        return logical;
+      }
+    }
     std::string buffer(4096, '\0');
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
       if (errno != ERANGE) return ".";
@@ -201,46 +472,58 @@ class PosixEnv : public Env {
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override {
-    // The new file keeps the old one's permission bits and owner; a new
-    // file gets the bits an ordinary create would give it.
-    mode_t mode = 0666 & ~currentUmask();
-    struct stat info {};
-    const bool replacing = ::stat(hostPath.c_str(), &info) == 0;
+    const std::string target = finalTarget(hostPath);
+    if (target.empty()) return Outcome::Stop(kPathNotFound, "");
+    const std::string directory = directoryOf(target);
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing) {
-      if (S_ISDIR(info.st_mode) || ::access(hostPath.c_str(), W_OK) != 0) {
+      if (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0) {
         return Outcome::Stop(kAccessDenied, "");
       }
-      mode = info.st_mode & 07777;
     }
-    const size_t slash = hostPath.rfind('/');
-    const std::string name =
-        slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-    std::string temporary = directoryOf(hostPath) + "/." + name + ".new-XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) {
-      // Creating a file, a missing entry can only be its directory.
-      return Outcome::Stop(errno == ENOENT ? kPathNotFound : openError(errno),
-                           "");
+    const bool mayRename =
+        !replacing || (S_ISREG(old.st_mode) && old.st_nlink == 1 &&
+                       ::access(directory.c_str(), W_OK | X_OK) == 0 &&
+                       canGiveOwnership(old));
+    if (mayRename) {
+      std::string temporary;
+      const Outcome outcome =
+          writeBeside(target, contents, replacing ? &old : nullptr, &temporary);
+      if (outcome.ok()) {
+        *pending = std::make_unique<RenamedReplacement>(temporary, target);
+        return outcome;
+      }
+      // A new file can only be created beside; an old one may still be
+      // rewritten where it is, unless the disk is full.
+      if (!replacing || outcome.errorNumber() == kWriteFailed) return outcome;
     }
-    auto replacement =
-        std::make_unique<PosixPendingReplacement>(temporary, hostPath);
-    // Run by root from a nightly event, the new file must still belong to
-    // the board's own user, or the board could no longer write it. Only
-    // root may give a file away; for anybody else it is theirs already.
-    if (replacing && ::geteuid() == 0 &&
-        ::fchown(descriptor, info.st_uid, info.st_gid) != 0) {
-      // Still a whole, correct file; only its owner is root's.
-    }
-    const bool written = writeAll(descriptor, contents) &&
-                         ::fchmod(descriptor, mode) == 0 &&
-                         ::fsync(descriptor) == 0;
-    const bool closed = ::close(descriptor) == 0;
-    if (!written || !closed) return Outcome::Stop(kWriteFailed, "");
-    *pending = std::move(replacement);
-    return Outcome();
+    return prepareInPlace(target, contents, pending);
   }
 
-  void removeLeftoverReplacements(const std::string&) override {}
+  void removeLeftoverReplacements(const std::string& hostPath) override {
+    const std::string target = finalTarget(hostPath);
+    if (target.empty()) return;
+    const std::string directory = directoryOf(target);
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& name : listDirectory(directory)) {
+      const std::optional<uint64_t> writer = replacementWriter(name);
+      if (!writer) continue;
+      const std::string path = directory + "/" + name;
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        continue;
+      }
+      const bool left =
+          *writer == 0
+              ? now - info.st_mtime > kUnnamedLeftoverAge
+              : *writer != static_cast<uint64_t>(::getpid()) &&
+                    *writer <= static_cast<uint64_t>(
+                                   std::numeric_limits<pid_t>::max()) &&
+                    !processRuns(static_cast<pid_t>(*writer));
+      if (left) ::unlink(path.c_str());
+    }
+  }
 
   std::optional<DriveSpace> driveSpace(int driveNumber) override {
     if (!drives_) drives_ = surveyHostDrives(currentDirectory());
@@ -254,38 +537,60 @@ class PosixEnv : public Env {
   bool outputIsTerminal() override { return ::isatty(STDOUT_FILENO) == 1; }
 
   void writeOutput(std::string_view bytes) override {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (outputBroken_) return;
+    output_.append(bytes);
+    if (output_.size() >= kOutputBufferSize) flushOutput();
   }
 
-  void flushOutput() override { std::fflush(stdout); }
+  void flushOutput() override {
+    if (!outputBroken_ && !writeAll(STDOUT_FILENO, output_)) {
+      outputBroken_ = true;
+    }
+    output_.clear();
+  }
 
   void pause(int64_t microseconds) override {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
   }
 
   void setInterruptText(std::string_view bytes) override {
-    interruptText().assign(bytes);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-      struct sigaction action {};
-      action.sa_handler = onInterrupt;
-      action.sa_flags = SA_RESETHAND;
-      ::sigaction(signalNumber, &action, nullptr);
+    // The handler must never see the text half changed: hold the signals
+    // back while it changes.
+    sigset_t interrupts, previous;
+    sigemptyset(&interrupts);
+    for (int signalNumber : kInterruptSignals) {
+      sigaddset(&interrupts, signalNumber);
     }
+    ::sigprocmask(SIG_BLOCK, &interrupts, &previous);
+    const size_t length = std::min(bytes.size(), kInterruptTextCapacity);
+    std::memcpy(interruptText, bytes.data(), length);
+    interruptTextLength = static_cast<sig_atomic_t>(length);
+    if (!handlersInstalled_) {
+      handlersInstalled_ = true;
+      for (int signalNumber : kInterruptSignals) {
+        // A signal ignored at start (nohup, cron, a service manager) stays
+        // ignored.
+        struct sigaction current {};
+        if (::sigaction(signalNumber, nullptr, &current) == 0 &&
+            current.sa_handler == SIG_IGN) {
+          continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signalNumber, &action, nullptr);
+      }
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   }
 
  private:
-  static std::string& interruptText() {
-    static std::string text;
-    return text;
-  }
+  static constexpr size_t kOutputBufferSize = 16 * 1024;
 
-  static void onInterrupt(int signalNumber) {
-    const std::string& text = interruptText();
-    ssize_t ignored = ::write(STDOUT_FILENO, text.data(), text.size());
-    (void)ignored;
-    ::raise(signalNumber);
-  }
-
+  std::string output_;
+  bool outputBroken_ = false;
+  bool handlersInstalled_ = false;
   std::optional<std::vector<DriveSpace>> drives_;
 };
 

@@ -4,8 +4,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "common/env.h"
 #include "common/testing/board_testing.h"
@@ -97,6 +101,147 @@ TEST(PosixEnvTest, ReadOnlyFilesAreRefused) {
   EXPECT_EQ(Env::Default()->openExisting(path, &file).errorNumber(), 5);
   EXPECT_EQ(replace(path, "new").errorNumber(), 5);
   EXPECT_EQ(readFile(path), "users");
+}
+
+// Runs `body` in a child process and gives its exit status, so that limits
+// and descriptors changed for a case never reach the test itself.
+int inChild(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+ino_t inodeOf(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(PosixEnvTest, ALinkedFileIsReplacedThroughItsLink) {
+  testing::ScratchDirectory root;
+  testing::makeDirectories(root / "board");
+  testing::makeDirectories(root / "shared");
+  writeFile(root / "shared/names.copy", "old");
+  // A relative link to a link to the shared copy.
+  ASSERT_EQ(::symlink("../shared/names.copy", (root / "board/link").c_str()),
+            0);
+  ASSERT_EQ(::symlink("link", (root / "board/NAMES.LST").c_str()), 0);
+  ASSERT_TRUE(replace(root / "board/NAMES.LST", "new index").ok());
+  EXPECT_EQ(readFile(root / "shared/names.copy"), "new index");
+  struct stat info {};
+  ASSERT_EQ(::lstat((root / "board/NAMES.LST").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(directoryNames(root / "shared"),
+            std::vector<std::string>{"names.copy"});
+}
+
+TEST(PosixEnvTest, AHardLinkedFileIsRewrittenInPlace) {
+  testing::ScratchDirectory root;
+  writeFile(root / "NAMES.LST", std::string(100, 'o'));
+  ASSERT_EQ(::link((root / "NAMES.LST").c_str(), (root / "COPY").c_str()), 0);
+  const ino_t inode = inodeOf(root / "NAMES.LST");
+  // Shorter and longer content: the file is cut or grown to fit.
+  for (const std::string& contents :
+       {std::string(40, 's'), std::string(300, 'l')}) {
+    ASSERT_TRUE(replace(root / "NAMES.LST", contents).ok());
+    EXPECT_EQ(readFile(root / "NAMES.LST"), contents);
+    EXPECT_EQ(readFile(root / "COPY"), contents);
+    EXPECT_EQ(inodeOf(root / "NAMES.LST"), inode);
+  }
+  EXPECT_EQ(directoryNames(root.path()),
+            (std::vector<std::string>{"COPY", "NAMES.LST"}));
+}
+
+TEST(PosixEnvTest, AFullDiskInPlaceChangesNothing) {
+  testing::ScratchDirectory root;
+  const std::string path = root / "NAMES.LST";
+  const std::string old(3000, 'o');
+  writeFile(path, old);
+  ASSERT_EQ(::link(path.c_str(), (root / "COPY").c_str()), 0);
+  const int status = inChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4000, 4000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    return replace(path, std::string(5000, 'n')).errorNumber();
+  });
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(readFile(path), old);
+  EXPECT_EQ(directoryNames(root.path()),
+            (std::vector<std::string>{"COPY", "NAMES.LST"}));
+}
+
+TEST(PosixEnvTest, LeftoversOfDeadRunsAreRemovedAndNothingElse) {
+  testing::ScratchDirectory root;
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string deadRun =
+      "." + std::string("NAMES.LST.new-") + std::to_string(dead) + "-abc123";
+  const std::string liveRun =
+      ".STATUS.DAT.new-" + std::to_string(::getppid()) + "-abc123";
+  const std::string ownRun =
+      ".BULLET5.ANS.new-" + std::to_string(::getpid()) + "-abc123";
+  for (const std::string& name :
+       {deadRun, liveRun, ownRun, std::string(".NAMES.LST.new-OldOne"),
+        std::string(".STATUS.DAT.new-Recent"), std::string(".USER.LST.new-1-a"),
+        std::string("NAMES.LST")}) {
+    writeFile(root / name, "x");
+  }
+  // The earlier form of name counts as left behind once it is old.
+  const timeval old[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(::utimes((root / ".NAMES.LST.new-OldOne").c_str(), old), 0);
+  Env::Default()->removeLeftoverReplacements(root / "NAMES.LST");
+  std::vector<std::string> kept = {ownRun, liveRun, ".STATUS.DAT.new-Recent",
+                                   ".USER.LST.new-1-a", "NAMES.LST"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(directoryNames(root.path()), kept);
+}
+
+TEST(PosixEnvTest, TheLogicalCurrentDirectoryIsTheOneThroughTheLink) {
+  testing::ScratchDirectory root;
+  testing::makeDirectories(root / "real/TG");
+  testing::makeDirectories(root / "C");
+  ASSERT_EQ(::symlink((root / "real/TG").c_str(), (root / "C/TG").c_str()), 0);
+  struct Case {
+    std::string pwd;
+    bool logical;
+  };
+  const Case cases[] = {
+      {root / "C/TG", true},
+      {root / "C/TG/.", false},
+      {root / "C/../C/TG", false},
+      {root / "C", false},  // names another directory
+      {"C/TG", false},
+  };
+  for (const Case& c : cases) {
+    const int status = inChild([&] {
+      if (::chdir((root / "C/TG").c_str()) != 0) return 2;
+      ::setenv("PWD", c.pwd.c_str(), 1);
+      const std::string seen = Env::Default()->currentDirectory();
+      return seen == (c.logical ? c.pwd : std::string(::realpath(".", nullptr)))
+                 ? 0
+                 : 1;
+    });
+    EXPECT_EQ(status, 0) << c.pwd;
+  }
+}
+
+TEST(PosixEnvTest, AReaderThatWentAwayOnlyEndsTheOutput) {
+  const int status = inChild([] {
+    Env& env = *Env::Default();
+    int ends[2];
+    if (::pipe(ends) != 0) return 2;
+    ::close(ends[0]);
+    ::dup2(ends[1], STDOUT_FILENO);
+    // Far more than a pipe holds, so a write fails for certain.
+    for (int i = 0; i < 20000; ++i) env.writeOutput("a line of the report\n");
+    env.flushOutput();
+    env.writeOutput("more");
+    env.flushOutput();
+    return 7;
+  });
+  EXPECT_EQ(status, 7);
 }
 
 }  // namespace

@@ -245,33 +245,75 @@ TEST_F(ReadOnlyFaults, ReadOnlyUserFileEndsWithStatusOne) {
   EXPECT_TRUE(snapshot(root.path()) == before);
 }
 
-TEST_F(ReadOnlyFaults, ReadOnlyIndexOrDataDirectoryStopsWithFive) {
-  for (const std::string& path : {data() + "/NAMES.LST", data()}) {
+// A writable file in a read-only folder is rewritten where it is; a
+// read-only file, or a file that would have to be created in a read-only
+// folder, stops the run with 5.
+TEST_F(ReadOnlyFaults, IndexInReadOnlyPlaces) {
+  struct Case {
+    const char* readOnly;  // below the data directory, "" for itself
+    bool indexMissing;
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {"/NAMES.LST", false, 5},
+      {"", false, 0},
+      {"", true, 5},
+  };
+  for (const Case& c : cases) {
+    const std::string path = data() + c.readOnly;
     writeUsers(10);
+    writeFile(data() + "/NAMES.LST", purge::testing::rawNameEntry("SysOp", 0));
+    if (c.indexMissing) fs::remove(data() + "/NAMES.LST");
     setWritable(data() + "/USER.LST", true);
     readOnly(path);
     const Snapshot before = snapshot(root.path());
     const auto run = vacater({"160"}, asUser);
-    EXPECT_EQ(run.exitStatus, 5) << path;
-    EXPECT_EQ(lines(run.output).back(),
-              path == data() ? "Runtime error 005 at write NAMES.LST."
-                             : "Runtime error 005 at write NAMES.LST.");
-    expectOnlyPurgeChanges(before, false, false);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << path;
+    if (c.exitStatus == 0) {
+      EXPECT_EQ(lines(run.output).back(), "    Total of 2 Users deleted...");
+      expectOnlyPurgeChanges(before, false, true);
+      EXPECT_EQ(readFile(data() + "/NAMES.LST").size(), 9u * 39);
+    } else {
+      EXPECT_EQ(lines(run.output).back(),
+                "Runtime error 005 at write NAMES.LST.")
+          << path;
+      expectOnlyPurgeChanges(before, false, false);
+    }
     setWritable(path, true);
   }
 }
 
-TEST_F(ReadOnlyFaults, ReadOnlyBulletinDirectoryOrFile) {
-  for (const std::string& path :
-       {board() + "/BULLETIN", board() + "/BULLETIN/BULLET5.MSG"}) {
+TEST_F(ReadOnlyFaults, BulletinsInReadOnlyPlaces) {
+  struct Case {
+    const char* readOnly;  // below the bulletin directory, "" for itself
+    bool ansiMissing;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"", false, ""},
+      {"/BULLET5.MSG", false, "Runtime error 005 at write BULLET5.MSG.\n"},
+      {"", true, "Runtime error 005 at write BULLET5.ANS.\n"},
+  };
+  const std::string bulletins = board() + "/BULLETIN";
+  for (const Case& c : cases) {
+    const std::string path = bulletins + c.readOnly;
+    writeFile(bulletins + "/BULLET5.ANS", "old ansi bulletin");
+    writeFile(bulletins + "/BULLET5.MSG", "old plain bulletin");
+    if (c.ansiMissing) fs::remove(bulletins + "/BULLET5.ANS");
     readOnly(path);
     const Snapshot before = snapshot(root.path());
     const auto run = gaugebar({"5"}, asUser);
-    EXPECT_EQ(run.exitStatus, 5) << path;
-    EXPECT_EQ(run.output, path == board() + "/BULLETIN"
-                              ? "Runtime error 005 at write BULLET5.ANS.\n"
-                              : "Runtime error 005 at write BULLET5.MSG.\n");
-    EXPECT_TRUE(snapshot(root.path()) == before);
+    EXPECT_EQ(run.output, c.output) << path;
+    if (*c.output == '\0') {
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(bbs::testing::directoryNames(bulletins),
+                (std::vector<std::string>{"BULLET5.ANS", "BULLET5.MSG"}));
+      EXPECT_NE(readFile(bulletins + "/BULLET5.ANS"), "old ansi bulletin");
+      EXPECT_NE(readFile(bulletins + "/BULLET5.MSG"), "old plain bulletin");
+    } else {
+      EXPECT_EQ(run.exitStatus, 5);
+      EXPECT_TRUE(snapshot(root.path()) == before);
+    }
     setWritable(path, true);
   }
 }
