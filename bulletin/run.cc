@@ -64,6 +64,9 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
   }
   const std::string directory = stripMarkers(status.bulletinDirectory());
   const std::string title = stripMarkers(status.systemTitle());
+  // The emulator's drive, found from where the board's data directory lies,
+  // so that a bulletin directory on it names this board's own folder.
+  const bbs::DriveRoot root = bbs::findDriveRoot(env, status.dataDirectory());
 
   std::vector<bbs::FileReplacement> copies;
   TwinWriter writer;
@@ -71,10 +74,16 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
     const std::string fileName = "BULLET" + number + extension;
     std::string hostPath;
     const bbs::Outcome outcome = bbs::resolveDosPath(
-        env, directory + fileName, bbs::PathUse::kCreate, &hostPath);
+        env, root, directory + fileName, bbs::PathUse::kCreate, &hostPath);
     if (!outcome.ok()) return stop(env, outcome.at("create " + fileName));
     copies.push_back({hostPath, "", fileName});
   }
+  // New content a killed run left beside the board's files goes first.
+  bbs::removeLeftoverReplacements(
+      env, root,
+      {bbs::kStatusFileName, status.dataDirectory() + "NAMES.LST",
+       directory + "BULLET" + number + ".ANS",
+       directory + "BULLET" + number + ".MSG"});
   writeReport(writer, title, env);
   copies[0].contents = writer.ansiCopy();
   copies[1].contents = writer.plainCopy();

@@ -19,8 +19,9 @@ RecordFile::~RecordFile() {
   if (file_) flushWrites();
 }
 
-void RecordFile::bind(std::string path) {
+void RecordFile::bind(std::string path, DriveRoot root) {
   path_ = std::move(path);
+  root_ = std::move(root);
   fileName_ = fileNameOf(path_);
 }
 
@@ -33,8 +34,10 @@ Outcome RecordFile::openExisting(size_t recordSize) {
   position_ = 0;
   window_.clear();
   pendingWrites_.clear();
+  written_ = false;
   created_ = false;
-  Outcome outcome = resolveDosPath(env_, path_, PathUse::kOpen, &hostPath_);
+  Outcome outcome =
+      resolveDosPath(env_, root_, path_, PathUse::kOpen, &hostPath_);
   if (outcome.ok()) outcome = env_.openExisting(hostPath_, &file_);
   return stop(outcome, "open");
 }
@@ -45,7 +48,7 @@ Outcome RecordFile::create(size_t recordSize) {
   file_.reset();
   content_.clear();
   const Outcome outcome =
-      resolveDosPath(env_, path_, PathUse::kCreate, &hostPath_);
+      resolveDosPath(env_, root_, path_, PathUse::kCreate, &hostPath_);
   created_ = outcome.ok();
   return stop(outcome, "create");
 }
@@ -106,6 +109,7 @@ Outcome RecordFile::write(std::span<const uint8_t> record) {
       pendingOffset_ = offset;
     }
     pendingWrites_.insert(pendingWrites_.end(), record.begin(), record.end());
+    written_ = true;
     if (pendingWrites_.size() >= kWindowBytes) {
       if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
     }
@@ -136,6 +140,14 @@ Outcome RecordFile::closeInOrder(std::initializer_list<RecordFile*> files) {
   for (RecordFile* file : files) {
     if (file->file_) {
       if (Outcome outcome = file->flushWrites(); !outcome.ok()) return outcome;
+      // Whatever is put in place next may rely on these records, so they
+      // reach the disk first.
+      if (file->written_) {
+        if (Outcome outcome = file->file_->sync(); !outcome.ok()) {
+          return file->stop(outcome, "write");
+        }
+        file->written_ = false;
+      }
     }
     file->file_.reset();
     file->window_.clear();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dos_path.h"
 #include "common/env.h"
 #include "common/outcome.h"
 
@@ -34,8 +35,9 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // Attaches the DOS path `path`; nothing is opened.
-  void bind(std::string path);
+  // Attaches the DOS path `path`, looked up under the run's drive `root`
+  // when it lies on that drive; nothing is opened.
+  void bind(std::string path, DriveRoot root = {});
 
   // Opens the bound file for reading and writing at record 0. Fails with 3
   // when a directory is missing, 2 when the file is, and 5 when it cannot be
@@ -61,8 +63,9 @@ class RecordFile {
   // advances; writing at the end extends the file. Fails with 101.
   Outcome write(std::span<const uint8_t> record);
 
-  // Closes the file. A created file is put in place now, atomically; a
-  // failure leaves the old file untouched.
+  // Closes the file. Records written to a file opened as existing are on
+  // the disk itself (flushed) when it returns; a created file is put in
+  // place now, atomically, and a failure leaves the old file untouched.
   Outcome close();
 
   // Closes created files together: every new content is written out and
@@ -76,6 +79,7 @@ class RecordFile {
   Env& env_;
   std::string path_;
   std::string fileName_;
+  DriveRoot root_;
   std::string hostPath_;
   size_t recordSize_ = 0;
   uint64_t position_ = 0;
@@ -91,6 +95,7 @@ class RecordFile {
   uint64_t windowOffset_ = 0;
   std::vector<uint8_t> pendingWrites_;
   uint64_t pendingOffset_ = 0;
+  bool written_ = false;  // since opened: to be flushed to disk on close
 
   // Created: the new content, not yet on disk.
   bool created_ = false;

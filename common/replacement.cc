@@ -19,4 +19,14 @@ Outcome replaceFilesInOrder(Env& env,
   return Outcome();
 }
 
+void removeLeftoverReplacements(Env& env, const DriveRoot& root,
+                                const std::vector<std::string>& dosPaths) {
+  for (const std::string& dosPath : dosPaths) {
+    std::string hostPath;
+    if (resolveDosPath(env, root, dosPath, PathUse::kCreate, &hostPath).ok()) {
+      env.removeLeftoverReplacements(hostPath);
+    }
+  }
+}
+
 }  // namespace bbs

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/dos_path.h"
 #include "common/env.h"
 #include "common/outcome.h"
 
@@ -24,6 +25,13 @@ struct FileReplacement {
 // stop 101 (or 5 for a read-only file) at "write" + the file's name.
 Outcome replaceFilesInOrder(Env& env,
                             const std::vector<FileReplacement>& files);
+
+// Removes what runs killed before putting new content in place left beside
+// the files at DOS paths `dosPaths` (found under `root` as a file there
+// would be created) and beside any other file the programs replace in the
+// same folders. A path that leads nowhere is passed over.
+void removeLeftoverReplacements(Env& env, const DriveRoot& root,
+                                const std::vector<std::string>& dosPaths);
 
 }  // namespace bbs
 

@@ -39,7 +39,59 @@ bbs::Outcome writeEntry(bbs::RecordFile& index, const NameEntry& entry) {
 
 }  // namespace
 
-bbs::Outcome rebuildNameIndex(bbs::Env& env, Console& console) {
+IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
+                          const std::string& dataDirectory,
+                          const std::vector<NameEntry>& active,
+                          int16_t activeCount) {
+  bbs::RecordFile index(env);
+  index.bind(dataDirectory + kNameIndexFileName, root);
+  if (const bbs::Outcome outcome = index.openExisting(kNameEntrySize);
+      !outcome.ok()) {
+    const int error = outcome.errorNumber();
+    return error == bbs::kFileNotFound || error == bbs::kPathNotFound
+               ? IndexState::kIndexStale
+               : IndexState::kMatches;
+  }
+  // Record number to position in `active`, for the active users only.
+  std::vector<int32_t> positionOf;
+  for (size_t i = 0; i < active.size(); ++i) {
+    const size_t number = static_cast<size_t>(active[i].userNumber);
+    if (positionOf.size() <= number) positionOf.resize(number + 1, -1);
+    positionOf[number] = static_cast<int32_t>(i);
+  }
+  std::vector<bool> listed(active.size(), false);
+  bool matches = index.recordCount() == active.size() + 1;
+  std::array<uint8_t, kNameEntrySize> bytes;
+  for (uint64_t k = 0; matches && k < index.recordCount(); ++k) {
+    if (!index.read(bytes).ok()) {
+      matches = false;
+      break;
+    }
+    const NameEntry entry = decodeNameEntry(bytes.data());
+    if (k == 0) {
+      matches = entry == NameEntry{"SysOp", 0};
+      continue;
+    }
+    const size_t number = static_cast<size_t>(entry.userNumber);
+    const int32_t position = entry.userNumber > 0 && number < positionOf.size()
+                                 ? positionOf[number]
+                                 : -1;
+    if (position < 0 || listed[static_cast<size_t>(position)] ||
+        active[static_cast<size_t>(position)].name.substr(
+            0, NameEntry::kNameCapacity) != entry.name) {
+      matches = false;
+      break;
+    }
+    listed[static_cast<size_t>(position)] = true;
+  }
+  if (!matches) return IndexState::kIndexStale;
+  return activeCount == static_cast<int64_t>(active.size())
+             ? IndexState::kMatches
+             : IndexState::kCountWrong;
+}
+
+bbs::Outcome rebuildNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
+                              Console& console) {
   bbs::StatusRecord status;
   if (bbs::Outcome outcome =
           bbs::readStatus(env, bbs::kStatusFileName, &status);
@@ -47,8 +99,8 @@ bbs::Outcome rebuildNameIndex(bbs::Env& env, Console& console) {
     return outcome;
   }
   bbs::RecordFile users(env), index(env), statusFile(env);
-  users.bind(status.dataDirectory() + kUserFileName);
-  index.bind(status.dataDirectory() + kNameIndexFileName);
+  users.bind(status.dataDirectory() + kUserFileName, root);
+  index.bind(status.dataDirectory() + kNameIndexFileName, root);
   statusFile.bind(bbs::kStatusFileName);
   if (bbs::Outcome outcome = users.openExisting(kUserRecordSize);
       !outcome.ok()) {

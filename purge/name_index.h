@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dos_path.h"
 #include "common/env.h"
 #include "common/outcome.h"
 #include "purge/console.h"
@@ -43,11 +44,31 @@ void encodeNameEntry(const NameEntry& entry, uint8_t* bytes);
 // comparison, equal names in the order given.
 void sortIntoIndexOrder(std::vector<NameEntry>& entries);
 
+// How the name index and the active user count stand against USER.LST.
+enum class IndexState {
+  kMatches,     // both describe exactly the active users
+  kIndexStale,  // NAMES.LST lists somebody it should not, or misses somebody
+  kCountWrong,  // NAMES.LST is right but the count in STATUS.DAT is not
+};
+
+// Compares NAMES.LST in DOS directory `dataDirectory` (under the run's drive
+// `root`) and `activeCount`, the count stored in STATUS.DAT, with `active`,
+// the users not deleted (name and record number). The index matches when
+// it holds the entry ("SysOp", 0) first and then every active user once,
+// under the user's own name, in any order: the board's own rebuild may
+// order equal names differently. A missing NAMES.LST is stale; one that
+// cannot be read is taken to match, since it could not be rebuilt either.
+IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
+                          const std::string& dataDirectory,
+                          const std::vector<NameEntry>& active,
+                          int16_t activeCount);
+
 // Rebuilds NAMES.LST and the active user count in STATUS.DAT from the user
-// file, after a scan removed somebody. Both files are replaced whole,
-// STATUS.DAT first; a failure leaves the old ones as they were. A failed
-// outcome is a run-time stop.
-bbs::Outcome rebuildNameIndex(bbs::Env& env, Console& console);
+// file, after a scan removed somebody or found them stale. Both files are
+// replaced whole, STATUS.DAT first; a failure leaves the old ones as they
+// were. A failed outcome is a run-time stop.
+bbs::Outcome rebuildNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
+                              Console& console);
 
 }  // namespace purge
 

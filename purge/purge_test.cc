@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "common/cp437.h"
 #include "common/testing/board_testing.h"
@@ -126,6 +127,10 @@ TEST_F(PurgeTest, DeleteModeMarksOnlyTheFlagAndRebuildsTheIndex) {
   EXPECT_EQ(readFile(board / "STATUS.DAT"), testing::rawStatus("DATA\\", 4));
   EXPECT_EQ(directoryNames(board.path()),
             (std::vector<std::string>{"DATA", "STATUS.DAT"}));
+  // The deletions are on the disk before any index can reflect them.
+  EXPECT_EQ(env.events,
+            (std::vector<std::string>{"sync USER.LST", "replace STATUS.DAT",
+                                      "replace NAMES.LST"}));
 }
 
 TEST_F(PurgeTest, KillModeBlanksThePersonalFields) {
@@ -162,7 +167,18 @@ TEST_F(PurgeTest, AnyOtherOptionLeavesKillModeOff) {
   }
 }
 
+// The index as it stands after a purge at 1000 days: the five users whose
+// flag is 0 (not DAVE, deleted long ago, nor MEL, whose flag of 2 keeps her
+// out of the index), in an order of the board's own.
+std::string consistentIndex() {
+  return testing::rawNameEntry("SysOp", 0) + testing::rawNameEntry("zed", 5) +
+         testing::rawNameEntry("CAROL", 1) + testing::rawNameEntry("ALICE", 2) +
+         testing::rawNameEntry("BOB", 4) + testing::rawNameEntry("2LEGIT", 6);
+}
+
 TEST_F(PurgeTest, NobodyToRemoveWritesNothing) {
+  writeFile(board / "DATA/NAMES.LST", consistentIndex());
+  writeFile(board / "STATUS.DAT", testing::rawStatus("DATA\\", 5));
   const std::string usersBefore = readFile(board / "DATA/USER.LST");
   const std::string statusBefore = readFile(board / "STATUS.DAT");
   ASSERT_EQ(run({"1000"}), 0);
@@ -172,7 +188,70 @@ TEST_F(PurgeTest, NobodyToRemoveWritesNothing) {
                  "    No users found to delete. All users active."}));
   EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
   EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
-  EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+  EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), consistentIndex());
+  EXPECT_TRUE(env.events.empty());
+}
+
+// A run that removes nobody still rebuilds an index or a count that no
+// longer describes USER.LST, as a killed run or a user undeleted by hand
+// leaves them.
+TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
+  const std::string kStale =
+      "  NAMES.LST no longer matches USER.LST, so it is rebuilt.";
+  const std::string kCount =
+      "  The active user count in STATUS.DAT is wrong, so it is rebuilt.";
+  const std::string good = consistentIndex();
+  const std::string entry = testing::rawNameEntry("BOB", 4);
+  struct Case {
+    const char* shape;
+    std::optional<std::string> index;  // nothing: no NAMES.LST at all
+    int count;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, 5, kStale},
+      {"a deleted user listed", good + testing::rawNameEntry("DAVE", 3), 5,
+       kStale},
+      {"a user flagged 2 listed", good + testing::rawNameEntry("MEL", 7), 5,
+       kStale},
+      {"an active user missing", good.substr(0, good.size() - 39), 5, kStale},
+      {"an active user twice", good.substr(0, good.size() - 39) + entry, 5,
+       kStale},
+      {"a renamed user",
+       good.substr(0, good.size() - 39) + testing::rawNameEntry("2LEGI", 6), 5,
+       kStale},
+      {"a number out of range",
+       good.substr(0, good.size() - 39) + testing::rawNameEntry("2LEGIT", 99),
+       5, kStale},
+      {"no SysOp entry first",
+       good.substr(39) + testing::rawNameEntry("SysOp", 0), 5, kStale},
+      {"the count only", good, 9, kCount},
+      {"both", std::nullopt, 9, kStale},
+  };
+  for (const Case& c : cases) {
+    writeFile(board / "STATUS.DAT", testing::rawStatus("DATA\\", c.count));
+    std::filesystem::remove(board / "DATA/NAMES.LST");
+    if (c.index) writeFile(board / "DATA/NAMES.LST", *c.index);
+    env.output.clear();
+    ASSERT_EQ(run({"1000"}), 0) << c.shape;
+    EXPECT_EQ(
+        lines(env.output),
+        (kBannerLines + scanLines(1000) +
+         std::vector<std::string>{
+             c.reason, "", "  Reading Records....", "", "  Sorting Records....",
+             "", "         ... New NAMES.LST Compiled.",
+             "    No users found to delete. All users active."}))
+        << c.shape;
+    const std::string rebuilt = readFile(board / "DATA/NAMES.LST");
+    EXPECT_EQ(rebuilt.size(), good.size()) << c.shape;
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), testing::rawStatus("DATA\\", 5))
+        << c.shape;
+    // The repaired board stands: the next run leaves it alone.
+    env.output.clear();
+    ASSERT_EQ(run({"1000"}), 0);
+    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), rebuilt) << c.shape;
+    EXPECT_EQ(lines(env.output).size(), kBannerLines.size() + 5) << c.shape;
+  }
 }
 
 TEST_F(PurgeTest, ThresholdIsAtLeastAndMayBeNegative) {

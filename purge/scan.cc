@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/record_file.h"
+#include "common/replacement.h"
 #include "common/text_field.h"
 #include "purge/name_index.h"
 #include "purge/user_record.h"
@@ -43,11 +44,12 @@ int32_t elapsedFigure(const bbs::Date& today, std::string_view lastOn) {
 }
 
 bbs::Outcome runScan(bbs::Env& env, Console& console,
-                     const bbs::StatusRecord& status, int16_t threshold,
+                     const bbs::StatusRecord& status,
+                     const bbs::DriveRoot& root, int16_t threshold,
                      bool killMode, int* exitStatus) {
   *exitStatus = 0;
   bbs::RecordFile users(env);
-  users.bind(status.dataDirectory() + kUserFileName);
+  users.bind(status.dataDirectory() + kUserFileName, root);
   if (!users.openExisting(kUserRecordSize).ok()) {
     console.endLine();
     console.writeLine(" Could not find/open Telegard 2.5 USER.LST - ???");
@@ -66,6 +68,11 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     return bbs::Outcome();
   }
   users.seek(1);
+  // New content a killed run left beside the board's files goes first.
+  bbs::removeLeftoverReplacements(
+      env, root,
+      {bbs::kStatusFileName, status.dataDirectory() + kNameIndexFileName,
+       status.bulletinDirectory() + "BULLET.ANS"});
 
   const bbs::Date today = env.today();
   console.writeLine("Current System Date setting is " +
@@ -77,6 +84,8 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
   console.endLine();
 
   int removed = 0;
+  // The users still active after the scan, by record number.
+  std::vector<NameEntry> active;
   UserRecord user;
   for (uint64_t j = 1; j < count; ++j) {
     if (bbs::Outcome outcome = users.read(user.bytes); !outcome.ok()) {
@@ -84,6 +93,9 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     }
     const int32_t elapsed = elapsedFigure(today, user.lastOnDate());
     if (elapsed < threshold || user.deletedFlag() == 1 || user.exempt()) {
+      if (user.deletedFlag() == 0) {
+        active.push_back(NameEntry{user.name(), static_cast<int16_t>(j)});
+      }
       continue;
     }
     console.writeLine("  User #" + numberToText(static_cast<int64_t>(j)) +
@@ -102,10 +114,26 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
   if (bbs::Outcome outcome = users.close(); !outcome.ok()) return outcome;
 
   if (removed < 1) {
+    const IndexState state = checkNameIndex(env, root, status.dataDirectory(),
+                                            active, status.activeUserCount());
+    if (state == IndexState::kIndexStale) {
+      console.writeLine(
+          "  NAMES.LST no longer matches USER.LST, so it is rebuilt.");
+    } else if (state == IndexState::kCountWrong) {
+      console.writeLine(
+          "  The active user count in STATUS.DAT is wrong, so it is rebuilt.");
+    }
+    if (state != IndexState::kMatches) {
+      if (bbs::Outcome outcome = rebuildNameIndex(env, root, console);
+          !outcome.ok()) {
+        return outcome;
+      }
+    }
     console.writeLine("    No users found to delete. All users active.");
     return bbs::Outcome();
   }
-  if (bbs::Outcome outcome = rebuildNameIndex(env, console); !outcome.ok()) {
+  if (bbs::Outcome outcome = rebuildNameIndex(env, root, console);
+      !outcome.ok()) {
     return outcome;
   }
   console.writeLine("    Total of " + numberToText(removed) +

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/dos_path.h"
 #include "common/env.h"
 #include "common/outcome.h"
 #include "common/status_record.h"
@@ -21,11 +22,15 @@ namespace purge {
 // is not a number, or is negative, counts as 0.
 int32_t elapsedFigure(const bbs::Date& today, std::string_view lastOn);
 
-// Runs the scan over data directory + USER.LST. `*exitStatus` becomes 0, or
-// 1 when the user file cannot be opened or holds more than kMostUsers users
-// (then nothing is written). A failed outcome is a run-time stop.
+// Runs the scan over data directory + USER.LST, found under the run's drive
+// `root`. USER.LST is on the disk before the name index is rebuilt: after
+// a removal, or when the index or the active user count no longer matches
+// USER.LST (a killed run, a user undeleted by hand). `*exitStatus` becomes
+// 0, or 1 when the user file cannot be opened or holds more than kMostUsers
+// users (then nothing is written). A failed outcome is a run-time stop.
 bbs::Outcome runScan(bbs::Env& env, Console& console,
-                     const bbs::StatusRecord& status, int16_t threshold,
+                     const bbs::StatusRecord& status,
+                     const bbs::DriveRoot& root, int16_t threshold,
                      bool killMode, int* exitStatus);
 
 }  // namespace purge

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/dos_path.h"
 #include "common/record_file.h"
 #include "common/status_record.h"
 #include "common/text_field.h"
@@ -70,8 +71,11 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
 
   showBanner(console);
   int exitStatus = 0;
+  // The emulator's drive, found once from where the data directory lies, so
+  // that every path on it names this board's own files.
+  const bbs::DriveRoot root = bbs::findDriveRoot(env, status.dataDirectory());
   const bbs::Outcome outcome =
-      runScan(env, console, status, threshold, killMode, &exitStatus);
+      runScan(env, console, status, root, threshold, killMode, &exitStatus);
   if (!outcome.ok()) return stop(console, outcome);
   return exitStatus;
 }

@@ -344,8 +344,12 @@ TEST_F(FaultSuite, MissingFiles) {
 }
 
 TEST_F(FaultSuite, ShortFiles) {
-  // A USER.LST shorter than one record holds no users.
+  // A USER.LST shorter than one record holds no users, as the index and
+  // the count say.
   writeFile(data() + "/USER.LST", std::string(500, 'u'));
+  std::string status = readFile(board() + "/STATUS.DAT");
+  status[5415] = status[5416] = 0;
+  writeFile(board() + "/STATUS.DAT", status);
   Snapshot before = snapshot(root.path());
   auto run = vacater({"0", "-K"});
   EXPECT_EQ(run.exitStatus, 0);

@@ -72,14 +72,55 @@ std::vector<std::string> FakeEnv::listDirectory(const std::string& hostPath) {
   return Env::Default()->listDirectory(hostPath);
 }
 
+namespace {
+
+// A real file whose flushes to disk go into the host's event log.
+class LoggedFile : public HostFile {
+ public:
+  LoggedFile(std::unique_ptr<HostFile> file, std::string name,
+             std::vector<std::string>* events)
+      : file_(std::move(file)), name_(std::move(name)), events_(events) {}
+  Outcome readAt(uint64_t offset, size_t length, uint8_t* out,
+                 size_t* got) override {
+    return file_->readAt(offset, length, out, got);
+  }
+  Outcome writeAt(uint64_t offset, const uint8_t* bytes,
+                  size_t length) override {
+    return file_->writeAt(offset, bytes, length);
+  }
+  uint64_t size() const override { return file_->size(); }
+  Outcome sync() override {
+    events_->push_back("sync " + name_);
+    return file_->sync();
+  }
+
+ private:
+  std::unique_ptr<HostFile> file_;
+  std::string name_;
+  std::vector<std::string>* events_;
+};
+
+std::string nameOf(const std::string& hostPath) {
+  return hostPath.substr(hostPath.find_last_of("/\\") + 1);
+}
+
+}  // namespace
+
 Outcome FakeEnv::openExisting(const std::string& hostPath,
                               std::unique_ptr<HostFile>* file) {
-  return Env::Default()->openExisting(hostPath, file);
+  std::unique_ptr<HostFile> real;
+  const Outcome outcome = Env::Default()->openExisting(hostPath, &real);
+  if (outcome.ok()) {
+    *file = std::make_unique<LoggedFile>(std::move(real), nameOf(hostPath),
+                                         &events);
+  }
+  return outcome;
 }
 
 Outcome FakeEnv::prepareReplacement(
     const std::string& hostPath, std::string_view contents,
     std::unique_ptr<PendingReplacement>* pending) {
+  events.push_back("replace " + nameOf(hostPath));
   const int index = prepared_++;
   if (failPrepareFrom_ && index >= *failPrepareFrom_) {
     return Outcome::Stop(kWriteFailed, "");

@@ -51,6 +51,9 @@ class FakeEnv : public Env {
   bool terminal = false;
   std::string output;
   int64_t pausedMicroseconds = 0;
+  // What reached the disk, in order: "sync USER.LST" when a file opened in
+  // place is flushed, "replace NAMES.LST" when new content is prepared.
+  std::vector<std::string> events;
   // From the n-th replacement on, counting from 0 = the next one, writing
   // the new file fails as on a full disk.
   void failReplacementsFrom(int n) {
