@@ -1,7 +1,9 @@
 // Benchmarks of the two programs against the host's own tools, measured in
 // the same run: VACATER on sample boards of 999 and 32767 users against cp
-// of the same USER.LST, and GAUGEBAR against df. Reports median wall times,
-// their ratio and each program's peak memory.
+// of the same USER.LST and against a copy flushed to disk (dd conv=fsync),
+// since the purge flushes USER.LST and its new files; and GAUGEBAR against
+// df. Reports median wall times, their ratios and each program's peak
+// memory.
 //
 //   bench_programs [ROUNDS]
 #include <fcntl.h>
@@ -86,34 +88,44 @@ bool benchPurge(int users, int rounds, const fs::path& work) {
   }
   const fs::path board = live / "C" / "TG";
   const fs::path userFile = board / "DATA" / "USER.LST";
-  std::vector<double> purgeTimes, copyTimes, purgeCpu, copyCpu;
+  std::vector<double> purgeTimes, copyTimes, flushedTimes, purgeCpu, copyCpu;
   long purgePeak = 0, copyPeak = 0;
   for (int round = 0; round < rounds; ++round) {
     copyTree(pristine, live);
     const Measurement copy =
         measure({"cp", userFile.string(), (work / "copy.lst").string()},
                 board.string());
+    const Measurement flushed =
+        measure({"dd", "if=" + userFile.string(),
+                 "of=" + (work / "flushed.lst").string(), "bs=1M", "conv=fsync",
+                 "status=none"},
+                board.string());
     const Measurement purge = measure({VACATER, "160", "-K"}, board.string());
-    if (purge.exitStatus != 0 || copy.exitStatus != 0) {
-      std::fprintf(stderr, "vacater ended with %d, cp with %d\n",
-                   purge.exitStatus, copy.exitStatus);
+    if (purge.exitStatus != 0 || copy.exitStatus != 0 ||
+        flushed.exitStatus != 0) {
+      std::fprintf(stderr, "vacater ended with %d, cp with %d, dd with %d\n",
+                   purge.exitStatus, copy.exitStatus, flushed.exitStatus);
       return false;
     }
     purgeTimes.push_back(purge.seconds);
     copyTimes.push_back(copy.seconds);
+    flushedTimes.push_back(flushed.seconds);
     purgeCpu.push_back(purge.cpuSeconds);
     copyCpu.push_back(copy.cpuSeconds);
     purgePeak = std::max(purgePeak, purge.peakKilobytes);
     copyPeak = std::max(copyPeak, copy.peakKilobytes);
   }
-  const double purgeTime = median(purgeTimes), copyTime = median(copyTimes);
+  const double purgeTime = median(purgeTimes), copyTime = median(copyTimes),
+               flushedTime = median(flushedTimes);
   std::printf(
       "vacater 160 -K, %5d users (%4.1f MB): %6.2f ms (cpu %6.2f), peak "
-      "%5ld KB | cp: %6.2f ms (cpu %6.2f), peak %5ld KB | ratio %.2f\n",
+      "%5ld KB | cp: %6.2f ms (cpu %6.2f), peak %5ld KB | ratio %.2f | "
+      "dd conv=fsync: %6.2f ms | ratio %.2f\n",
       users,
       static_cast<double>(fs::file_size(pristine / "C/TG/DATA/USER.LST")) / 1e6,
       purgeTime * 1e3, median(purgeCpu) * 1e3, purgePeak, copyTime * 1e3,
-      median(copyCpu) * 1e3, copyPeak, purgeTime / copyTime);
+      median(copyCpu) * 1e3, copyPeak, purgeTime / copyTime, flushedTime * 1e3,
+      purgeTime / flushedTime);
   return true;
 }
 
