@@ -21,7 +21,7 @@ enum BoardError : int {
   kWriteFailed = 101,
 };
 
-class Outcome {
+class [[nodiscard]] Outcome {
  public:
   // Success.
   Outcome() = default;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/dos_path.h"
-#include "common/replacement.h"
 
 namespace bbs {
 
@@ -15,51 +14,32 @@ constexpr size_t kWindowBytes = 128 * 1024;
 
 }  // namespace
 
-RecordFile::~RecordFile() {
-  if (file_) flushWrites();
-}
+RecordFile::RecordFile(std::unique_ptr<HostFile> file, std::string fileName,
+                       size_t recordSize)
+    : file_(std::move(file)),
+      fileName_(std::move(fileName)),
+      recordSize_(recordSize) {}
 
-void RecordFile::bind(std::string path, DriveRoot root) {
-  path_ = std::move(path);
-  root_ = std::move(root);
-  fileName_ = fileNameOf(path_);
+Outcome RecordFile::open(Env& env, std::string_view path, const DriveRoot& root,
+                         size_t recordSize, std::unique_ptr<RecordFile>* file) {
+  const std::string fileName = fileNameOf(path);
+  std::string hostPath;
+  Outcome outcome = resolveDosPath(env, root, path, PathUse::kOpen, &hostPath);
+  std::unique_ptr<HostFile> hostFile;
+  if (outcome.ok()) outcome = env.openExisting(hostPath, &hostFile);
+  if (!outcome.ok()) return outcome.at("open " + fileName);
+  file->reset(new RecordFile(std::move(hostFile), fileName, recordSize));
+  return Outcome();
 }
 
 Outcome RecordFile::stop(const Outcome& outcome, const char* operation) const {
   return outcome.at(std::string(operation) + " " + fileName_);
 }
 
-Outcome RecordFile::openExisting(size_t recordSize) {
-  recordSize_ = recordSize;
-  position_ = 0;
-  window_.clear();
-  pendingWrites_.clear();
-  written_ = false;
-  created_ = false;
-  Outcome outcome =
-      resolveDosPath(env_, root_, path_, PathUse::kOpen, &hostPath_);
-  if (outcome.ok()) outcome = env_.openExisting(hostPath_, &file_);
-  return stop(outcome, "open");
-}
-
-Outcome RecordFile::create(size_t recordSize) {
-  recordSize_ = recordSize;
-  position_ = 0;
-  file_.reset();
-  content_.clear();
-  const Outcome outcome =
-      resolveDosPath(env_, root_, path_, PathUse::kCreate, &hostPath_);
-  created_ = outcome.ok();
-  return stop(outcome, "create");
-}
-
 uint64_t RecordFile::recordCount() const {
-  if (recordSize_ == 0) return 0;
+  if (recordSize_ == 0 || !file_) return 0;
   const uint64_t written = pendingOffset_ + pendingWrites_.size();
-  const uint64_t length = created_ ? content_.size()
-                          : file_  ? std::max(file_->size(), written)
-                                   : 0;
-  return length / recordSize_;
+  return std::max(file_->size(), written) / recordSize_;
 }
 
 Outcome RecordFile::read(std::span<uint8_t> record) {
@@ -67,9 +47,7 @@ Outcome RecordFile::read(std::span<uint8_t> record) {
     return Outcome::Stop(kReadPastEnd, "read " + fileName_);
   }
   const uint64_t offset = position_ * recordSize_;
-  if (created_) {
-    std::memcpy(record.data(), content_.data() + offset, recordSize_);
-  } else {
+  {
     if (offset < windowOffset_ ||
         offset + recordSize_ > windowOffset_ + window_.size()) {
       // What was written must be on disk before it is read back.
@@ -94,16 +72,11 @@ Outcome RecordFile::read(std::span<uint8_t> record) {
 }
 
 Outcome RecordFile::write(std::span<const uint8_t> record) {
-  if (record.size() != recordSize_ || (!created_ && !file_)) {
+  if (record.size() != recordSize_ || !file_) {
     return Outcome::Stop(kWriteFailed, "write " + fileName_);
   }
   const uint64_t offset = position_ * recordSize_;
-  if (created_) {
-    if (content_.size() < offset + recordSize_) {
-      content_.resize(offset + recordSize_, '\0');
-    }
-    std::memcpy(content_.data() + offset, record.data(), recordSize_);
-  } else {
+  {
     if (offset != pendingOffset_ + pendingWrites_.size()) {
       if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
       pendingOffset_ = offset;
@@ -133,35 +106,15 @@ Outcome RecordFile::flushWrites() {
   return stop(outcome, "write");
 }
 
-Outcome RecordFile::close() { return closeInOrder({this}); }
-
-Outcome RecordFile::closeInOrder(std::initializer_list<RecordFile*> files) {
-  std::vector<FileReplacement> replacements;
-  for (RecordFile* file : files) {
-    if (file->file_) {
-      if (Outcome outcome = file->flushWrites(); !outcome.ok()) return outcome;
-      // Whatever is put in place next may rely on these records, so they
-      // reach the disk first.
-      if (file->written_) {
-        if (Outcome outcome = file->file_->sync(); !outcome.ok()) {
-          return file->stop(outcome, "write");
-        }
-        file->written_ = false;
-      }
-    }
-    file->file_.reset();
-    file->window_.clear();
-    if (file->created_) {
-      replacements.push_back(
-          {file->hostPath_, file->content_, file->fileName_});
-    }
-  }
-  const Outcome outcome =
-      replaceFilesInOrder(files.begin()[0]->env_, replacements);
-  for (RecordFile* file : files) {
-    file->created_ = false;
-    file->content_.clear();
-  }
+Outcome RecordFile::close() {
+  if (!file_) return Outcome::Stop(kWriteFailed, "write " + fileName_);
+  Outcome outcome = flushWrites();
+  // Whatever is put in place next may rely on these records, so they reach
+  // the disk first.
+  if (outcome.ok() && written_) outcome = stop(file_->sync(), "write");
+  file_.reset();
+  window_.clear();
+  pendingWrites_.clear();
   return outcome;
 }
 

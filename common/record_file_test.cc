@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/new_record_file.h"
 #include "common/testing/board_testing.h"
 
 namespace bbs {
@@ -12,21 +13,37 @@ namespace {
 using testing::readFile;
 using testing::writeFile;
 
+std::span<const uint8_t> span(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 class RecordFileTest : public ::testing::Test {
  protected:
+  std::unique_ptr<RecordFile> open(const std::string& path, size_t size) {
+    std::unique_ptr<RecordFile> file;
+    const Outcome outcome = RecordFile::open(env, path, {}, size, &file);
+    EXPECT_TRUE(outcome.ok()) << outcome.message();
+    return file;
+  }
+  std::unique_ptr<NewRecordFile> create(const std::string& path, size_t size) {
+    std::unique_ptr<NewRecordFile> file;
+    const Outcome outcome = NewRecordFile::create(env, path, {}, size, &file);
+    EXPECT_TRUE(outcome.ok()) << outcome.message();
+    return file;
+  }
+
   testing::ScratchDirectory board;
   testing::FakeEnv env{board.path()};
 };
 
 TEST_F(RecordFileTest, CountIgnoresAPartialLastRecord) {
   writeFile(board / "USER.LST", std::string(1000, 'u'));
-  RecordFile file(env);
-  file.bind("USER.LST");
-  ASSERT_TRUE(file.openExisting(893).ok());
-  EXPECT_EQ(file.recordCount(), 1u);
+  auto file = open("USER.LST", 893);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->recordCount(), 1u);
   std::vector<uint8_t> record(893);
-  EXPECT_TRUE(file.read(record).ok());
-  const Outcome past = file.read(record);
+  EXPECT_TRUE(file->read(record).ok());
+  const Outcome past = file->read(record);
   EXPECT_EQ(past.errorNumber(), 100);
   EXPECT_EQ(past.message(), "Runtime error 100 at read USER.LST.");
 }
@@ -34,36 +51,37 @@ TEST_F(RecordFileTest, CountIgnoresAPartialLastRecord) {
 TEST_F(RecordFileTest, ReadsAndWritesInPlaceAtRecordPositions) {
   // Three records of 5 bytes and a partial one of 2 bytes.
   writeFile(board / "DATA.BIN", "aaaaabbbbbcccccdd");
-  RecordFile file(env);
-  file.bind("DATA.BIN");
-  ASSERT_TRUE(file.openExisting(5).ok());
-  ASSERT_EQ(file.recordCount(), 3u);
+  auto file = open("DATA.BIN", 5);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->recordCount(), 3u);
   std::vector<uint8_t> record(5);
-  file.seek(1);
-  ASSERT_TRUE(file.read(record).ok());
+  file->seek(1);
+  ASSERT_TRUE(file->read(record).ok());
   EXPECT_EQ(std::string(record.begin(), record.end()), "bbbbb");
   // The position is now 2; write there, then read it back.
-  const std::string x = "XXXXX";
-  ASSERT_TRUE(file.write({reinterpret_cast<const uint8_t*>(x.data()), 5}).ok());
-  file.seek(2);
-  ASSERT_TRUE(file.read(record).ok());
+  ASSERT_TRUE(file->write(span("XXXXX")).ok());
+  file->seek(2);
+  ASSERT_TRUE(file->read(record).ok());
   EXPECT_EQ(std::string(record.begin(), record.end()), "XXXXX");
   // The partial record is never read.
-  EXPECT_EQ(file.read(record).errorNumber(), 100);
-  ASSERT_TRUE(file.close().ok());
+  EXPECT_EQ(file->read(record).errorNumber(), 100);
+  ASSERT_TRUE(file->close().ok());
+  EXPECT_EQ(readFile(board / "DATA.BIN"), "aaaaabbbbbXXXXXdd");
+  // A closed file is closed for good.
+  file->seek(0);
+  EXPECT_FALSE(file->read(record).ok());
+  EXPECT_FALSE(file->write(span("ZZZZZ")).ok());
   EXPECT_EQ(readFile(board / "DATA.BIN"), "aaaaabbbbbXXXXXdd");
 }
 
 TEST_F(RecordFileTest, WriteAtTheEndExtendsTheFile) {
   writeFile(board / "DATA.BIN", "aaaaa");
-  RecordFile file(env);
-  file.bind("DATA.BIN");
-  ASSERT_TRUE(file.openExisting(5).ok());
-  file.seek(1);
-  const std::string y = "YYYYY";
-  ASSERT_TRUE(file.write({reinterpret_cast<const uint8_t*>(y.data()), 5}).ok());
-  EXPECT_EQ(file.recordCount(), 2u);
-  ASSERT_TRUE(file.close().ok());
+  auto file = open("DATA.BIN", 5);
+  ASSERT_TRUE(file);
+  file->seek(1);
+  ASSERT_TRUE(file->write(span("YYYYY")).ok());
+  EXPECT_EQ(file->recordCount(), 2u);
+  ASSERT_TRUE(file->close().ok());
   EXPECT_EQ(readFile(board / "DATA.BIN"), "aaaaaYYYYY");
 }
 
@@ -78,62 +96,76 @@ TEST_F(RecordFileTest, ReadsAcrossManyReadAheadWindows) {
     content += record;
   }
   writeFile(board / "USER.LST", content);
-  RecordFile file(env);
-  file.bind("USER.LST");
-  ASSERT_TRUE(file.openExisting(893).ok());
+  auto file = open("USER.LST", 893);
+  ASSERT_TRUE(file);
   std::vector<uint8_t> record(893);
   for (int i = 0; i < 400; ++i) {
-    ASSERT_TRUE(file.read(record).ok());
+    ASSERT_TRUE(file->read(record).ok());
     ASSERT_EQ(record[0] | record[1] << 8, i);
   }
-  file.seek(3);
-  ASSERT_TRUE(file.read(record).ok());
+  file->seek(3);
+  ASSERT_TRUE(file->read(record).ok());
   EXPECT_EQ(record[0], 3);
 }
 
-TEST_F(RecordFileTest, OpenFailuresCarryTheBoardNumbers) {
-  RecordFile file(env);
-  file.bind("NOSUCH\\USER.LST");
-  Outcome outcome = file.openExisting(893);
-  EXPECT_EQ(outcome.errorNumber(), 3);
-  EXPECT_EQ(outcome.location(), "open USER.LST");
-  file.bind("USER.LST");
-  EXPECT_EQ(file.openExisting(893).errorNumber(), 2);
+TEST_F(RecordFileTest, OpenFailuresCarryTheBoardNumbersAndGiveNoFile) {
   testing::makeDirectories(board / "NAMES.LST");
-  file.bind("NAMES.LST");
-  EXPECT_EQ(file.openExisting(39).errorNumber(), 5);
-  EXPECT_EQ(file.create(39).errorNumber(), 5);
-  file.bind("NOSUCH\\NAMES.LST");
-  EXPECT_EQ(file.create(39).errorNumber(), 3);
+  writeFile(board / "USER.LST", std::string(893, 'u'));
+  struct Case {
+    const char* path;
+    int openError;    // RecordFile::open
+    int createError;  // NewRecordFile::create; 0 when it succeeds
+  };
+  const Case cases[] = {
+      {"NOSUCH\\USER.LST", 3, 3},
+      {"MISSING.LST", 2, 0},
+      {"NAMES.LST", 5, 5},
+  };
+  for (const Case& c : cases) {
+    // A file from an earlier open stays as it was when an open fails.
+    std::unique_ptr<RecordFile> file = open("USER.LST", 893);
+    RecordFile* const earlier = file.get();
+    const Outcome outcome = RecordFile::open(env, c.path, {}, 39, &file);
+    EXPECT_EQ(outcome.errorNumber(), c.openError) << c.path;
+    EXPECT_EQ(outcome.location(), "open " + fileNameOf(c.path));
+    EXPECT_EQ(file.get(), earlier);
+    std::unique_ptr<NewRecordFile> created;
+    EXPECT_EQ(
+        NewRecordFile::create(env, c.path, {}, 39, &created).errorNumber(),
+        c.createError)
+        << c.path;
+    EXPECT_EQ(created != nullptr, c.createError == 0);
+  }
 }
 
-TEST_F(RecordFileTest, CreatedFileAppearsWholeOnlyWhenClosed) {
+TEST_F(RecordFileTest, NewFileAppearsWholeOnlyWhenPutInPlace) {
   writeFile(board / "NAMES.LST", "old index");
-  RecordFile file(env);
-  file.bind("NAMES.LST");
-  ASSERT_TRUE(file.create(3).ok());
-  EXPECT_EQ(file.recordCount(), 0u);
-  const std::string entry = "abc";
-  ASSERT_TRUE(
-      file.write({reinterpret_cast<const uint8_t*>(entry.data()), 3}).ok());
+  auto file = create("NAMES.LST", 3);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->recordCount(), 0u);
+  ASSERT_TRUE(file->append(span("abc")).ok());
+  EXPECT_EQ(file->append(span("toolong")).errorNumber(), 101);
+  EXPECT_EQ(file->recordCount(), 1u);
   EXPECT_EQ(readFile(board / "NAMES.LST"), "old index");
-  ASSERT_TRUE(file.close().ok());
+  ASSERT_TRUE(NewRecordFile::putInPlace(env, {file.get()}).ok());
+  EXPECT_EQ(readFile(board / "NAMES.LST"), "abc");
+  // Once in place, it is done with.
+  EXPECT_FALSE(file->append(span("def")).ok());
+  EXPECT_FALSE(NewRecordFile::putInPlace(env, {file.get()}).ok());
   EXPECT_EQ(readFile(board / "NAMES.LST"), "abc");
 }
 
-TEST_F(RecordFileTest, FullDiskOnCloseLeavesEveryOldFileWhole) {
+TEST_F(RecordFileTest, FullDiskPuttingInPlaceLeavesEveryOldFileWhole) {
   writeFile(board / "STATUS.DAT", "old status");
   writeFile(board / "NAMES.LST", "old index");
-  RecordFile status(env), names(env);
-  status.bind("STATUS.DAT");
-  names.bind("NAMES.LST");
-  ASSERT_TRUE(status.create(1).ok());
-  ASSERT_TRUE(names.create(1).ok());
-  const uint8_t byte = 'n';
-  ASSERT_TRUE(status.write({&byte, 1}).ok());
-  ASSERT_TRUE(names.write({&byte, 1}).ok());
+  auto status = create("STATUS.DAT", 1);
+  auto names = create("NAMES.LST", 1);
+  ASSERT_TRUE(status && names);
+  ASSERT_TRUE(status->append(span("n")).ok());
+  ASSERT_TRUE(names->append(span("n")).ok());
   env.failReplacementsFrom(1);  // the second file does not fit
-  const Outcome outcome = RecordFile::closeInOrder({&status, &names});
+  const Outcome outcome =
+      NewRecordFile::putInPlace(env, {status.get(), names.get()});
   EXPECT_EQ(outcome.message(), "Runtime error 101 at write NAMES.LST.");
   EXPECT_EQ(readFile(board / "STATUS.DAT"), "old status");
   EXPECT_EQ(readFile(board / "NAMES.LST"), "old index");

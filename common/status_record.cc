@@ -1,6 +1,7 @@
 #include "common/status_record.h"
 
 #include "common/coding.h"
+#include "common/new_record_file.h"
 #include "common/record_file.h"
 #include "common/text_field.h"
 
@@ -29,21 +30,21 @@ void StatusRecord::setActiveUserCount(int16_t count) {
 }
 
 Outcome readStatus(Env& env, const std::string& path, StatusRecord* record) {
-  RecordFile file(env);
-  file.bind(path);
-  Outcome outcome = file.openExisting(kStatusRecordSize);
-  if (outcome.ok()) outcome = file.read(record->bytes);
-  if (outcome.ok()) outcome = file.close();
+  std::unique_ptr<RecordFile> file;
+  Outcome outcome =
+      RecordFile::open(env, path, DriveRoot{}, kStatusRecordSize, &file);
+  if (outcome.ok()) outcome = file->read(record->bytes);
+  if (outcome.ok()) outcome = file->close();
   return outcome;
 }
 
 Outcome writeStatus(Env& env, const std::string& path,
                     const StatusRecord& record) {
-  RecordFile file(env);
-  file.bind(path);
-  Outcome outcome = file.create(kStatusRecordSize);
-  if (outcome.ok()) outcome = file.write(record.bytes);
-  if (outcome.ok()) outcome = file.close();
+  std::unique_ptr<NewRecordFile> file;
+  Outcome outcome =
+      NewRecordFile::create(env, path, DriveRoot{}, kStatusRecordSize, &file);
+  if (outcome.ok()) outcome = file->append(record.bytes);
+  if (outcome.ok()) outcome = NewRecordFile::putInPlace(env, {file.get()});
   return outcome;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/coding.h"
+#include "common/new_record_file.h"
 #include "common/record_file.h"
 #include "common/status_record.h"
 #include "common/text_field.h"
@@ -31,10 +32,10 @@ void sortIntoIndexOrder(std::vector<NameEntry>& entries) {
 
 namespace {
 
-bbs::Outcome writeEntry(bbs::RecordFile& index, const NameEntry& entry) {
+bbs::Outcome appendEntry(bbs::NewRecordFile& index, const NameEntry& entry) {
   std::array<uint8_t, kNameEntrySize> bytes;
   encodeNameEntry(entry, bytes.data());
-  return index.write(bytes);
+  return index.append(bytes);
 }
 
 }  // namespace
@@ -43,9 +44,10 @@ IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
                           const std::string& dataDirectory,
                           const std::vector<NameEntry>& active,
                           int16_t activeCount) {
-  bbs::RecordFile index(env);
-  index.bind(dataDirectory + kNameIndexFileName, root);
-  if (const bbs::Outcome outcome = index.openExisting(kNameEntrySize);
+  std::unique_ptr<bbs::RecordFile> index;
+  if (const bbs::Outcome outcome =
+          bbs::RecordFile::open(env, dataDirectory + kNameIndexFileName, root,
+                                kNameEntrySize, &index);
       !outcome.ok()) {
     const int error = outcome.errorNumber();
     return error == bbs::kFileNotFound || error == bbs::kPathNotFound
@@ -60,10 +62,10 @@ IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
     positionOf[number] = static_cast<int32_t>(i);
   }
   std::vector<bool> listed(active.size(), false);
-  bool matches = index.recordCount() == active.size() + 1;
+  bool matches = index->recordCount() == active.size() + 1;
   std::array<uint8_t, kNameEntrySize> bytes;
-  for (uint64_t k = 0; matches && k < index.recordCount(); ++k) {
-    if (!index.read(bytes).ok()) {
+  for (uint64_t k = 0; matches && k < index->recordCount(); ++k) {
+    if (!index->read(bytes).ok()) {
       matches = false;
       break;
     }
@@ -90,70 +92,72 @@ IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
              : IndexState::kCountWrong;
 }
 
-bbs::Outcome rebuildNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
-                              Console& console) {
+bbs::Outcome rebuildNameIndex(
+    bbs::Env& env, const bbs::DriveRoot& root,
+    const std::function<void(RebuildStep)>& progress) {
   bbs::StatusRecord status;
   if (bbs::Outcome outcome =
           bbs::readStatus(env, bbs::kStatusFileName, &status);
       !outcome.ok()) {
     return outcome;
   }
-  bbs::RecordFile users(env), index(env), statusFile(env);
-  users.bind(status.dataDirectory() + kUserFileName, root);
-  index.bind(status.dataDirectory() + kNameIndexFileName, root);
-  statusFile.bind(bbs::kStatusFileName);
-  if (bbs::Outcome outcome = users.openExisting(kUserRecordSize);
+  std::unique_ptr<bbs::RecordFile> users;
+  if (bbs::Outcome outcome =
+          bbs::RecordFile::open(env, status.dataDirectory() + kUserFileName,
+                                root, kUserRecordSize, &users);
       !outcome.ok()) {
     return outcome;
   }
-  if (bbs::Outcome outcome = index.create(kNameEntrySize); !outcome.ok()) {
+  std::unique_ptr<bbs::NewRecordFile> index, statusFile;
+  if (bbs::Outcome outcome = bbs::NewRecordFile::create(
+          env, status.dataDirectory() + kNameIndexFileName, root,
+          kNameEntrySize, &index);
+      !outcome.ok()) {
     return outcome;
   }
 
-  users.seek(1);
-  console.endLine();
-  console.writeLine("  Reading Records....");
-  const uint64_t count = users.recordCount();
+  users->seek(1);
+  progress(RebuildStep::kReading);
+  const uint64_t count = users->recordCount();
   const uint64_t userCount =
       std::min<uint64_t>(count > 0 ? count - 1 : 0, kMostUsers);
   std::vector<NameEntry> active;
   active.reserve(userCount);
   UserRecord user;
   for (uint64_t i = 1; i <= userCount; ++i) {
-    if (bbs::Outcome outcome = users.read(user.bytes); !outcome.ok()) {
+    if (bbs::Outcome outcome = users->read(user.bytes); !outcome.ok()) {
       return outcome;
     }
     if (user.deletedFlag() == 0) {
       active.push_back(NameEntry{user.name(), static_cast<int16_t>(i)});
     }
   }
+  if (bbs::Outcome outcome = users->close(); !outcome.ok()) return outcome;
 
   status.setActiveUserCount(static_cast<int16_t>(active.size()));
-  if (bbs::Outcome outcome = statusFile.create(bbs::kStatusRecordSize);
+  if (bbs::Outcome outcome = bbs::NewRecordFile::create(
+          env, bbs::kStatusFileName, bbs::DriveRoot{}, bbs::kStatusRecordSize,
+          &statusFile);
       !outcome.ok()) {
     return outcome;
   }
-  if (bbs::Outcome outcome = statusFile.write(status.bytes); !outcome.ok()) {
+  if (bbs::Outcome outcome = statusFile->append(status.bytes); !outcome.ok()) {
     return outcome;
   }
 
-  console.endLine();
-  console.writeLine("  Sorting Records....");
+  progress(RebuildStep::kSorting);
   sortIntoIndexOrder(active);
-  if (bbs::Outcome outcome = writeEntry(index, NameEntry{"SysOp", 0});
+  if (bbs::Outcome outcome = appendEntry(*index, NameEntry{"SysOp", 0});
       !outcome.ok()) {
     return outcome;
   }
   for (const NameEntry& entry : active) {
-    if (bbs::Outcome outcome = writeEntry(index, entry); !outcome.ok()) {
+    if (bbs::Outcome outcome = appendEntry(*index, entry); !outcome.ok()) {
       return outcome;
     }
   }
-  console.endLine();
-  console.writeLine("         ... New NAMES.LST Compiled.");
-
-  if (bbs::Outcome outcome = users.close(); !outcome.ok()) return outcome;
-  return bbs::RecordFile::closeInOrder({&statusFile, &index});
+  progress(RebuildStep::kCompiled);
+  return bbs::NewRecordFile::putInPlace(env, {statusFile.get(), index.get()});
 }
 
 }  // namespace purge

@@ -9,13 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/dos_path.h"
 #include "common/env.h"
 #include "common/outcome.h"
-#include "purge/console.h"
 
 namespace purge {
 
@@ -63,12 +63,20 @@ IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
                           const std::vector<NameEntry>& active,
                           int16_t activeCount);
 
+// The steps of a rebuild, for the screen to show as they begin.
+enum class RebuildStep {
+  kReading,   // reading USER.LST
+  kSorting,   // sorting the active users into index order
+  kCompiled,  // the new index is complete and about to be put in place
+};
+
 // Rebuilds NAMES.LST and the active user count in STATUS.DAT from the user
-// file, after a scan removed somebody or found them stale. Both files are
-// replaced whole, STATUS.DAT first; a failure leaves the old ones as they
-// were. A failed outcome is a run-time stop.
+// file, after a scan removed somebody or found them stale, calling
+// `progress` as each step begins. Both files are replaced whole,
+// STATUS.DAT first; a failure leaves the old ones as they were. A failed
+// outcome is a run-time stop.
 bbs::Outcome rebuildNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
-                              Console& console);
+                              const std::function<void(RebuildStep)>& progress);
 
 }  // namespace purge
 

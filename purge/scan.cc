@@ -28,6 +28,37 @@ int32_t twoDigitYear(int year) {
   return datePart(bbs::TextField(bbs::kWorkingCapacity, numberToText(year)), 3);
 }
 
+// Ends the scan with the stop `outcome`. The users marked so far were shown
+// as deleted, so they go to the disk all the same; the first failure is the
+// one reported.
+// Shows the rebuild's progress as the board always did.
+void showRebuildStep(Console& console, RebuildStep step) {
+  console.endLine();
+  switch (step) {
+    case RebuildStep::kReading:
+      console.writeLine("  Reading Records....");
+      break;
+    case RebuildStep::kSorting:
+      console.writeLine("  Sorting Records....");
+      break;
+    case RebuildStep::kCompiled:
+      console.writeLine("         ... New NAMES.LST Compiled.");
+      break;
+  }
+}
+
+bbs::Outcome rebuild(bbs::Env& env, const bbs::DriveRoot& root,
+                     Console& console) {
+  return rebuildNameIndex(env, root, [&console](RebuildStep step) {
+    showRebuildStep(console, step);
+  });
+}
+
+bbs::Outcome stopScan(bbs::RecordFile& users, const bbs::Outcome& outcome) {
+  const bbs::Outcome closed = users.close();
+  return outcome.ok() ? closed : outcome;
+}
+
 }  // namespace
 
 int32_t elapsedFigure(const bbs::Date& today, std::string_view lastOn) {
@@ -48,16 +79,17 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
                      const bbs::DriveRoot& root, int16_t threshold,
                      bool killMode, int* exitStatus) {
   *exitStatus = 0;
-  bbs::RecordFile users(env);
-  users.bind(status.dataDirectory() + kUserFileName, root);
-  if (!users.openExisting(kUserRecordSize).ok()) {
+  std::unique_ptr<bbs::RecordFile> users;
+  if (!bbs::RecordFile::open(env, status.dataDirectory() + kUserFileName, root,
+                             kUserRecordSize, &users)
+           .ok()) {
     console.endLine();
     console.writeLine(" Could not find/open Telegard 2.5 USER.LST - ???");
     console.endLine();
     *exitStatus = 1;
     return bbs::Outcome();
   }
-  const uint64_t count = users.recordCount();
+  const uint64_t count = users->recordCount();
   if (count > static_cast<uint64_t>(kMostUsers) + 1) {
     console.endLine();
     console.writeLine(" USER.LST holds " + numberToText(count - 1) +
@@ -67,7 +99,7 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     *exitStatus = 1;
     return bbs::Outcome();
   }
-  users.seek(1);
+  users->seek(1);
   // New content a killed run left beside the board's files goes first.
   bbs::removeLeftoverReplacements(
       env, root,
@@ -88,8 +120,8 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
   std::vector<NameEntry> active;
   UserRecord user;
   for (uint64_t j = 1; j < count; ++j) {
-    if (bbs::Outcome outcome = users.read(user.bytes); !outcome.ok()) {
-      return outcome;
+    if (bbs::Outcome outcome = users->read(user.bytes); !outcome.ok()) {
+      return stopScan(*users, outcome);
     }
     const int32_t elapsed = elapsedFigure(today, user.lastOnDate());
     if (elapsed < threshold || user.deletedFlag() == 1 || user.exempt()) {
@@ -105,13 +137,13 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
                                : std::string(57, ' ') + "...Deleted");
     user.markDeleted();
     if (killMode) user.blankPersonalFields();
-    users.seek(j);
-    if (bbs::Outcome outcome = users.write(user.bytes); !outcome.ok()) {
-      return outcome;
+    users->seek(j);
+    if (bbs::Outcome outcome = users->write(user.bytes); !outcome.ok()) {
+      return stopScan(*users, outcome);
     }
     ++removed;
   }
-  if (bbs::Outcome outcome = users.close(); !outcome.ok()) return outcome;
+  if (bbs::Outcome outcome = users->close(); !outcome.ok()) return outcome;
 
   if (removed < 1) {
     const IndexState state = checkNameIndex(env, root, status.dataDirectory(),
@@ -124,16 +156,14 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
           "  The active user count in STATUS.DAT is wrong, so it is rebuilt.");
     }
     if (state != IndexState::kMatches) {
-      if (bbs::Outcome outcome = rebuildNameIndex(env, root, console);
-          !outcome.ok()) {
+      if (bbs::Outcome outcome = rebuild(env, root, console); !outcome.ok()) {
         return outcome;
       }
     }
     console.writeLine("    No users found to delete. All users active.");
     return bbs::Outcome();
   }
-  if (bbs::Outcome outcome = rebuildNameIndex(env, root, console);
-      !outcome.ok()) {
+  if (bbs::Outcome outcome = rebuild(env, root, console); !outcome.ok()) {
     return outcome;
   }
   console.writeLine("    Total of " + numberToText(removed) +

@@ -55,17 +55,18 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
 
   if (parseErrorPosition != 0) return usage(console);
 
-  bbs::RecordFile statusFile(env);
-  statusFile.bind(bbs::kStatusFileName);
-  const bool opened = statusFile.openExisting(bbs::kStatusRecordSize).ok();
+  std::unique_ptr<bbs::RecordFile> statusFile;
+  const bool opened =
+      bbs::RecordFile::open(env, bbs::kStatusFileName, bbs::DriveRoot{},
+                            bbs::kStatusRecordSize, &statusFile)
+          .ok();
   if (!opened || arguments.empty()) return usage(console);
 
   bbs::StatusRecord status;
-  statusFile.seek(0);
-  if (bbs::Outcome outcome = statusFile.read(status.bytes); !outcome.ok()) {
+  if (bbs::Outcome outcome = statusFile->read(status.bytes); !outcome.ok()) {
     return stop(console, outcome);
   }
-  if (bbs::Outcome outcome = statusFile.close(); !outcome.ok()) {
+  if (bbs::Outcome outcome = statusFile->close(); !outcome.ok()) {
     return stop(console, outcome);
   }
 
