@@ -32,10 +32,11 @@ int stop(bbs::Env& env, const bbs::Outcome& outcome) {
 }
 
 // The bulletin number becomes part of a file name, so it may hold only
-// letters and digits.
+// ASCII letters and digits.
 bool isBulletinNumber(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= 0 && std::isalnum(static_cast<unsigned char>(c));
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && std::isalnum(byte);
   });
 }
 

@@ -33,22 +33,38 @@ TEST(TextShapingTest, StripMarkers) {
 }
 
 TEST(TextShapingTest, CentreText) {
-  EXPECT_EQ(centreText("My Board"), std::string(35, ' ') + "My Board");
-  EXPECT_EQ(centreText(""), std::string(39, ' '));
-  EXPECT_EQ(centreText(std::string(77, 'x')), " " + std::string(77, 'x'));
-  EXPECT_EQ(centreText(std::string(78, 'x')), std::string(78, 'x'));
-  EXPECT_EQ(centreText(std::string(79, 'x')), std::string(79, 'x'));
-  EXPECT_EQ(centreText(std::string(80, 'x')), std::string(80, 'x'));
-  EXPECT_EQ(centreText(std::string(90, 'x')), std::string(80, 'x'));
+  const std::pair<std::string, std::string> cases[] = {
+      {"My Board", std::string(35, ' ') + "My Board"},
+      {"", std::string(39, ' ')},
+      {std::string(77, 'x'), " " + std::string(77, 'x')},
+      {std::string(78, 'x'), std::string(78, 'x')},
+      {std::string(79, 'x'), std::string(79, 'x')},
+      {std::string(80, 'x'), std::string(80, 'x')},
+      {std::string(90, 'x'), std::string(80, 'x')},
+  };
+  for (const auto& [text, centred] : cases) {
+    EXPECT_EQ(centreText(text), centred) << text.size();
+  }
 }
 
 TEST(TextShapingTest, PadNumberAndRepeatChar) {
-  EXPECT_EQ(padNumber(1234, 8, ' '), "    1234");
-  EXPECT_EQ(padNumber(123456789, 8, ' '), "123456789");
-  EXPECT_EQ(padNumber(0, 3, '0'), "000");
-  EXPECT_EQ(padNumber(-5, 4, ' '), "  -5");
-  // Several terabytes in kilobytes: wider than the column, never cut.
-  EXPECT_EQ(padNumber(8'000'000'000'000 / 1024, 8, ' '), "7812500000");
+  struct Case {
+    int64_t value;
+    int width;
+    char fill;
+    const char* padded;
+  };
+  const Case cases[] = {
+      {1234, 8, ' ', "    1234"},
+      {123456789, 8, ' ', "123456789"},
+      {0, 3, '0', "000"},
+      {-5, 4, ' ', "  -5"},
+      // Several terabytes in kilobytes: wider than the column, never cut.
+      {8'000'000'000'000 / 1024, 8, ' ', "7812500000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(padNumber(c.value, c.width, c.fill), c.padded) << c.value;
+  }
   EXPECT_EQ(repeatChar(0, 'x'), "");
   EXPECT_EQ(repeatChar(3, '\xFA'), "\xFA\xFA\xFA");
   EXPECT_EQ(repeatChar(80, '-').size(), 80u);

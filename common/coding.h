@@ -3,7 +3,6 @@
 #ifndef BBSDATA_CODING_H_
 #define BBSDATA_CODING_H_
 
-#include <cstddef>
 #include <cstdint>
 
 namespace bbs {

@@ -206,10 +206,13 @@ TEST_F(DosPathTest, BulletinOnTheDrivesRootFolderIsTheOneReplaced) {
 }
 
 TEST(FileNameOfTest, TakesTheLastComponent) {
-  EXPECT_EQ(fileNameOf("C:\\TG\\DATA\\USER.LST"), "USER.LST");
-  EXPECT_EQ(fileNameOf("C:NAMES.LST"), "NAMES.LST");
-  EXPECT_EQ(fileNameOf("/board/BULLET5.ANS"), "BULLET5.ANS");
-  EXPECT_EQ(fileNameOf("STATUS.DAT"), "STATUS.DAT");
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\TG\\DATA\\USER.LST", "USER.LST"},
+      {"C:NAMES.LST", "NAMES.LST"},
+      {"/board/BULLET5.ANS", "BULLET5.ANS"},
+      {"STATUS.DAT", "STATUS.DAT"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(fileNameOf(path), name);
 }
 
 }  // namespace

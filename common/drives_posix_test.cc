@@ -1,6 +1,7 @@
 #include "common/drives_posix.h"
 
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 
 namespace bbs {
 namespace {
@@ -46,8 +47,15 @@ TEST(DrivesPosixTest, OtherDrivesAreDisksInTableOrderEachOnce) {
 TEST(DrivesPosixTest, CIsTheDiskOfTheCurrentDirectory) {
   const std::vector<DriveSpace> drives = surveyHostDrives(".");
   ASSERT_FALSE(drives.empty());
-  EXPECT_GT(drives[0].size, 0u);
-  EXPECT_LE(drives[0].free, drives[0].size);
+  struct statvfs here {};
+  ASSERT_EQ(::statvfs(".", &here), 0);
+  EXPECT_EQ(drives[0].size,
+            static_cast<uint64_t>(here.f_blocks) * here.f_frsize);
+  // Free space moves while the tests write; a few megabytes either way.
+  const uint64_t free = static_cast<uint64_t>(here.f_bavail) * here.f_frsize;
+  const uint64_t slack = 64ull << 20;
+  EXPECT_LE(drives[0].free, free + slack);
+  EXPECT_GE(drives[0].free + slack, free);
 }
 
 }  // namespace

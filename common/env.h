@@ -93,7 +93,9 @@ class Env {
       const std::string& hostPath) = 0;
 
   // Opens an existing file for reading and writing. Fails with 2 when it is
-  // missing, 5 when it is read-only or a directory.
+  // missing, 3 when a directory on the way is missing or is a file, 5 when
+  // it is read-only or a directory, and 101 when the host reports a disk
+  // fault (a full disk or quota, an input/output error).
   virtual Outcome openExisting(const std::string& hostPath,
                                std::unique_ptr<HostFile>* file) = 0;
 

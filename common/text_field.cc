@@ -21,10 +21,6 @@ void encodeTextField(uint8_t* bytes, int capacity, std::string_view text) {
   std::copy_n(text.data(), length, reinterpret_cast<char*>(bytes + 1));
 }
 
-TextField concatenate(const TextField& first, const TextField& second) {
-  return TextField(kWorkingCapacity, first.text() + second.text());
-}
-
 TextField substring(const TextField& text, int start, int count) {
   start = std::max(start, 1);
   count = std::max(count, 0);

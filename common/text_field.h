@@ -49,9 +49,6 @@ TextField decodeTextField(const uint8_t* bytes, int capacity);
 // characters. Bytes past the new length keep what they held.
 void encodeTextField(uint8_t* bytes, int capacity, std::string_view text);
 
-// `first` followed by `second`, cut to 255 characters.
-TextField concatenate(const TextField& first, const TextField& second);
-
 // The characters of `text` from the 1-based `start`, at most `count` of them.
 // A start below 1 counts as 1, a start past the end gives the empty text and
 // a negative count counts as 0.
@@ -65,8 +62,8 @@ int compareText(std::string_view first, std::string_view second);
 std::string numberToText(int64_t value);
 
 // The result of text to number: the value, and the 1-based position of the
-// character at which conversion stopped (0 when it succeeded, and then the
-// value is 0 whenever the position is not 0).
+// character at which conversion stopped, or 0 when it succeeded. Whenever
+// conversion stopped, the value is 0.
 struct Conversion {
   int32_t value = 0;
   int errorPosition = 0;

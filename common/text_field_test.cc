@@ -12,10 +12,6 @@ TEST(TextFieldTest, AssignCutsToCapacity) {
   TextField field(36, forty);
   EXPECT_EQ(field.length(), 36u);
   EXPECT_EQ(field.text(), std::string(36, 'x'));
-  EXPECT_EQ(concatenate(TextField(255, std::string(200, 'a')),
-                        TextField(255, std::string(100, 'b')))
-                .length(),
-            255u);
 }
 
 TEST(TextFieldTest, DecodeNeverReadsPastTheField) {

@@ -33,11 +33,9 @@ TEST(BannerTest, FinalFrameAndCursorOnRowSeven) {
   EXPECT_EQ(screen.pausedSteps, 18 * 7200 + 27 * 5200);
 }
 
-TEST(BannerTest, SecondLineFitsTheScreenFromItsFirstColumn) {
-  // Written from column 46, a longer line would wrap onto row 6.
-  EXPECT_LE(kBannerSecondLine.size(), 80u - 45u - 1u);
-  EXPECT_EQ(kBannerSecondLine.back(), ' ');
-}
+// Written from column 46, a longer second line would wrap onto row 6.
+static_assert(kBannerSecondLine.size() <= 80u - 45u - 1u);
+static_assert(kBannerSecondLine.back() == ' ');
 
 TEST(UsageTest, FollowsTheBannerFromRowSeven) {
   ScreenModel screen;

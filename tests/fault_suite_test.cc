@@ -328,14 +328,18 @@ TEST_F(FaultSuite, MissingFiles) {
   fs::remove(data() + "/USER.LST");
   Snapshot before = snapshot(root.path());
   EXPECT_EQ(vacater({"160"}).exitStatus, 1);
+  EXPECT_TRUE(snapshot(root.path()) == before);
   fs::remove_all(data());
+  before = snapshot(root.path());
   EXPECT_EQ(vacater({"160"}).exitStatus, 1);
+  EXPECT_TRUE(snapshot(root.path()) == before);
 
   fs::remove_all(board() + "/BULLETIN");
   before = snapshot(root.path());
   const auto bulletin = gaugebar({"5"});
   EXPECT_EQ(bulletin.exitStatus, 3);
   EXPECT_EQ(bulletin.output, "Runtime error 003 at create BULLET5.ANS.\n");
+  EXPECT_TRUE(snapshot(root.path()) == before);
 
   fs::remove(board() + "/STATUS.DAT");
   EXPECT_EQ(vacater({"160"}).exitStatus, 2);
