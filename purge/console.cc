@@ -34,6 +34,12 @@ class AnsiConsole : public Console {
   void setColour(int colour) override {
     // PC colour order is black, blue, green, cyan, red, magenta, brown,
     // grey; ANSI's is black, red, green, yellow, blue, magenta, cyan, white.
+    // Light grey is the console's normal colour: the terminal's own default
+    // foreground, readable on a light theme as on a dark one.
+    if (colour == kLightGrey) {
+      env_.writeOutput("\x1b[0;39m");
+      return;
+    }
     static constexpr int kAnsiHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const int hue = kAnsiHue[colour & 7];
     const int base = (colour & 8) != 0 ? 90 : 30;

@@ -420,6 +420,10 @@ TEST_F(PurgeTest, TerminalGetsColoursAnimationAndNoRawBytesFromNames) {
             std::string::npos);
   EXPECT_NE(env.output.find("\x1b[3;18H\x1b[0;95m Telegard"),
             std::string::npos);
+  // Normal lines take the terminal's own foreground, never a fixed grey.
+  EXPECT_NE(env.output.find("\x1b[0;39m\nCurrent System Date"),
+            std::string::npos);
+  EXPECT_EQ(env.output.find("\x1b[0;37m"), std::string::npos);
   EXPECT_NEAR(static_cast<double>(env.pausedMicroseconds), 500000, 1000);
   const std::string reset = "\x1b[0m";
   EXPECT_EQ(env.output.substr(env.output.size() - reset.size()), reset);
