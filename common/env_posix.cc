@@ -577,7 +577,7 @@ class PosixEnv : public Env {
         }
         struct sigaction action {};
         action.sa_handler = onInterrupt;
-        action.sa_flags = SA_RESETHAND;
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
         sigemptyset(&action.sa_mask);
         ::sigaction(signalNumber, &action, nullptr);
       }

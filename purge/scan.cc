@@ -92,7 +92,8 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
   const uint64_t count = users->recordCount();
   if (count > static_cast<uint64_t>(kMostUsers) + 1) {
     console.endLine();
-    console.writeLine(" USER.LST holds " + numberToText(count - 1) +
+    console.writeLine(" USER.LST holds " +
+                      numberToText(static_cast<int64_t>(count - 1)) +
                       " users, more than the " + numberToText(kMostUsers) +
                       " a name index can hold - nothing changed.");
     console.endLine();
