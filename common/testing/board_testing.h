@@ -134,9 +134,11 @@ struct RunOptions {
   // Stop reading standard output after this many lines and close the pipe,
   // as `| head -3` does; `output` holds only those lines.
   std::optional<size_t> closeOutputAfterLines = std::nullopt;
-  // Kill the program (SIGKILL) this many microseconds after it started,
-  // unless it ended before.
+  // Kill the program this many microseconds after it started, unless it
+  // ended before: with SIGKILL, or with `killSignal` when one is given (a
+  // hang-up, an interrupt).
   std::optional<int64_t> killAfterMicroseconds = std::nullopt;
+  std::optional<int> killSignal = std::nullopt;
 };
 
 // Runs `program` with `arguments` in directory `directory`, standard output

@@ -133,7 +133,7 @@ void readOutput(int readEnd, pid_t child, const RunOptions& options,
                                                                 Clock::now())
               .count();
       if (left <= 0) {
-        ::kill(child, SIGKILL);
+        ::kill(child, options.killSignal.value_or(SIGKILL));
         killAt->reset();
       } else {
         timeoutMilliseconds = static_cast<int>((left + 999) / 1000);
@@ -162,16 +162,17 @@ void readOutput(int readEnd, pid_t child, const RunOptions& options,
   }
 }
 
-// Waits for the child to end; kills it at `killAt` if it has not ended
-// by then. Gives its wait status.
-int waitForChild(pid_t child, std::optional<Clock::time_point> killAt) {
+// Waits for the child to end; sends it `killSignal` at `killAt` if it has
+// not ended by then. Gives its wait status.
+int waitForChild(pid_t child, std::optional<Clock::time_point> killAt,
+                 int killSignal) {
   int status = 0;
   while (killAt) {
     const pid_t ended = ::waitpid(child, &status, WNOHANG);
     if (ended == child) return status;
     if (ended < 0 && errno != EINTR) return status;
     if (Clock::now() >= *killAt) {
-      ::kill(child, SIGKILL);
+      ::kill(child, killSignal);
       break;
     }
     ::usleep(200);
@@ -237,7 +238,8 @@ ProgramRun runProgram(const std::string& program,
   std::string output;
   readOutput(pipeEnds[0], child, options, &killAt, &output);
   ::close(pipeEnds[0]);
-  const int status = waitForChild(child, killAt);
+  const int status =
+      waitForChild(child, killAt, options.killSignal.value_or(SIGKILL));
   ProgramRun run;
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

@@ -42,7 +42,8 @@ std::string whyCannotRun(const std::string&, const RunOptions& options) {
     return "the Windows tests do not run programs as another user";
   }
   if (!options.closedDescriptors.empty() || !options.ignoredSignals.empty() ||
-      options.closeOutputAfterLines || options.killAfterMicroseconds) {
+      options.closeOutputAfterLines || options.killAfterMicroseconds ||
+      options.killSignal) {
     return "descriptors, signals and kills are POSIX setups";
   }
   return "";
