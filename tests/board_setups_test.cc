@@ -2,10 +2,10 @@
 // standard descriptors closed, piped into a reader that goes away, as a
 // member of the board's group, in a directory only the files of which are
 // writable, on linked board files, from a board directory reached through a
-// symbolic link, under a second board further up the tree, killed at random
-// moments, and on an index that no longer matches the users. Each case
-// checks the exit status, the output lines and the bytes of every board
-// file afterwards.
+// symbolic link or under a stale $PWD, under a second board further up the
+// tree, killed at random moments, and on an index that no longer matches the
+// users. Each case checks the exit status, the output lines and the bytes of
+// every board file afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -359,6 +359,21 @@ TEST_F(BoardSetup, ABoardDirectoryReachedThroughALinkIsFoundFromItsPath) {
   EXPECT_EQ(lines(run.output).back(), lastLineOfPurge());
   expectPurged();
   expectNoOtherFiles();
+}
+
+TEST_F(BoardSetup, AStalePwdNamingAnotherBoardIsIgnored) {
+  // A second board with the same layout, which $PWD names although the
+  // program was started in this one.
+  writeBoard(30, everyThirdLongGone, "other/C/TG");
+  const Snapshot otherBoard = snapshot(root / "other");
+  writeBoard(30);
+
+  const ProgramRun run = vacater({"160"}, {.pwd = root / "other/C/TG"});
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(lines(run.output).back(), lastLineOfPurge());
+  expectPurged();
+  EXPECT_TRUE(snapshot(root / "other") == otherBoard)
+      << "the board $PWD named was changed";
 }
 
 // --- A second board further up the tree --------------------------------

@@ -129,6 +129,10 @@ struct RunOptions {
   // careless event scheduler may leave them. With 1 closed nothing is
   // captured.
   std::vector<int> closedDescriptors = {};
+  // $PWD as the program finds it, instead of `directory`: a stale one, left
+  // by a parent that changed directory without telling, names another
+  // folder.
+  std::optional<std::string> pwd = std::nullopt;
   // Signals the program starts with ignored, as under nohup (SIGHUP).
   std::vector<int> ignoredSignals = {};
   // Stop reading standard output after this many lines and close the pipe,

@@ -210,7 +210,7 @@ ProgramRun runProgram(const std::string& program,
     ::close(pipeEnds[1]);
     if (!becomeUser(options)) ::_exit(125);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::setenv("PWD", directory.c_str(), 1);
+    ::setenv("PWD", options.pwd.value_or(directory).c_str(), 1);
     if (options.fileSizeLimit) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};

@@ -41,9 +41,9 @@ std::string whyCannotRun(const std::string&, const RunOptions& options) {
       !options.supplementaryGroups.empty()) {
     return "the Windows tests do not run programs as another user";
   }
-  if (!options.closedDescriptors.empty() || !options.ignoredSignals.empty() ||
-      options.closeOutputAfterLines || options.killAfterMicroseconds ||
-      options.killSignal) {
+  if (options.pwd || !options.closedDescriptors.empty() ||
+      !options.ignoredSignals.empty() || options.closeOutputAfterLines ||
+      options.killAfterMicroseconds || options.killSignal) {
     return "descriptors, signals and kills are POSIX setups";
   }
   return "";
