@@ -1,5 +1,6 @@
 #include "purge/board_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -50,12 +51,14 @@ std::string rawUserFile(const std::vector<RawUser>& users) {
   return file;
 }
 
-std::string rawStatus(const std::string& dataDirectory, int activeUserCount) {
+std::string rawStatus(const std::string& dataDirectory, int activeUserCount,
+                      const std::string& bulletinDirectory) {
   std::string record(5666, '\0');
   for (size_t i = 0; i < record.size(); ++i) {
     record[i] = static_cast<char>((i * 13) % 256);
   }
   putText(record, 0, dataDirectory);
+  if (!bulletinDirectory.empty()) putText(record, 80, bulletinDirectory);
   record[5415] = static_cast<char>(activeUserCount & 0xFF);
   record[5416] = static_cast<char>((activeUserCount >> 8) & 0xFF);
   return record;
@@ -67,6 +70,30 @@ std::string rawNameEntry(const std::string& name, int userNumber) {
   entry[37] = static_cast<char>(userNumber & 0xFF);
   entry[38] = static_cast<char>((userNumber >> 8) & 0xFF);
   return entry;
+}
+
+std::vector<RawNameEntry> nameIndexOf(const std::vector<RawUser>& users) {
+  std::vector<RawNameEntry> active;
+  for (size_t i = 0; i < users.size(); ++i) {
+    if (users[i].deletedFlag == 0) {
+      active.push_back({users[i].name, static_cast<int>(i + 1)});
+    }
+  }
+  // Bytes compare as unsigned characters, as the board compares names.
+  std::stable_sort(active.begin(), active.end(),
+                   [](const RawNameEntry& a, const RawNameEntry& b) {
+                     return a.name < b.name;
+                   });
+  active.insert(active.begin(), RawNameEntry{"SysOp", 0});
+  return active;
+}
+
+std::string rawNameIndex(const std::vector<RawNameEntry>& entries) {
+  std::string file;
+  for (const RawNameEntry& entry : entries) {
+    file += rawNameEntry(entry.name, entry.userNumber);
+  }
+  return file;
 }
 
 std::string daysAgo(const bbs::Date& today, int days) {

@@ -33,12 +33,27 @@ std::string purgedRecord(std::string raw, bool killed);
 // A whole USER.LST: record 0 (never a caller) and one record per user.
 std::string rawUserFile(const std::vector<RawUser>& users);
 
-// A 5666-byte STATUS.DAT with `dataDirectory` and `activeUserCount`; the
-// other bytes hold a pattern.
-std::string rawStatus(const std::string& dataDirectory, int activeUserCount);
+// A 5666-byte STATUS.DAT with `dataDirectory` and `activeUserCount`, and
+// `bulletinDirectory` at offset 80 unless it is empty; the other bytes hold
+// a pattern.
+std::string rawStatus(const std::string& dataDirectory, int activeUserCount,
+                      const std::string& bulletinDirectory = "");
 
 // A NAMES.LST entry: 39 bytes.
 std::string rawNameEntry(const std::string& name, int userNumber);
+
+struct RawNameEntry {
+  std::string name;
+  int userNumber = 0;
+};
+
+// The entries of the name index a rebuild makes from `users` (user i is
+// record i): the fixed entry ("SysOp", 0), then every user whose deleted
+// flag is 0, ascending by name byte by byte, equal names by number.
+std::vector<RawNameEntry> nameIndexOf(const std::vector<RawUser>& users);
+
+// A whole NAMES.LST holding `entries` in that order.
+std::string rawNameIndex(const std::vector<RawNameEntry>& entries);
 
 // The date `days` days before `today` as MM/DD/YY.
 std::string daysAgo(const bbs::Date& today, int days);

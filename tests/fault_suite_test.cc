@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <random>
 
 #include "common/env.h"
@@ -21,22 +20,10 @@ using bbs::testing::ProgramRun;
 using bbs::testing::readFile;
 using bbs::testing::RunOptions;
 using bbs::testing::runProgram;
+using bbs::testing::Snapshot;
+using bbs::testing::snapshot;
 using bbs::testing::writeFile;
 using purge::testing::RawUser;
-
-// Every file below a directory, by relative path, with its bytes.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot snapshot(const std::string& root) {
-  Snapshot files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root).generic_string()] =
-          readFile(entry.path().string());
-    }
-  }
-  return files;
-}
 
 std::string randomBytes(size_t size, unsigned seed) {
   std::mt19937 generator(seed);

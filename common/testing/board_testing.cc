@@ -9,14 +9,44 @@
 
 namespace bbs::testing {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr fs::perms kEveryoneEnters =
+    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+    fs::perms::others_read | fs::perms::others_exec;
+
+// The system's temporary directory, or /tmp when a user other than its
+// owner could not pass through it or one of the folders above it (a
+// TMPDIR of mode 0700).
+fs::path scratchParent() {
+  const fs::path temporary = fs::temp_directory_path();
+#ifdef _WIN32
+  return temporary;
+#else
+  for (fs::path folder = fs::absolute(temporary);;
+       folder = folder.parent_path()) {
+    std::error_code error;
+    const fs::perms mode = fs::status(folder, error).permissions();
+    if (error || (mode & fs::perms::others_exec) == fs::perms::none) {
+      return "/tmp";
+    }
+    if (folder == folder.root_path()) return temporary;
+  }
+#endif
+}
+
+}  // namespace
+
 ScratchDirectory::ScratchDirectory() {
   std::random_device random;
+  const fs::path parent = scratchParent();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path candidate =
-        std::filesystem::temp_directory_path() /
-        ("board-" + std::to_string(random()));
+    const fs::path candidate = parent / ("board-" + std::to_string(random()));
     std::error_code error;
-    if (std::filesystem::create_directory(candidate, error)) {
+    if (fs::create_directory(candidate, error)) {
+      fs::permissions(candidate, kEveryoneEnters, error);
       path_ = candidate.string();
       return;
     }
@@ -25,13 +55,21 @@ ScratchDirectory::ScratchDirectory() {
 }
 
 ScratchDirectory::~ScratchDirectory() {
+  // A test may leave read-only directories, whose entries could not be
+  // removed otherwise.
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (auto entry = fs::recursive_directory_iterator(path_, ignored);
+       entry != fs::recursive_directory_iterator(); entry.increment(ignored)) {
+    if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
+      fs::permissions(entry->path(), fs::perms::owner_all,
+                      fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(path_, ignored);
 }
 
-void makeDirectories(const std::string& path) {
-  std::filesystem::create_directories(path);
-}
+void makeDirectories(const std::string& path) { fs::create_directories(path); }
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -45,17 +83,26 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
-bool fileExists(const std::string& path) {
-  return std::filesystem::exists(path);
-}
+bool fileExists(const std::string& path) { return fs::exists(path); }
 
 std::vector<std::string> directoryNames(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+  for (const auto& entry : fs::directory_iterator(path)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+Snapshot snapshot(const std::string& root) {
+  Snapshot files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), root).generic_string()] =
+          readFile(entry.path().string());
+    }
+  }
+  return files;
 }
 
 std::string bytes(std::initializer_list<int> values) {

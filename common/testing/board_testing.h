@@ -5,6 +5,7 @@
 #define BBSDATA_TESTING_BOARD_TESTING_H_
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@
 namespace bbs::testing {
 
 // A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
+// everything in it when the object goes, read-only directories included.
+// Every user may enter and read it (mode 0755 whatever the umask), and on
+// POSIX hosts it lies under a temporary directory every user can reach (else
+// under /tmp), so that programs run as another user find the board.
 class ScratchDirectory {
  public:
   ScratchDirectory();
@@ -35,6 +39,11 @@ std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 // Names in a directory, sorted.
 std::vector<std::string> directoryNames(const std::string& path);
+
+// Every regular file below directory `root`, by path relative to it, with
+// its bytes. Symbolic links to files count as the files they name.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshot(const std::string& root);
 
 // Bytes from a list of byte values, for fixtures built at raw offsets.
 std::string bytes(std::initializer_list<int> values);
@@ -93,7 +102,8 @@ class FakeEnv : public Env {
 std::vector<std::string> lines(const std::string& text);
 
 struct ProgramRun {
-  int exitStatus = -1;
+  int exitStatus = -1;       // -1 when a signal ended the program
+  int signal = 0;            // the signal that ended it, 0 when it exited
   std::string output;        // standard output, lines ending in "\n"
   std::string outputAsSent;  // standard output with the host's line ends
 };
@@ -101,19 +111,55 @@ struct ProgramRun {
 // The line end of redirected output on this host: "\r\n" on Windows.
 std::string hostLineEnd();
 
+// How a program is started: the setups a sysop's nightly event, shell or
+// emulator may give it. Everything but fileSizeLimit and userId is POSIX
+// only; whyCannotRun() tells whether this host can give what a test asks.
 struct RunOptions {
   // Files the program writes may grow to at most this many bytes, as on a
   // disk that fills up.
   std::optional<uint64_t> fileSizeLimit = std::nullopt;
-  // Run as this user and group rather than as the test's own.
+  // Run as this user rather than as the test's own, with the user's own
+  // primary group and no supplementary groups unless given below. Switching
+  // to a user other than the test's own needs root; the program is then run
+  // from a copy that user can reach (the build tree may lie in a folder only
+  // root may enter).
   std::optional<unsigned> userId = std::nullopt;
+  // With userId: this primary group instead of the user's own, and these
+  // supplementary groups, as for a sysop in the board's group.
+  std::optional<unsigned> groupId = std::nullopt;
+  std::vector<unsigned> supplementaryGroups = {};
+  // Standard descriptors (0, 1, 2) closed before the program starts, as a
+  // careless event scheduler may leave them. With 1 closed nothing is
+  // captured.
+  std::vector<int> closedDescriptors = {};
+  // $PWD as the program finds it, instead of `directory`: a stale one, left
+  // by a parent that changed directory without telling, names another
+  // folder.
+  std::optional<std::string> pwd = std::nullopt;
+  // Signals the program starts with ignored, as under nohup (SIGHUP).
+  std::vector<int> ignoredSignals = {};
+  // Stop reading standard output after this many lines and close the pipe,
+  // as `| head -3` does; `output` holds only those lines.
+  std::optional<size_t> closeOutputAfterLines = std::nullopt;
+  // Kill the program this many microseconds after it started, unless it
+  // ended before: with SIGKILL, or with `killSignal` when one is given (a
+  // hang-up, an interrupt).
+  std::optional<int64_t> killAfterMicroseconds = std::nullopt;
+  std::optional<int> killSignal = std::nullopt;
 };
 
 // Runs `program` with `arguments` in directory `directory`, standard output
-// captured through a pipe.
+// captured through a pipe. On POSIX hosts the program finds `directory` in
+// $PWD as well, as after a shell's cd, so a path through a symbolic link is
+// the logical current directory. Throws when the host cannot give
+// `options` (see whyCannotRun).
 ProgramRun runProgram(const std::string& program,
                       const std::vector<std::string>& arguments,
                       const std::string& directory, RunOptions options = {});
+
+// Why this host cannot run `program` with `options` (for GTEST_SKIP); empty
+// when it can.
+std::string whyCannotRun(const std::string& program, const RunOptions& options);
 
 // The user to run programs as so that file permissions apply: the test's
 // own when it is not root, else "nobody". Empty when root cannot switch or

@@ -1,28 +1,206 @@
-// Running the built programs on POSIX hosts: fork and exec, with a
-// file-size limit or another user when a test asks for one.
+// Running the built programs on POSIX hosts: fork and exec, in the setup a
+// test asks for (a file-size limit, another user and groups, closed
+// descriptors, ignored signals, a reader that goes away, a kill).
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include "common/testing/board_testing.h"
 
 namespace bbs::testing {
 
+namespace {
+
+namespace fs = std::filesystem;
+
+bool switchesUser(const RunOptions& options) {
+  return options.userId && *options.userId != ::geteuid();
+}
+
+// Copies of the programs in a folder every user may enter, one per
+// program for the test process, removed when it ends.
+class ReachableCopies {
+ public:
+  ~ReachableCopies() {
+    if (folder_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // The copy of `program`, made on first use; empty with `*why` set when it
+  // cannot be made.
+  std::string copyOf(const std::string& program, std::string* why) {
+    if (auto known = copies_.find(program); known != copies_.end()) {
+      return known->second;
+    }
+    if (folder_.empty()) {
+      std::string pattern = "/tmp/board-programs-XXXXXX";
+      if (::mkdtemp(pattern.data()) == nullptr ||
+          ::chmod(pattern.c_str(), 0755) != 0) {
+        *why = "cannot make a folder for the programs under /tmp";
+        return "";
+      }
+      folder_ = pattern;
+    }
+    const std::string copy =
+        folder_ + "/" + fs::path(program).filename().string();
+    std::error_code error;
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing, error);
+    if (error || ::chmod(copy.c_str(), 0755) != 0) {
+      *why = "cannot copy " + program + " to " + copy;
+      return "";
+    }
+    copies_[program] = copy;
+    return copy;
+  }
+
+ private:
+  std::string folder_;
+  std::map<std::string, std::string> copies_;
+};
+
+ReachableCopies& reachableCopies() {
+  static ReachableCopies copies;
+  return copies;
+}
+
+// The program to execute for `options`: the program itself, or its copy
+// where the user it runs as can reach it. Empty with `*why` set when the
+// host cannot run it so.
+std::string programToRun(const std::string& program, const RunOptions& options,
+                         std::string* why) {
+  const bool changesGroups =
+      options.groupId || !options.supplementaryGroups.empty();
+  if ((switchesUser(options) || changesGroups) && ::geteuid() != 0) {
+    *why = "only root may run a program as another user or group";
+    return "";
+  }
+  if (changesGroups && !options.userId) {
+    *why = "groups are given together with a user";
+    return "";
+  }
+  for (int descriptor : options.closedDescriptors) {
+    if (descriptor < 0 || descriptor > 2) {
+      *why = "only standard descriptors 0, 1 and 2 can be closed";
+      return "";
+    }
+  }
+  if (!switchesUser(options)) return program;
+  return reachableCopies().copyOf(program, why);
+}
+
+// In the child: becomes the user and groups of `options`; false on failure.
+bool becomeUser(const RunOptions& options) {
+  if (!options.userId || ::geteuid() != 0) return true;
+  const passwd* user = ::getpwuid(*options.userId);
+  const gid_t groupId = options.groupId   ? *options.groupId
+                        : user != nullptr ? user->pw_gid
+                                          : *options.userId;
+  const std::vector<gid_t> groups(options.supplementaryGroups.begin(),
+                                  options.supplementaryGroups.end());
+  return ::setgroups(groups.size(), groups.data()) == 0 &&
+         ::setgid(groupId) == 0 && ::setuid(*options.userId) == 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Reads the child's output until it ends or `options.closeOutputAfterLines`
+// lines arrived; kills the child on the way once `*killAt` is reached, and
+// then forgets the time.
+void readOutput(int readEnd, pid_t child, const RunOptions& options,
+                std::optional<Clock::time_point>* killAt, std::string* output) {
+  char buffer[4096];
+  for (;;) {
+    int timeoutMilliseconds = -1;
+    if (*killAt) {
+      const int64_t left =
+          std::chrono::duration_cast<std::chrono::microseconds>(**killAt -
+                                                                Clock::now())
+              .count();
+      if (left <= 0) {
+        ::kill(child, options.killSignal.value_or(SIGKILL));
+        killAt->reset();
+      } else {
+        timeoutMilliseconds = static_cast<int>((left + 999) / 1000);
+      }
+    }
+    pollfd ready{readEnd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, timeoutMilliseconds);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) continue;  // time to kill
+    const ssize_t n = ::read(readEnd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    output->append(buffer, static_cast<size_t>(n));
+    if (!options.closeOutputAfterLines) continue;
+    size_t end = 0;
+    size_t line = 0;
+    while (line < *options.closeOutputAfterLines &&
+           (end = output->find('\n', end)) != std::string::npos) {
+      ++end;
+      ++line;
+    }
+    if (line == *options.closeOutputAfterLines) {
+      output->resize(end);
+      return;
+    }
+  }
+}
+
+// Waits for the child to end; sends it `killSignal` at `killAt` if it has
+// not ended by then. Gives its wait status.
+int waitForChild(pid_t child, std::optional<Clock::time_point> killAt,
+                 int killSignal) {
+  int status = 0;
+  while (killAt) {
+    const pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == child) return status;
+    if (ended < 0 && errno != EINTR) return status;
+    if (Clock::now() >= *killAt) {
+      ::kill(child, killSignal);
+      break;
+    }
+    ::usleep(200);
+  }
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+}  // namespace
+
+std::string whyCannotRun(const std::string& program,
+                         const RunOptions& options) {
+  std::string why;
+  programToRun(program, options, &why);
+  return why;
+}
+
 ProgramRun runProgram(const std::string& program,
                       const std::vector<std::string>& arguments,
                       const std::string& directory, RunOptions options) {
-  unsigned groupId = 0;
-  if (options.userId) {
-    const passwd* user = ::getpwuid(*options.userId);
-    groupId = user != nullptr ? user->pw_gid : *options.userId;
-  }
+  std::string why;
+  const std::string executable = programToRun(program, options, &why);
+  if (executable.empty()) throw std::runtime_error(why);
+  const bool capture =
+      std::find(options.closedDescriptors.begin(),
+                options.closedDescriptors.end(),
+                STDOUT_FILENO) == options.closedDescriptors.end();
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
   const pid_t child = ::fork();
@@ -30,39 +208,42 @@ ProgramRun runProgram(const std::string& program,
     ::dup2(pipeEnds[1], STDOUT_FILENO);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
-    if (options.userId && ::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(groupId) != 0 ||
-         ::setuid(*options.userId) != 0)) {
-      ::_exit(125);
-    }
+    if (!becomeUser(options)) ::_exit(125);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::setenv("PWD", options.pwd.value_or(directory).c_str(), 1);
     if (options.fileSizeLimit) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (int signalNumber : options.ignoredSignals) {
+      ::signal(signalNumber, SIG_IGN);
+    }
+    for (int descriptor : options.closedDescriptors) ::close(descriptor);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(const_cast<char*>(executable.c_str()));
     for (const std::string& argument : arguments) {
       argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execv(executable.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(pipeEnds[1]);
-  ProgramRun run;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    run.output.append(buffer, static_cast<size_t>(n));
+  std::optional<Clock::time_point> killAt;
+  if (options.killAfterMicroseconds) {
+    killAt = Clock::now() +
+             std::chrono::microseconds(*options.killAfterMicroseconds);
   }
+  std::string output;
+  readOutput(pipeEnds[0], child, options, &killAt, &output);
   ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const int status =
+      waitForChild(child, killAt, options.killSignal.value_or(SIGKILL));
+  ProgramRun run;
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (capture) run.output = output;
   run.outputAsSent = run.output;
   return run;
 }

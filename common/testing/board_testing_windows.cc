@@ -1,6 +1,8 @@
 // Running the built programs on Windows: CreateProcess with standard output
-// captured through a pipe. Windows has no file-size limit and the tests do
-// not switch users, so those options are refused with a reason.
+// captured through a pipe. Windows has no file-size limit, and the tests do
+// not switch users nor give the POSIX setups (descriptors, signals, a
+// reader that goes away, a kill), so those options are refused with a
+// reason.
 #include <windows.h>
 
 #include <stdexcept>
@@ -31,11 +33,27 @@ std::wstring quoted(const std::wstring& argument) {
 
 }  // namespace
 
+std::string whyCannotRun(const std::string&, const RunOptions& options) {
+  if (options.fileSizeLimit) {
+    return "Windows has no file-size limit to make a disk look full";
+  }
+  if (options.userId || options.groupId ||
+      !options.supplementaryGroups.empty()) {
+    return "the Windows tests do not run programs as another user";
+  }
+  if (options.pwd || !options.closedDescriptors.empty() ||
+      !options.ignoredSignals.empty() || options.closeOutputAfterLines ||
+      options.killAfterMicroseconds || options.killSignal) {
+    return "descriptors, signals and kills are POSIX setups";
+  }
+  return "";
+}
+
 ProgramRun runProgram(const std::string& program,
                       const std::vector<std::string>& arguments,
                       const std::string& directory, RunOptions options) {
-  if (options.fileSizeLimit || options.userId) {
-    throw std::runtime_error("not available on Windows");
+  if (const std::string why = whyCannotRun(program, options); !why.empty()) {
+    throw std::runtime_error(why);
   }
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
