@@ -1,13 +1,10 @@
-// A whole purge over any USER.LST bytes, in a temporary board: the run must
+// A whole purge over any USER.LST bytes, on a board in memory: the run must
 // end normally, change USER.LST only where a purge may, and leave a name
 // index that holds SysOp and then every active user in name order.
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "common/testing/board_testing.h"
+#include "common/testing/memory_env.h"
 #include "common/text_field.h"
 #include "fuzz/fuzz_check.h"
 #include "purge/name_index.h"
@@ -16,32 +13,19 @@
 
 namespace {
 
-std::string readAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-const std::string& board() {
-  static const bbs::testing::ScratchDirectory directory;
-  return directory.path();
-}
+// Offsets of the texts a kill blanks, by their length bytes.
+constexpr size_t kKilledTexts[] = {0,   37,  74,  95,  108, 139,
+                                   170, 201, 212, 243, 284, 325};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string users(reinterpret_cast<const char*>(data), size);
-  std::string status(5666, '\0');
-  writeAll(board() + "/STATUS.DAT", status);  // data directory: here
-  writeAll(board() + "/USER.LST", users);
-  writeAll(board() + "/NAMES.LST", "old index");
-
-  bbs::testing::FakeEnv env(board());
+  bbs::testing::MemoryEnv env("/board");
+  // An empty data directory: the board directory itself.
+  env.writeFile(env.pathOf("STATUS.DAT"), std::string(5666, '\0'));
+  env.writeFile(env.pathOf("USER.LST"), users);
+  env.writeFile(env.pathOf("NAMES.LST"), "old index");
   env.date = {2026, 12, 22};
   const bool killMode = size > 0 && (data[0] & 1) != 0;
   const int exitStatus =
@@ -50,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       env);
   FUZZ_CHECK(exitStatus == 0);
 
-  const std::string after = readAll(board() + "/USER.LST");
+  const std::string after = *env.file(env.pathOf("USER.LST"));
   FUZZ_CHECK(after.size() == users.size());
   size_t active = 0;
   for (size_t offset = 0; offset < after.size(); ++offset) {
@@ -61,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Only whole user records change, at the flag and, killing, the texts.
     FUZZ_CHECK(whole && record >= 1);
     bool allowed = at == 366 || (killMode && (at == 778 || at == 779));
-    for (size_t text :
-         {0, 37, 74, 95, 108, 139, 170, 201, 212, 243, 284, 325}) {
+    for (size_t text : kKilledTexts) {
       allowed = allowed || (killMode && (at == text || at == text + 1));
     }
     FUZZ_CHECK(allowed);
@@ -72,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (after[record * purge::kUserRecordSize + 366] == 0) ++active;
   }
 
-  const std::string names = readAll(board() + "/NAMES.LST");
+  const std::string names = *env.file(env.pathOf("NAMES.LST"));
   if (names != "old index") {
     FUZZ_CHECK(names.size() == (active + 1) * purge::kNameEntrySize);
     const auto entry = [&names](size_t i) {
@@ -80,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           names.data() + i * purge::kNameEntrySize));
     };
     FUZZ_CHECK(entry(0) == (purge::NameEntry{"SysOp", 0}));
+    // The count in STATUS.DAT agrees with the index.
+    const std::string& status = *env.file(env.pathOf("STATUS.DAT"));
+    FUZZ_CHECK(status.size() == 5666);
+    FUZZ_CHECK(static_cast<size_t>(static_cast<uint8_t>(status[5415]) |
+                                   static_cast<uint8_t>(status[5416]) << 8) ==
+               active);
     for (size_t i = 2; i <= active; ++i) {
       FUZZ_CHECK(bbs::compareText(entry(i - 1).name, entry(i).name) <= 0);
     }
