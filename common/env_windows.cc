@@ -205,11 +205,12 @@ class BesidePendingReplacement : public PendingReplacement {
       return Outcome();
     }
     const DWORD error = ::GetLastError();
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
-        ::GetFileAttributesW(targetPath_.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      // The old file is gone and the new content is still under its own
-      // name: it is now the only copy of the file, so it is moved into
-      // place or, failing that, kept where it is.
+    if (::GetFileAttributesW(targetPath_.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+      // The old file is gone, removed meanwhile or by ReplaceFileW itself,
+      // and the new content is still under its own name: it is now the only
+      // copy of the file, so it is moved into place or, failing that, kept
+      // where it is.
       keepNewFile_ = true;
       if (::MoveFileExW(newPath_.c_str(), targetPath_.c_str(),
                         MOVEFILE_WRITE_THROUGH)) {

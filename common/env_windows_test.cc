@@ -20,6 +20,10 @@ using testing::writeFile;
 
 constexpr char kChildMarkerVariable[] = "BBS_ENV_CHILD_MARKER";
 constexpr char kChildOutputVariable[] = "BBS_ENV_CHILD_OUTPUT";
+// What the child writes, a hundred bytes a line.
+constexpr char kChildLine[] =
+    "Host output of the child run, written through Env::writeOutput, a "
+    "line of one hundred bytes long ..\n";
 
 Outcome replace(const std::string& path, const std::string& contents) {
   std::unique_ptr<PendingReplacement> pending;
@@ -151,6 +155,21 @@ struct HardLinkedBoard {
                              nullptr) != 0;
   }
 };
+
+TEST(WindowsEnvTest, FileRemovedBeforeTheCommitStillGetsTheNewContent) {
+  testing::ScratchDirectory board;
+  const std::string path = board / "NAMES.LST";
+  writeFile(path, "old names");
+  std::unique_ptr<PendingReplacement> pending;
+  ASSERT_TRUE(
+      Env::Default()->prepareReplacement(path, "new names", &pending).ok());
+  ASSERT_TRUE(::DeleteFileW(toUtf16(path).c_str()));
+  EXPECT_TRUE(pending->commit().ok());
+  pending.reset();
+  EXPECT_EQ(readFile(path), "new names");
+  EXPECT_EQ(directoryNames(board.path()),
+            std::vector<std::string>{"NAMES.LST"});
+}
 
 TEST(WindowsEnvTest, HardLinkedFileIsRewrittenInPlace) {
   const std::string old = "old names, twenty-nine bytes";
@@ -310,20 +329,37 @@ TEST(WindowsEnvTest, MissingOrClosedStandardOutputNeverEndsTheRun) {
     ::SetEnvironmentVariableA(
         kChildOutputVariable,
         std::to_string(static_cast<int>(c.output)).c_str());
-    HANDLE output = nullptr;
+    // Standard output the child was started with: read here when the
+    // child drops it itself, read by nobody otherwise.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(::CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     if (c.output == ChildOutput::kClosedPipe) {
-      SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-      HANDLE readEnd = nullptr;
-      ASSERT_TRUE(::CreatePipe(&readEnd, &output, &inherit, 0));
       ::CloseHandle(readEnd);
+      readEnd = nullptr;
     }
-    const DWORD exitCode = waitForExit(startThisProgram(
+    const PROCESS_INFORMATION child = startThisProgram(
         L"--gtest_also_run_disabled_tests "
         L"--gtest_filter=WindowsEnvChild.DISABLED_WritesStandardOutput",
-        output));
-    if (output != nullptr) ::CloseHandle(output);
+        writeEnd);
+    ::CloseHandle(writeEnd);
+    std::string captured;
+    if (readEnd != nullptr) {
+      char buffer[4096];
+      DWORD got = 0;
+      while (::ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) &&
+             got > 0) {
+        captured.append(buffer, got);
+      }
+      ::CloseHandle(readEnd);
+    }
+    const DWORD exitCode = waitForExit(child);
     ::SetEnvironmentVariableA(kChildMarkerVariable, nullptr);
     ::SetEnvironmentVariableA(kChildOutputVariable, nullptr);
+    // Nothing of the host's output went anywhere but the handle it had.
+    EXPECT_EQ(captured.find(std::string(kChildLine, sizeof kChildLine - 2)),
+              std::string::npos);
     EXPECT_EQ(exitCode, 0u);
     EXPECT_EQ(readFile(marker), "written 300000 bytes");
   }
@@ -350,11 +386,10 @@ TEST(WindowsEnvChild, DISABLED_WritesStandardOutput) {
   Env& env = *Env::Default();
   EXPECT_FALSE(env.outputIsTerminal());
   env.setInterruptText("\x1b[0m\n");
-  const std::string line(99, 'x');
   size_t written = 0;
   for (int i = 0; i < 3000; ++i) {
-    env.writeOutput(line + "\n");
-    written += line.size() + 1;
+    env.writeOutput(kChildLine);
+    written += sizeof kChildLine - 1;
     if (i % 100 == 0) env.flushOutput();
   }
   env.flushOutput();
