@@ -3,6 +3,8 @@
 // is missing or goes nowhere.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
 
 #include <cstdlib>
 
@@ -239,25 +241,80 @@ TEST(WindowsEnvTest, SymbolicLinkIsFollowedAndStays) {
             std::vector<std::string>{"STATUS.DAT"});
 }
 
-TEST(WindowsEnvTest, FolderWithoutRoomForANewFileGetsTheFileRewrittenInPlace) {
+// While it lives, folder `folder` refuses new files to everybody, by an
+// entry put first in its access list; the old list comes back after.
+class FolderRefusingNewFiles {
+ public:
+  explicit FolderRefusingNewFiles(const std::string& folder)
+      : path_(toUtf16(folder)) {
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    if (!::AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0,
+                                    0, 0, 0, &everybody_) ||
+        ::GetNamedSecurityInfoW(
+            path_.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+            nullptr, &oldList_, nullptr, &descriptor_) != ERROR_SUCCESS) {
+      return;
+    }
+    EXPLICIT_ACCESSW refusal{};
+    refusal.grfAccessPermissions = FILE_ADD_FILE;
+    refusal.grfAccessMode = DENY_ACCESS;
+    refusal.grfInheritance = NO_INHERITANCE;
+    refusal.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    refusal.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    refusal.Trustee.ptstrName = static_cast<LPWSTR>(everybody_);
+    PACL list = nullptr;
+    if (::SetEntriesInAclW(1, &refusal, oldList_, &list) != ERROR_SUCCESS) {
+      return;
+    }
+    applied_ = ::SetNamedSecurityInfoW(path_.data(), SE_FILE_OBJECT,
+                                       DACL_SECURITY_INFORMATION, nullptr,
+                                       nullptr, list, nullptr) == ERROR_SUCCESS;
+    ::LocalFree(list);
+  }
+  ~FolderRefusingNewFiles() {
+    if (applied_) {
+      ::SetNamedSecurityInfoW(path_.data(), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              oldList_, nullptr);
+    }
+    if (descriptor_ != nullptr) ::LocalFree(descriptor_);
+    if (everybody_ != nullptr) ::FreeSid(everybody_);
+  }
+
+  // Whether a new file made now is refused, as it should be.
+  bool refuses() const {
+    const std::wstring probe = path_ + L"\\PROBE";
+    const HANDLE file =
+        ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    ::CloseHandle(file);
+    ::DeleteFileW(probe.c_str());
+    return false;
+  }
+
+ private:
+  std::wstring path_;
+  PSID everybody_ = nullptr;
+  PACL oldList_ = nullptr;  // inside descriptor_
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  bool applied_ = false;
+};
+
+TEST(WindowsEnvTest, FolderThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
   testing::ScratchDirectory board;
   const std::string folder = board / "BULLETIN";
   testing::makeDirectories(folder);
   const std::string path = folder + "/BULLET1.ANS";
   writeFile(path, "old bulletin");
-  ASSERT_TRUE(setAttributes(folder, FILE_ATTRIBUTE_READONLY));
-  const HANDLE probe =
-      ::CreateFileW(toUtf16(folder + "/PROBE").c_str(), GENERIC_WRITE, 0,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe != INVALID_HANDLE_VALUE) {
-    ::CloseHandle(probe);
-    ::DeleteFileW(toUtf16(folder + "/PROBE").c_str());
-    setAttributes(folder, FILE_ATTRIBUTE_NORMAL);
-    GTEST_SKIP() << "a read-only folder here still takes new files; only an "
-                    "access list could refuse them";
+  Outcome outcome;
+  {
+    FolderRefusingNewFiles refusing(folder);
+    if (!refusing.refuses()) {
+      GTEST_SKIP() << "this host does not hold folders to their access lists";
+    }
+    outcome = replace(path, "new bulletin, longer than before");
   }
-  const Outcome outcome = replace(path, "new bulletin, longer than before");
-  setAttributes(folder, FILE_ATTRIBUTE_NORMAL);
   ASSERT_TRUE(outcome.ok()) << outcome.errorNumber();
   EXPECT_EQ(readFile(path), "new bulletin, longer than before");
   EXPECT_EQ(directoryNames(folder), std::vector<std::string>{"BULLET1.ANS"});
