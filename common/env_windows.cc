@@ -2,11 +2,14 @@
 // UTF-16 at the Windows interface.
 #include <windows.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/env.h"
+#include "common/replacement_names.h"
 #include "common/utf16_windows.h"
 
 namespace bbs {
@@ -52,6 +55,28 @@ int openError(DWORD error) {
   }
 }
 
+// Writes all `length` bytes of `bytes` at `offset` of `file`.
+bool writeAllAt(HANDLE file, uint64_t offset, const char* bytes,
+                size_t length) {
+  constexpr size_t kMostAtOnce = size_t{1} << 30;
+  size_t done = 0;
+  while (done < length) {
+    OVERLAPPED at{};
+    const uint64_t position = offset + done;
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const DWORD count =
+        static_cast<DWORD>(std::min(length - done, kMostAtOnce));
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes + done, count, &written, &at) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
 class WindowsFile : public HostFile {
  public:
   WindowsFile(HANDLE handle, uint64_t size) : handle_(handle), size_(size) {}
@@ -79,19 +104,9 @@ class WindowsFile : public HostFile {
 
   Outcome writeAt(uint64_t offset, const uint8_t* bytes,
                   size_t length) override {
-    size_t done = 0;
-    while (done < length) {
-      OVERLAPPED at{};
-      const uint64_t position = offset + done;
-      at.Offset = static_cast<DWORD>(position);
-      at.OffsetHigh = static_cast<DWORD>(position >> 32);
-      DWORD written = 0;
-      if (!::WriteFile(handle_, bytes + done, static_cast<DWORD>(length - done),
-                       &written, &at) ||
-          written == 0) {
-        return Outcome::Stop(kWriteFailed, "");
-      }
-      done += written;
+    if (!writeAllAt(handle_, offset, reinterpret_cast<const char*>(bytes),
+                    length)) {
+      return Outcome::Stop(kWriteFailed, "");
     }
     if (offset + length > size_) size_ = offset + length;
     return Outcome();
@@ -109,33 +124,275 @@ class WindowsFile : public HostFile {
   uint64_t size_;
 };
 
-class WindowsPendingReplacement : public PendingReplacement {
+bool setLength(HANDLE file, uint64_t length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end,
+                                      sizeof end) != 0;
+}
+
+bool setAllocation(HANDLE file, uint64_t length) {
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
+  return ::SetFileInformationByHandle(file, FileAllocationInfo, &allocation,
+                                      sizeof allocation) != 0;
+}
+
+bool isDiskFull(DWORD error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
+// The folder part and the name part of a path, split at its last separator;
+// the folder is empty for a bare name.
+struct PathParts {
+  std::wstring folder;
+  std::wstring name;
+};
+
+PathParts splitPath(const std::wstring& path) {
+  const size_t separator = path.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return PathParts{L"", path};
+  return PathParts{path.substr(0, separator + 1), path.substr(separator + 1)};
+}
+
+// The path of the file `file` finally names, every link on the way
+// followed; `fallback` when Windows cannot tell.
+std::wstring finalPathOf(HANDLE file, const std::wstring& fallback) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(
+        file, path.data(), static_cast<DWORD>(path.size()),
+        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return fallback;
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);
+  }
+}
+
+// New content written and flushed beside the file it replaces, put in its
+// place by commit(): ReplaceFileW over an existing file, which keeps that
+// file's attributes, security and short name, or a plain rename for a file
+// the board does not have yet.
+class BesidePendingReplacement : public PendingReplacement {
  public:
-  WindowsPendingReplacement(std::wstring temporaryPath, std::wstring targetPath)
-      : temporaryPath_(std::move(temporaryPath)),
-        targetPath_(std::move(targetPath)) {}
-  ~WindowsPendingReplacement() override {
-    if (!committed_) ::DeleteFileW(temporaryPath_.c_str());
+  BesidePendingReplacement(std::wstring newPath, std::wstring targetPath,
+                           bool targetExists)
+      : newPath_(std::move(newPath)),
+        targetPath_(std::move(targetPath)),
+        targetExists_(targetExists) {}
+  ~BesidePendingReplacement() override {
+    if (!keepNewFile_) ::DeleteFileW(newPath_.c_str());
   }
 
   Outcome commit() override {
-    if (!::MoveFileExW(temporaryPath_.c_str(), targetPath_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return Outcome::Stop(openError(::GetLastError()), "");
+    if (!targetExists_) {
+      // Not MOVEFILE_REPLACE_EXISTING: a file that appeared meanwhile is
+      // somebody else's and stays.
+      if (!::MoveFileExW(newPath_.c_str(), targetPath_.c_str(),
+                         MOVEFILE_WRITE_THROUGH)) {
+        return Outcome::Stop(openError(::GetLastError()), "");
+      }
+      keepNewFile_ = true;
+      return Outcome();
     }
+    if (::ReplaceFileW(targetPath_.c_str(), newPath_.c_str(), nullptr, 0,
+                       nullptr, nullptr)) {
+      keepNewFile_ = true;
+      flushTarget();
+      return Outcome();
+    }
+    const DWORD error = ::GetLastError();
+    if (::GetFileAttributesW(targetPath_.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+      // The old file is gone, removed meanwhile or by ReplaceFileW itself,
+      // and the new content is still under its own name: it is now the only
+      // copy of the file, so it is moved into place or, failing that, kept
+      // where it is.
+      keepNewFile_ = true;
+      if (::MoveFileExW(newPath_.c_str(), targetPath_.c_str(),
+                        MOVEFILE_WRITE_THROUGH)) {
+        return Outcome();
+      }
+      return Outcome::Stop(kWriteFailed, "");
+    }
+    return Outcome::Stop(isDiskFull(error) ? kWriteFailed : openError(error),
+                         "");
+  }
+
+ private:
+  // Puts the file's new entry on the disk; the content is there already,
+  // so a failure here loses nothing.
+  void flushTarget() {
+    const HANDLE file =
+        ::CreateFileW(targetPath_.c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    ::FlushFileBuffers(file);
+    ::CloseHandle(file);
+  }
+
+  std::wstring newPath_;
+  std::wstring targetPath_;
+  bool targetExists_;
+  bool keepNewFile_ = false;
+};
+
+// The old file rewritten in place by commit(), for a file with other hard
+// links (which a new file would cut off) or in a folder where no new file
+// can be made. Preparing made sure the disk holds the longer of the old and
+// the new content.
+class InPlacePendingReplacement : public PendingReplacement {
+ public:
+  InPlacePendingReplacement(HANDLE file, uint64_t oldLength,
+                            std::string_view contents)
+      : file_(file), oldLength_(oldLength), contents_(contents) {}
+  ~InPlacePendingReplacement() override {
+    // Hand back room reserved and never used; the bytes were never touched.
+    if (!committed_ && contents_.size() > oldLength_) {
+      setAllocation(file_, oldLength_);
+    }
+    ::CloseHandle(file_);
+  }
+
+  Outcome commit() override {
+    if (committed_) return Outcome();
     committed_ = true;
+    const bool done =
+        writeAllAt(file_, 0, contents_.data(), contents_.size()) &&
+        ::FlushFileBuffers(file_) && setLength(file_, contents_.size()) &&
+        ::FlushFileBuffers(file_);
+    if (!done) return Outcome::Stop(kWriteFailed, "");
     return Outcome();
   }
 
  private:
-  std::wstring temporaryPath_;
-  std::wstring targetPath_;
+  HANDLE file_;
+  uint64_t oldLength_;
+  std::string contents_;
   bool committed_ = false;
 };
 
-// The console's colours as the program found them, for putting back.
+// Makes sure the disk holds `newLength` bytes for `file`, now `oldLength`
+// long, leaving its bytes and length as they are. Reserves the room where
+// the file system can; elsewhere it writes zeros past the end and cuts them
+// off again, which at least finds a disk that is already full. Gives the
+// board error number, 0 when there is room.
+int reserveRoom(HANDLE file, uint64_t oldLength, uint64_t newLength) {
+  if (newLength <= oldLength) return 0;
+  if (setAllocation(file, newLength)) return 0;
+  if (isDiskFull(::GetLastError())) return kWriteFailed;
+  const std::string zeros(
+      static_cast<size_t>(std::min<uint64_t>(newLength - oldLength, 65536)),
+      '\0');
+  bool written = true;
+  for (uint64_t at = oldLength; written && at < newLength;) {
+    const size_t count =
+        static_cast<size_t>(std::min<uint64_t>(newLength - at, zeros.size()));
+    written = writeAllAt(file, at, zeros.data(), count);
+    at += count;
+  }
+  written = written && ::FlushFileBuffers(file);
+  const bool restored = setLength(file, oldLength);
+  return written && restored ? 0 : kWriteFailed;
+}
+
+// Creates the file for new content of `target` beside it, with `attributes`.
+// Gives the handle and its path, or INVALID_HANDLE_VALUE with the last
+// error set.
+HANDLE createBeside(const std::wstring& target, DWORD attributes,
+                    std::wstring* newPath) {
+  static std::atomic<unsigned> made{0};
+  const PathParts parts = splitPath(target);
+  const std::string name = toUtf8(parts.name);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *newPath =
+        parts.folder + toUtf16(replacementNameFor(name, ::GetCurrentProcessId(),
+                                                  std::to_string(made++)));
+    const HANDLE file = ::CreateFileW(newPath->c_str(), GENERIC_WRITE, 0,
+                                      nullptr, CREATE_NEW, attributes, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Whether process `processId` may still be running: only a process that
+// Windows says is gone, or has ended, is not.
+bool processMayRun(uint64_t processId) {
+  if (processId == ::GetCurrentProcessId()) return true;
+  if (processId > MAXDWORD) return false;  // no Windows process has it
+  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                       static_cast<DWORD>(processId));
+  if (process == nullptr) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD exitCode = 0;
+  const bool running =
+      !::GetExitCodeProcess(process, &exitCode) || exitCode == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return running;
+}
+
+// Whether a file last written at `written` is more than `seconds` old at
+// `now`.
+bool olderThan(const FILETIME& written, const FILETIME& now, int64_t seconds) {
+  constexpr int64_t kTicksPerSecond = 10'000'000;  // FILETIME counts 100 ns
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<int64_t>(
+        (static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+        time.dwLowDateTime);
+  };
+  return ticks(now) - ticks(written) > seconds * kTicksPerSecond;
+}
+
+// What the console control handler writes when the run is interrupted. It
+// runs on a thread of its own at any moment, so it reads only a copy made
+// ready before it is published, never anything the run goes on changing.
+struct InterruptText {
+  HANDLE output = nullptr;
+  // A console without escape sequences gets its first colours back by a
+  // call instead.
+  bool restoreAttributes = false;
+  WORD attributes = 0;
+  DWORD length = 0;
+  char bytes[512] = {};
+};
+
+// Two copies, so that a new text is written into the one the handler is
+// not reading.
+InterruptText interruptTexts[2];
+std::atomic<const InterruptText*> publishedInterruptText{nullptr};
+
+BOOL WINAPI onInterrupt(DWORD) {
+  const InterruptText* text =
+      publishedInterruptText.load(std::memory_order_acquire);
+  if (text != nullptr) {
+    if (text->restoreAttributes) {
+      ::SetConsoleTextAttribute(text->output, text->attributes);
+    }
+    DWORD written = 0;
+    ::WriteFile(text->output, text->bytes, text->length, &written, nullptr);
+  }
+  return FALSE;  // and let Windows end the program
+}
+
+// Appends `bytes` to `out` with each line feed as CR LF, as text-mode
+// output to a file or pipe has it on Windows.
+void appendWithLineEnds(std::string_view bytes, std::string* out) {
+  for (char c : bytes) {
+    if (c == '\n') out->push_back('\r');
+    out->push_back(c);
+  }
+}
+
+// Standard output as the program found it, and the console's colours for
+// putting back.
 struct ConsoleState {
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  HANDLE handle = nullptr;
+  bool available = false;  // a service or detached start may have none
   bool isConsole = false;
   bool virtualTerminal = false;
   WORD originalAttributes = 0x07;
@@ -145,8 +402,11 @@ class WindowsEnv : public Env {
  public:
   WindowsEnv() {
     console_.handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    console_.available =
+        console_.handle != nullptr && console_.handle != INVALID_HANDLE_VALUE;
     DWORD mode = 0;
-    console_.isConsole = ::GetConsoleMode(console_.handle, &mode) != 0;
+    console_.isConsole =
+        console_.available && ::GetConsoleMode(console_.handle, &mode) != 0;
     if (console_.isConsole) {
       console_.virtualTerminal =
           ::SetConsoleMode(console_.handle,
@@ -157,6 +417,8 @@ class WindowsEnv : public Env {
       }
     }
   }
+  // What the run wrote and never flushed still goes out at its end.
+  ~WindowsEnv() override { flushOutput(); }
 
   Date today() override {
     SYSTEMTIME now{};
@@ -216,52 +478,86 @@ class WindowsEnv : public Env {
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override {
-    const std::wstring target = toUtf16(hostPath);
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    const std::wstring path = toUtf16(hostPath);
+    // Opened for writing, so that a file the board may not write is refused
+    // here; without FILE_FLAG_OPEN_REPARSE_POINT, so that a link is
+    // followed to the file it finally names.
+    const HANDLE target =
+        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (target == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND) {
+        return Outcome::Stop(openError(error), "");
+      }
+      return prepareBeside(path, false, FILE_ATTRIBUTE_NORMAL, contents,
+                           pending);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(target, &info) ||
+        (info.dwFileAttributes &
+         (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+      ::CloseHandle(target);
       return Outcome::Stop(kAccessDenied, "");
     }
-    const size_t separator = target.find_last_of(L"\\/");
-    const std::wstring directory =
-        separator == std::wstring::npos ? L"." : target.substr(0, separator);
-    const std::wstring name =
-        separator == std::wstring::npos ? target : target.substr(separator + 1);
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    std::wstring temporary;
-    for (int attempt = 0; handle == INVALID_HANDLE_VALUE; ++attempt) {
-      temporary = directory + L"\\." + name + L".new-" +
-                  std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                  std::to_wstring(attempt);
-      handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
-                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle == INVALID_HANDLE_VALUE &&
-          (::GetLastError() != ERROR_FILE_EXISTS || attempt > 100)) {
-        const DWORD error = ::GetLastError();
-        return Outcome::Stop(
-            error == ERROR_FILE_NOT_FOUND ? kPathNotFound : openError(error),
-            "");
+    const std::wstring finalPath = finalPathOf(target, path);
+    if (info.nNumberOfLinks <= 1) {
+      // The new file starts with the old one's Hidden and System bits, so
+      // that they stay whatever ReplaceFileW carries over.
+      constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_ARCHIVE |
+                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+      const DWORD attributes = info.dwFileAttributes & kKept;
+      const Outcome beside = prepareBeside(
+          finalPath, true, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL,
+          contents, pending);
+      if (beside.errorNumber() != kAccessDenied) {
+        ::CloseHandle(target);
+        return beside;
       }
+      // No new file can be made in the file's folder: rewrite it in place.
     }
-    auto replacement =
-        std::make_unique<WindowsPendingReplacement>(temporary, target);
-    bool written = true;
-    for (size_t done = 0; written && done < contents.size();) {
-      DWORD count = 0;
-      written = ::WriteFile(handle, contents.data() + done,
-                            static_cast<DWORD>(contents.size() - done), &count,
-                            nullptr) &&
-                count > 0;
-      done += count;
+    const uint64_t oldLength =
+        (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const int reserved = reserveRoom(target, oldLength, contents.size());
+    if (reserved != 0) {
+      ::CloseHandle(target);
+      return Outcome::Stop(reserved, "");
     }
-    written = written && ::FlushFileBuffers(handle);
-    const bool closed = ::CloseHandle(handle) != 0;
-    if (!written || !closed) return Outcome::Stop(kWriteFailed, "");
-    *pending = std::move(replacement);
+    *pending = std::make_unique<InPlacePendingReplacement>(target, oldLength,
+                                                           contents);
     return Outcome();
   }
 
-  void removeLeftoverReplacements(const std::string&) override {}
+  void removeLeftoverReplacements(const std::string& hostPath) override {
+    std::wstring folder = toUtf16(hostPath);
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
+      folder += L'\\';
+    }
+    const std::wstring pattern = folder + L'*';
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    std::vector<std::wstring> leftovers;
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      const std::optional<uint64_t> writer =
+          replacementWriter(toUtf8(found.cFileName));
+      if (!writer) continue;
+      const bool left = *writer == 0 ? olderThan(found.ftLastWriteTime, now,
+                                                 kUnnamedLeftoverAge)
+                                     : !processMayRun(*writer);
+      if (left) leftovers.push_back(folder + found.cFileName);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    // A leftover that cannot go now is tried again by the next run.
+    for (const std::wstring& leftover : leftovers) {
+      ::DeleteFileW(leftover.c_str());
+    }
+  }
 
   std::optional<DriveSpace> driveSpace(int driveNumber) override {
     if (driveNumber < 1 || driveNumber > 26) return std::nullopt;
@@ -278,23 +574,24 @@ class WindowsEnv : public Env {
   bool outputIsTerminal() override { return console_.isConsole; }
 
   void writeOutput(std::string_view bytes) override {
+    if (!console_.available || outputEnded_) return;
     if (console_.isConsole) {
       pending_.append(bytes);
-    } else {
-      // Standard output is in text mode: each line feed goes out as CR LF.
-      std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+      return;
     }
+    appendWithLineEnds(bytes, &pending_);
+    if (pending_.size() >= kOutputBufferSize) flushOutput();
   }
 
   void flushOutput() override {
-    if (!console_.isConsole) {
-      std::fflush(stdout);
-      return;
-    }
-    if (console_.virtualTerminal) {
-      writeConsole(pending_);
-    } else {
-      writeWithConsoleCalls(pending_);
+    if (!outputEnded_ && !pending_.empty()) {
+      if (!console_.isConsole) {
+        writeFile(pending_);
+      } else if (console_.virtualTerminal) {
+        writeConsole(pending_);
+      } else {
+        writeWithConsoleCalls(pending_);
+      }
     }
     pending_.clear();
   }
@@ -304,29 +601,112 @@ class WindowsEnv : public Env {
   }
 
   void setInterruptText(std::string_view bytes) override {
-    interruptText() = std::string(bytes);
-    ::SetConsoleCtrlHandler(onInterrupt, TRUE);
+    if (!console_.available) return;
+    const InterruptText* published =
+        publishedInterruptText.load(std::memory_order_acquire);
+    InterruptText& text =
+        published == &interruptTexts[0] ? interruptTexts[1] : interruptTexts[0];
+    text.output = console_.handle;
+    text.restoreAttributes = console_.isConsole && !console_.virtualTerminal;
+    text.attributes = console_.originalAttributes;
+    std::string shaped;
+    if (!console_.isConsole) {
+      appendWithLineEnds(bytes, &shaped);
+    } else if (console_.virtualTerminal) {
+      shaped = bytes;
+    } else {
+      shaped = withoutSequences(bytes);
+    }
+    text.length =
+        static_cast<DWORD>(std::min(shaped.size(), sizeof text.bytes));
+    std::memcpy(text.bytes, shaped.data(), text.length);
+    publishedInterruptText.store(&text, std::memory_order_release);
+    if (!handlerInstalled_) {
+      handlerInstalled_ = ::SetConsoleCtrlHandler(onInterrupt, TRUE) != 0;
+    }
   }
 
  private:
-  static std::string& interruptText() {
-    static std::string text;
-    return text;
+  static constexpr size_t kOutputBufferSize = 64 * 1024;
+
+  // Bytes to a file or pipe; a failed write ends the output.
+  void writeFile(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      DWORD written = 0;
+      if (!::WriteFile(console_.handle, bytes.data() + done,
+                       static_cast<DWORD>(bytes.size() - done), &written,
+                       nullptr) ||
+          written == 0) {
+        outputEnded_ = true;
+        return;
+      }
+      done += written;
+    }
   }
 
-  static BOOL WINAPI onInterrupt(DWORD) {
-    WindowsEnv& env = static_cast<WindowsEnv&>(*Env::Default());
-    env.pending_.clear();
-    env.writeOutput(interruptText());
-    env.flushOutput();
-    return FALSE;  // and let Windows end the program
-  }
-
+  // Text to the console, in pieces it takes at once, never splitting a
+  // surrogate pair; a failed write ends the output.
   void writeConsole(const std::string& utf8) {
+    constexpr size_t kPiece = 8192;
     const std::wstring text = toUtf16(utf8);
-    DWORD written = 0;
-    ::WriteConsoleW(console_.handle, text.data(),
-                    static_cast<DWORD>(text.size()), &written, nullptr);
+    size_t done = 0;
+    while (!outputEnded_ && done < text.size()) {
+      size_t count = std::min(text.size() - done, kPiece);
+      if (done + count < text.size() && count > 1 &&
+          IS_HIGH_SURROGATE(text[done + count - 1])) {
+        --count;
+      }
+      DWORD written = 0;
+      if (!::WriteConsoleW(console_.handle, text.data() + done,
+                           static_cast<DWORD>(count), &written, nullptr) ||
+          written == 0) {
+        outputEnded_ = true;
+        return;
+      }
+      done += written;
+    }
+  }
+
+  // `bytes` without its escape sequences.
+  static std::string withoutSequences(std::string_view bytes) {
+    std::string plain;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        i += 2;
+        while (i < bytes.size() &&
+               ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
+          ++i;
+        }
+        continue;
+      }
+      plain.push_back(bytes[i]);
+    }
+    return plain;
+  }
+
+  // Writes `contents` and flushes it to a new file beside `target`, to be
+  // put in its place by the pending replacement.
+  static Outcome prepareBeside(const std::wstring& target, bool targetExists,
+                               DWORD attributes, std::string_view contents,
+                               std::unique_ptr<PendingReplacement>* pending) {
+    std::wstring newPath;
+    const HANDLE file = createBeside(target, attributes, &newPath);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      // Making a file, a missing entry can only be its folder.
+      return Outcome::Stop(
+          error == ERROR_FILE_NOT_FOUND ? kPathNotFound : openError(error), "");
+    }
+    auto replacement = std::make_unique<BesidePendingReplacement>(
+        newPath, target, targetExists);
+    const bool written =
+        writeAllAt(file, 0, contents.data(), contents.size()) &&
+        ::FlushFileBuffers(file);
+    const bool closed = ::CloseHandle(file) != 0;
+    if (!written || !closed) return Outcome::Stop(kWriteFailed, "");
+    *pending = std::move(replacement);
+    return Outcome();
   }
 
   // For consoles without escape sequences: the few the programs send (clear
@@ -344,6 +724,7 @@ class WindowsEnv : public Env {
       }
       if (end >= utf8.size()) break;
       writeConsole(utf8.substr(plain, i - plain));
+      if (outputEnded_) return;
       applySequence(utf8.substr(i + 2, end - i - 2), utf8[end]);
       plain = i = end;
       ++plain;
@@ -399,6 +780,8 @@ class WindowsEnv : public Env {
 
   ConsoleState console_;
   std::string pending_;
+  bool outputEnded_ = false;
+  bool handlerInstalled_ = false;
 };
 
 }  // namespace
