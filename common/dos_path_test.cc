@@ -28,10 +28,14 @@ class DosPathTest : public ::testing::Test {
     std::string hostPath;
     const Outcome outcome = resolveDosPath(env, dosPath, use, &hostPath);
     if (!outcome.ok()) return "error " + std::to_string(outcome.errorNumber());
-    // Compared with "/" between components on every host.
-    std::string below = hostPath.substr(root.path().size());
-    std::replace(below.begin(), below.end(), '\\', '/');
-    return below;
+    return below(hostPath);
+  }
+  // `hostPath` below the scratch root, with "/" between components on every
+  // host.
+  std::string below(const std::string& hostPath) const {
+    std::string rest = hostPath.substr(root.path().size());
+    std::replace(rest.begin(), rest.end(), '\\', '/');
+    return rest;
   }
 
   testing::ScratchDirectory root;
@@ -148,8 +152,7 @@ TEST_F(DosPathTest, DriveRootIsTheNearestFolderHoldingTheDataDirectory) {
   for (const RootCase& c : cases) {
     const DriveRoot driveRoot = findDriveRoot(env, c.dataDirectory);
     const std::string found =
-        driveRoot.found() ? driveRoot.hostPath.substr(root.path().size())
-                          : "none";
+        driveRoot.found() ? below(driveRoot.hostPath) : "none";
     EXPECT_EQ(found, c.expected) << c.dataDirectory;
     if (driveRoot.found()) {
       EXPECT_EQ(driveRoot.letter, c.letter);
@@ -163,15 +166,13 @@ TEST_F(DosPathTest, PathsOnTheRootsDriveAreLookedUpThereOnly) {
   // reached.
   makeDirectories(root / "C/TG/TG/DATA");
   const DriveRoot driveRoot = findDriveRoot(env, "C:\\TG\\DATA\\");
-  ASSERT_EQ(driveRoot.hostPath, root / "C/TG");
+  ASSERT_EQ(below(driveRoot.hostPath), "/C/TG");
   auto resolveUnder = [&](const std::string& dosPath, PathUse use) {
     std::string hostPath;
     const Outcome outcome =
         resolveDosPath(env, driveRoot, dosPath, use, &hostPath);
     if (!outcome.ok()) return "error " + std::to_string(outcome.errorNumber());
-    std::string below = hostPath.substr(root.path().size());
-    std::replace(below.begin(), below.end(), '\\', '/');
-    return below;
+    return below(hostPath);
   };
   const PathCase cases[] = {
       {"C:\\TG\\DATA\\USER.LST", PathUse::kOpen, "error 2"},
@@ -197,12 +198,12 @@ TEST_F(DosPathTest, BulletinOnTheDrivesRootFolderIsTheOneReplaced) {
   ASSERT_TRUE(resolveDosPath(env, findDriveRoot(env, "C:\\TG\\DATA\\"),
                              "C:\\BULLET5.ANS", PathUse::kCreate, &hostPath)
                   .ok());
-  EXPECT_EQ(hostPath, root / "C/BULLET5.ANS");
+  EXPECT_EQ(below(hostPath), "/C/BULLET5.ANS");
   std::string directory;
   ASSERT_TRUE(resolveDosDirectory(env, findDriveRoot(env, "C:\\TG\\DATA\\"),
                                   "C:\\", &directory)
                   .ok());
-  EXPECT_EQ(directory, root / "C");
+  EXPECT_EQ(below(directory), "/C");
 }
 
 TEST(FileNameOfTest, TakesTheLastComponent) {

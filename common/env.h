@@ -100,15 +100,19 @@ class Env {
                                std::unique_ptr<HostFile>* file) = 0;
 
   // Makes `contents` ready to replace the file at `hostPath` (see
-  // PendingReplacement); a missing file is created. A full disk gives 101
-  // and leaves nothing behind; a target that cannot be written gives 5.
+  // PendingReplacement); a missing file is created. `contents` need not
+  // outlive the call. A full disk gives 101 and leaves nothing behind; a
+  // target that cannot be written gives 5. A rewrite in place is not
+  // atomic: a run killed during its commit() leaves the file part written.
   virtual Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) = 0;
 
-  // Removes, from directory `hostPath`, the new content that an earlier run
-  // of either program left beside a file when it was killed before putting
-  // it in place. Content of a run still going on is never touched.
+  // Removes the new content that an earlier run of either program left
+  // beside the file at `hostPath` (the file its links finally name), or
+  // beside any other file the programs replace in that folder, when it was
+  // killed before putting it in place. Content of a run still going on is
+  // never touched; the file itself need not exist.
   virtual void removeLeftoverReplacements(const std::string& hostPath) = 0;
 
   // Size and free bytes of DOS drive `driveNumber` (3 = C:, the drive of the
@@ -125,7 +129,8 @@ class Env {
   // Sleeps for `microseconds`.
   virtual void pause(int64_t microseconds) = 0;
   // Bytes written to the terminal should the program be interrupted, so
-  // that an interrupted run leaves the terminal's colours as it found them.
+  // that an interrupted run leaves the terminal's colours as it found them;
+  // a few hundred bytes at most (longer texts are cut).
   virtual void setInterruptText(std::string_view bytes) = 0;
 
   // The host's own services. Never null; lives as long as the program.

@@ -531,10 +531,17 @@ class WindowsEnv : public Env {
   }
 
   void removeLeftoverReplacements(const std::string& hostPath) override {
-    std::wstring folder = toUtf16(hostPath);
-    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
-      folder += L'\\';
+    // New content lies beside the file the path finally names.
+    std::wstring path = toUtf16(hostPath);
+    const HANDLE file = ::CreateFileW(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      path = finalPathOf(file, path);
+      ::CloseHandle(file);
     }
+    const std::wstring folder = splitPath(path).folder;
+    if (folder.empty()) return;
     const std::wstring pattern = folder + L'*';
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);

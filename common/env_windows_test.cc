@@ -355,7 +355,7 @@ TEST(WindowsEnvTest, LeftoversOfEndedRunsAreRemoved) {
   ASSERT_TRUE(::SetFileTime(old, nullptr, nullptr, &hourAgo));
   ::CloseHandle(old);
 
-  Env::Default()->removeLeftoverReplacements(board.path());
+  Env::Default()->removeLeftoverReplacements(board / "NAMES.LST");
 
   ::TerminateProcess(running.hProcess, 0);
   waitForExit(running);
