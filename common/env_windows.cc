@@ -353,10 +353,6 @@ bool olderThan(const FILETIME& written, const FILETIME& now, int64_t seconds) {
 // ready before it is published, never anything the run goes on changing.
 struct InterruptText {
   HANDLE output = nullptr;
-  // A console without escape sequences gets its first colours back by a
-  // call instead.
-  bool restoreAttributes = false;
-  WORD attributes = 0;
   DWORD length = 0;
   char bytes[512] = {};
 };
@@ -370,9 +366,6 @@ BOOL WINAPI onInterrupt(DWORD) {
   const InterruptText* text =
       publishedInterruptText.load(std::memory_order_acquire);
   if (text != nullptr) {
-    if (text->restoreAttributes) {
-      ::SetConsoleTextAttribute(text->output, text->attributes);
-    }
     DWORD written = 0;
     ::WriteFile(text->output, text->bytes, text->length, &written, nullptr);
   }
@@ -388,14 +381,12 @@ void appendWithLineEnds(std::string_view bytes, std::string* out) {
   }
 }
 
-// Standard output as the program found it, and the console's colours for
-// putting back.
+// Standard output as the program found it.
 struct ConsoleState {
   HANDLE handle = nullptr;
   bool available = false;  // a service or detached start may have none
   bool isConsole = false;
-  bool virtualTerminal = false;
-  WORD originalAttributes = 0x07;
+  bool virtualTerminal = false;  // the console takes escape sequences
 };
 
 class WindowsEnv : public Env {
@@ -411,10 +402,6 @@ class WindowsEnv : public Env {
       console_.virtualTerminal =
           ::SetConsoleMode(console_.handle,
                            mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-      CONSOLE_SCREEN_BUFFER_INFO info{};
-      if (::GetConsoleScreenBufferInfo(console_.handle, &info)) {
-        console_.originalAttributes = info.wAttributes;
-      }
     }
   }
   // What the run wrote and never flushed still goes out at its end.
@@ -578,7 +565,11 @@ class WindowsEnv : public Env {
     return DriveSpace{total.QuadPart, available.QuadPart};
   }
 
-  bool outputIsTerminal() override { return console_.isConsole; }
+  // A console that cannot take escape sequences (an old Windows) gets the
+  // plain report, as a file does.
+  bool outputIsTerminal() override {
+    return console_.isConsole && console_.virtualTerminal;
+  }
 
   void writeOutput(std::string_view bytes) override {
     if (!console_.available || outputEnded_) return;
@@ -594,10 +585,8 @@ class WindowsEnv : public Env {
     if (!outputEnded_ && !pending_.empty()) {
       if (!console_.isConsole) {
         writeFile(pending_);
-      } else if (console_.virtualTerminal) {
-        writeConsole(pending_);
       } else {
-        writeWithConsoleCalls(pending_);
+        writeConsole(pending_);
       }
     }
     pending_.clear();
@@ -614,15 +603,11 @@ class WindowsEnv : public Env {
     InterruptText& text =
         published == &interruptTexts[0] ? interruptTexts[1] : interruptTexts[0];
     text.output = console_.handle;
-    text.restoreAttributes = console_.isConsole && !console_.virtualTerminal;
-    text.attributes = console_.originalAttributes;
     std::string shaped;
-    if (!console_.isConsole) {
-      appendWithLineEnds(bytes, &shaped);
-    } else if (console_.virtualTerminal) {
+    if (console_.isConsole) {
       shaped = bytes;
     } else {
-      shaped = withoutSequences(bytes);
+      appendWithLineEnds(bytes, &shaped);
     }
     text.length =
         static_cast<DWORD>(std::min(shaped.size(), sizeof text.bytes));
@@ -675,23 +660,6 @@ class WindowsEnv : public Env {
     }
   }
 
-  // `bytes` without its escape sequences.
-  static std::string withoutSequences(std::string_view bytes) {
-    std::string plain;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-        i += 2;
-        while (i < bytes.size() &&
-               ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
-          ++i;
-        }
-        continue;
-      }
-      plain.push_back(bytes[i]);
-    }
-    return plain;
-  }
-
   // Writes `contents` and flushes it to a new file beside `target`, to be
   // put in its place by the pending replacement.
   static Outcome prepareBeside(const std::wstring& target, bool targetExists,
@@ -714,75 +682,6 @@ class WindowsEnv : public Env {
     if (!written || !closed) return Outcome::Stop(kWriteFailed, "");
     *pending = std::move(replacement);
     return Outcome();
-  }
-
-  // For consoles without escape sequences: the few the programs send (clear
-  // screen, cursor position, colour) become console calls.
-  void writeWithConsoleCalls(const std::string& utf8) {
-    size_t plain = 0;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-      if (utf8[i] != '\x1b' || i + 1 >= utf8.size() || utf8[i + 1] != '[') {
-        continue;
-      }
-      size_t end = i + 2;
-      while (end < utf8.size() &&
-             ((utf8[end] >= '0' && utf8[end] <= '9') || utf8[end] == ';')) {
-        ++end;
-      }
-      if (end >= utf8.size()) break;
-      writeConsole(utf8.substr(plain, i - plain));
-      if (outputEnded_) return;
-      applySequence(utf8.substr(i + 2, end - i - 2), utf8[end]);
-      plain = i = end;
-      ++plain;
-    }
-    writeConsole(utf8.substr(plain));
-  }
-
-  void applySequence(const std::string& parameters, char command) {
-    std::vector<int> numbers;
-    int number = 0;
-    for (char c : parameters + ";") {
-      if (c == ';') {
-        numbers.push_back(number);
-        number = 0;
-      } else {
-        number = number * 10 + (c - '0');
-      }
-    }
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    ::GetConsoleScreenBufferInfo(console_.handle, &info);
-    if (command == 'J') {
-      const DWORD cells =
-          static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
-      DWORD done = 0;
-      ::FillConsoleOutputCharacterW(console_.handle, L' ', cells, {0, 0},
-                                    &done);
-      ::FillConsoleOutputAttribute(console_.handle, info.wAttributes, cells,
-                                   {0, 0}, &done);
-      ::SetConsoleCursorPosition(console_.handle, {0, 0});
-    } else if (command == 'H') {
-      const SHORT row = static_cast<SHORT>(numbers.size() > 0 ? numbers[0] : 1);
-      const SHORT column =
-          static_cast<SHORT>(numbers.size() > 1 ? numbers[1] : 1);
-      ::SetConsoleCursorPosition(
-          console_.handle, {static_cast<SHORT>(column - 1),
-                            static_cast<SHORT>(info.srWindow.Top + row - 1)});
-    } else if (command == 'm') {
-      // ANSI hue order is red, green, blue bits reversed from the PC's.
-      static constexpr WORD kPcHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-      WORD attributes = console_.originalAttributes;
-      for (int value : numbers) {
-        if (value >= 30 && value <= 37) attributes = kPcHue[value - 30];
-        if (value >= 90 && value <= 97) {
-          attributes = kPcHue[value - 90] | FOREGROUND_INTENSITY;
-        }
-        if (value == 0 && numbers.size() == 1) {
-          attributes = console_.originalAttributes;
-        }
-      }
-      ::SetConsoleTextAttribute(console_.handle, attributes);
-    }
   }
 
   ConsoleState console_;
