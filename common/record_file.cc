@@ -52,8 +52,12 @@ Outcome RecordFile::read(std::span<uint8_t> record) {
         offset + recordSize_ > windowOffset_ + window_.size()) {
       // What was written must be on disk before it is read back.
       if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
+      // No more than the whole records left: a small file such as
+      // STATUS.DAT costs no more than its own size.
+      const uint64_t left = (recordCount() - position_) * recordSize_;
       const size_t perWindow = std::max<size_t>(1, kWindowBytes / recordSize_);
-      window_.resize(perWindow * recordSize_);
+      window_.resize(static_cast<size_t>(
+          std::min<uint64_t>(perWindow * recordSize_, left)));
       size_t got = 0;
       const Outcome outcome =
           file_->readAt(offset, window_.size(), window_.data(), &got);

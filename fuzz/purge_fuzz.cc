@@ -1,7 +1,9 @@
 // A whole purge over any USER.LST bytes, on a board in memory: the run must
 // end normally, change USER.LST only where a purge may, and leave a name
 // index that holds SysOp and then every active user in name order.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/testing/memory_env.h"
@@ -37,7 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string after = *env.file(env.pathOf("USER.LST"));
   FUZZ_CHECK(after.size() == users.size());
   size_t active = 0;
-  for (size_t offset = 0; offset < after.size(); ++offset) {
+  // Past the first difference (records unchanged are compared at once).
+  size_t first = 0;
+  while (first < after.size() &&
+         std::memcmp(after.data() + first, users.data() + first,
+                     std::min(purge::kUserRecordSize, after.size() - first)) ==
+             0) {
+    first += purge::kUserRecordSize;
+  }
+  for (size_t offset = first; offset < after.size(); ++offset) {
     const size_t record = offset / purge::kUserRecordSize;
     const size_t at = offset % purge::kUserRecordSize;
     const bool whole = (record + 1) * purge::kUserRecordSize <= after.size();
