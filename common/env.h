@@ -99,6 +99,12 @@ class Env {
   virtual Outcome openExisting(const std::string& hostPath,
                                std::unique_ptr<HostFile>* file) = 0;
 
+  // Opens an existing file for reading only, on a read-only board or
+  // medium as well; writing to it fails. Fails as openExisting() does, 5
+  // only when the file may not even be read.
+  virtual Outcome openForReading(const std::string& hostPath,
+                                 std::unique_ptr<HostFile>* file) = 0;
+
   // Makes `contents` ready to replace the file at `hostPath` (see
   // PendingReplacement); a missing file is created. `contents` need not
   // outlive the call. A full disk gives 101 and leaves nothing behind; a

@@ -457,7 +457,17 @@ class PosixEnv : public Env {
 
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {
-    const int descriptor = ::open(hostPath.c_str(), O_RDWR | O_CLOEXEC);
+    return openWith(hostPath, O_RDWR, file);
+  }
+
+  Outcome openForReading(const std::string& hostPath,
+                         std::unique_ptr<HostFile>* file) override {
+    return openWith(hostPath, O_RDONLY, file);
+  }
+
+  Outcome openWith(const std::string& hostPath, int access,
+                   std::unique_ptr<HostFile>* file) {
+    const int descriptor = ::open(hostPath.c_str(), access | O_CLOEXEC);
     if (descriptor < 0) return Outcome::Stop(openError(errno), "");
     struct stat info {};
     if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {

@@ -448,9 +448,22 @@ class WindowsEnv : public Env {
 
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {
+    return openWith(hostPath, GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, file);
+  }
+
+  Outcome openForReading(const std::string& hostPath,
+                         std::unique_ptr<HostFile>* file) override {
+    // The board may go on writing or replacing the file meanwhile.
+    return openWith(hostPath, GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    file);
+  }
+
+  Outcome openWith(const std::string& hostPath, DWORD access, DWORD sharing,
+                   std::unique_ptr<HostFile>* file) {
     const HANDLE handle =
-        ::CreateFileW(toUtf16(hostPath).c_str(), GENERIC_READ | GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        ::CreateFileW(toUtf16(hostPath).c_str(), access, sharing, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       return Outcome::Stop(openError(::GetLastError()), "");

@@ -15,20 +15,37 @@ constexpr size_t kWindowBytes = 128 * 1024;
 }  // namespace
 
 RecordFile::RecordFile(std::unique_ptr<HostFile> file, std::string fileName,
-                       size_t recordSize)
+                       size_t recordSize, Access access)
     : file_(std::move(file)),
       fileName_(std::move(fileName)),
-      recordSize_(recordSize) {}
+      recordSize_(recordSize),
+      access_(access) {}
 
 Outcome RecordFile::open(Env& env, std::string_view path, const DriveRoot& root,
                          size_t recordSize, std::unique_ptr<RecordFile>* file) {
+  return openWith(env, path, root, recordSize, Access::kReadWrite, file);
+}
+
+Outcome RecordFile::openForReading(Env& env, std::string_view path,
+                                   const DriveRoot& root, size_t recordSize,
+                                   std::unique_ptr<RecordFile>* file) {
+  return openWith(env, path, root, recordSize, Access::kRead, file);
+}
+
+Outcome RecordFile::openWith(Env& env, std::string_view path,
+                             const DriveRoot& root, size_t recordSize,
+                             Access access, std::unique_ptr<RecordFile>* file) {
   const std::string fileName = fileNameOf(path);
   std::string hostPath;
   Outcome outcome = resolveDosPath(env, root, path, PathUse::kOpen, &hostPath);
   std::unique_ptr<HostFile> hostFile;
-  if (outcome.ok()) outcome = env.openExisting(hostPath, &hostFile);
+  if (outcome.ok()) {
+    outcome = access == Access::kRead ? env.openForReading(hostPath, &hostFile)
+                                      : env.openExisting(hostPath, &hostFile);
+  }
   if (!outcome.ok()) return outcome.at("open " + fileName);
-  file->reset(new RecordFile(std::move(hostFile), fileName, recordSize));
+  file->reset(
+      new RecordFile(std::move(hostFile), fileName, recordSize, access));
   return Outcome();
 }
 
@@ -76,7 +93,7 @@ Outcome RecordFile::read(std::span<uint8_t> record) {
 }
 
 Outcome RecordFile::write(std::span<const uint8_t> record) {
-  if (record.size() != recordSize_ || !file_) {
+  if (record.size() != recordSize_ || !file_ || access_ == Access::kRead) {
     return Outcome::Stop(kWriteFailed, "write " + fileName_);
   }
   const uint64_t offset = position_ * recordSize_;

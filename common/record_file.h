@@ -35,6 +35,12 @@ class RecordFile {
                                     const DriveRoot& root, size_t recordSize,
                                     std::unique_ptr<RecordFile>* file);
 
+  // As open(), for reading only: the file may be read-only or on a
+  // read-only medium, and write() fails.
+  [[nodiscard]] static Outcome openForReading(
+      Env& env, std::string_view path, const DriveRoot& root, size_t recordSize,
+      std::unique_ptr<RecordFile>* file);
+
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
@@ -57,8 +63,14 @@ class RecordFile {
   [[nodiscard]] Outcome close();
 
  private:
+  enum class Access { kReadWrite, kRead };
+
   RecordFile(std::unique_ptr<HostFile> file, std::string fileName,
-             size_t recordSize);
+             size_t recordSize, Access access);
+
+  static Outcome openWith(Env& env, std::string_view path,
+                          const DriveRoot& root, size_t recordSize,
+                          Access access, std::unique_ptr<RecordFile>* file);
 
   Outcome stop(const Outcome& outcome, const char* operation) const;
   // Writes records held back to go out together with the next ones
@@ -68,6 +80,7 @@ class RecordFile {
   std::unique_ptr<HostFile> file_;
   const std::string fileName_;
   const size_t recordSize_;
+  const Access access_;
   uint64_t position_ = 0;
 
   // A read-ahead window over the file, and a run of adjacent written

@@ -56,8 +56,8 @@ enum class IndexState {
 // the users not deleted (name and record number). The index matches when
 // it holds the entry ("SysOp", 0) first and then every active user once,
 // under the user's own name, in any order: the board's own rebuild may
-// order equal names differently. A missing NAMES.LST is stale; one that
-// cannot be read is taken to match, since it could not be rebuilt either.
+// order equal names differently. Nothing is written. A missing NAMES.LST
+// is stale; one that may not even be read is taken to match.
 IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
                           const std::string& dataDirectory,
                           const std::vector<NameEntry>& active,

@@ -51,14 +51,24 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   }
   if (arguments.size() >= 2) option.assign(arguments[1]);
   if (option.text() == "-k") option.assign("-K");
-  const bool killMode = option.text() == "-K";
+  // A preview shows who a purge would remove and changes nothing.
+  const bool preview = option.text() == "-P" || option.text() == "-p" ||
+                       option.text() == "--dry-run";
+  const ScanMode mode = preview                 ? ScanMode::kPreview
+                        : option.text() == "-K" ? ScanMode::kKill
+                                                : ScanMode::kDelete;
 
   if (parseErrorPosition != 0) return usage(console);
 
+  // A purge needs STATUS.DAT writable; a preview works on a read-only board.
   std::unique_ptr<bbs::RecordFile> statusFile;
   const bool opened =
-      bbs::RecordFile::open(env, bbs::kStatusFileName, bbs::DriveRoot{},
-                            bbs::kStatusRecordSize, &statusFile)
+      (preview
+           ? bbs::RecordFile::openForReading(
+                 env, bbs::kStatusFileName, bbs::DriveRoot{},
+                 bbs::kStatusRecordSize, &statusFile)
+           : bbs::RecordFile::open(env, bbs::kStatusFileName, bbs::DriveRoot{},
+                                   bbs::kStatusRecordSize, &statusFile))
           .ok();
   if (!opened || arguments.empty()) return usage(console);
 
@@ -71,12 +81,16 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   }
 
   showBanner(console);
+  if (preview) {
+    console.writeLine(" Preview only: nothing is changed, no file is written.");
+    console.endLine();
+  }
   int exitStatus = 0;
   // The emulator's drive, found once from where the data directory lies, so
   // that every path on it names this board's own files.
   const bbs::DriveRoot root = bbs::findDriveRoot(env, status.dataDirectory());
   const bbs::Outcome outcome =
-      runScan(env, console, status, root, threshold, killMode, &exitStatus);
+      runScan(env, console, status, root, threshold, mode, &exitStatus);
   if (!outcome.ok()) return stop(console, outcome);
   return exitStatus;
 }

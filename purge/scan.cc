@@ -77,12 +77,18 @@ int32_t elapsedFigure(const bbs::Date& today, std::string_view lastOn) {
 bbs::Outcome runScan(bbs::Env& env, Console& console,
                      const bbs::StatusRecord& status,
                      const bbs::DriveRoot& root, int16_t threshold,
-                     bool killMode, int* exitStatus) {
+                     ScanMode mode, int* exitStatus) {
   *exitStatus = 0;
+  const bool preview = mode == ScanMode::kPreview;
+  const bool killMode = mode == ScanMode::kKill;
+  const std::string userPath = status.dataDirectory() + kUserFileName;
   std::unique_ptr<bbs::RecordFile> users;
-  if (!bbs::RecordFile::open(env, status.dataDirectory() + kUserFileName, root,
-                             kUserRecordSize, &users)
-           .ok()) {
+  const bbs::Outcome opened =
+      preview
+          ? bbs::RecordFile::openForReading(env, userPath, root,
+                                            kUserRecordSize, &users)
+          : bbs::RecordFile::open(env, userPath, root, kUserRecordSize, &users);
+  if (!opened.ok()) {
     console.endLine();
     console.writeLine(" Could not find/open Telegard 2.5 USER.LST - ???");
     console.endLine();
@@ -101,11 +107,14 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     return bbs::Outcome();
   }
   users->seek(1);
-  // New content a killed run left beside the board's files goes first.
-  bbs::removeLeftoverReplacements(
-      env, root,
-      {bbs::kStatusFileName, status.dataDirectory() + kNameIndexFileName,
-       status.bulletinDirectory() + "BULLET.ANS"});
+  // New content a killed run left beside the board's files goes first; a
+  // preview touches nothing.
+  if (!preview) {
+    bbs::removeLeftoverReplacements(
+        env, root,
+        {bbs::kStatusFileName, status.dataDirectory() + kNameIndexFileName,
+         status.bulletinDirectory() + "BULLET.ANS"});
+  }
 
   const bbs::Date today = env.today();
   console.writeLine("Current System Date setting is " +
@@ -134,6 +143,11 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     console.writeLine("  User #" + numberToText(static_cast<int64_t>(j)) +
                       " (" + user.name() + ") : " + numberToText(elapsed) +
                       " Days since last on..");
+    ++removed;
+    if (preview) {
+      console.writeLine(std::string(48, ' ') + "...Would be deleted");
+      continue;
+    }
     console.writeLine(killMode ? std::string(56, ' ') + "...Erased"
                                : std::string(57, ' ') + "...Deleted");
     user.markDeleted();
@@ -142,26 +156,31 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     if (bbs::Outcome outcome = users->write(user.bytes); !outcome.ok()) {
       return stopScan(*users, outcome);
     }
-    ++removed;
   }
   if (bbs::Outcome outcome = users->close(); !outcome.ok()) return outcome;
 
   if (removed < 1) {
     const IndexState state = checkNameIndex(env, root, status.dataDirectory(),
                                             active, status.activeUserCount());
+    const std::string rebuilt = preview ? "would be rebuilt." : "is rebuilt.";
     if (state == IndexState::kIndexStale) {
-      console.writeLine(
-          "  NAMES.LST no longer matches USER.LST, so it is rebuilt.");
+      console.writeLine("  NAMES.LST no longer matches USER.LST, so it " +
+                        rebuilt);
     } else if (state == IndexState::kCountWrong) {
       console.writeLine(
-          "  The active user count in STATUS.DAT is wrong, so it is rebuilt.");
+          "  The active user count in STATUS.DAT is wrong, so it " + rebuilt);
     }
-    if (state != IndexState::kMatches) {
+    if (state != IndexState::kMatches && !preview) {
       if (bbs::Outcome outcome = rebuild(env, root, console); !outcome.ok()) {
         return outcome;
       }
     }
     console.writeLine("    No users found to delete. All users active.");
+    return bbs::Outcome();
+  }
+  if (preview) {
+    console.writeLine("    Total of " + numberToText(removed) +
+                      " Users would be deleted...");
     return bbs::Outcome();
   }
   if (bbs::Outcome outcome = rebuild(env, root, console); !outcome.ok()) {

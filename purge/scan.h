@@ -22,6 +22,13 @@ namespace purge {
 // is not a number, or is negative, counts as 0.
 int32_t elapsedFigure(const bbs::Date& today, std::string_view lastOn);
 
+enum class ScanMode {
+  kDelete,   // mark each inactive user deleted
+  kKill,     // and blank their personal fields
+  kPreview,  // only show who would be deleted: every file is opened for
+             // reading and nothing is written, created or removed
+};
+
 // Runs the scan over data directory + USER.LST, found under the run's drive
 // `root`. USER.LST is on the disk before the name index is rebuilt: after
 // a removal, or when the index or the active user count no longer matches
@@ -31,7 +38,7 @@ int32_t elapsedFigure(const bbs::Date& today, std::string_view lastOn);
 bbs::Outcome runScan(bbs::Env& env, Console& console,
                      const bbs::StatusRecord& status,
                      const bbs::DriveRoot& root, int16_t threshold,
-                     bool killMode, int* exitStatus);
+                     ScanMode mode, int* exitStatus);
 
 }  // namespace purge
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "common/env.h"
 #include "common/testing/board_testing.h"
@@ -119,6 +121,98 @@ TEST_F(VacaterTest, FullDiskDuringTheRebuildLeavesStatusAndIndexWhole) {
             (std::vector<std::string>{"DATA", "STATUS.DAT"}));
   EXPECT_EQ(directoryNames(root / "C/TG/DATA"),
             (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
+}
+
+// Every entry below a folder with its bytes and modification time.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>
+filesAndTimes(const std::string& root) {
+  std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>
+      files;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(root)) {
+    const std::string bytes =
+        entry.is_regular_file() ? readFile(entry.path().string()) : "";
+    files[entry.path().string()] = {bytes, entry.last_write_time()};
+  }
+  return files;
+}
+
+// A preview shows what a purge would do and changes nothing: no byte, no
+// modification time, no new file, on a read-only board as well.
+TEST_F(VacaterTest, APreviewShowsWhoWouldGoAndChangesNothing) {
+  const std::vector<std::string> userLines = {
+      "  User #2 (GONE SINCE 1999) : ",
+      std::string(48, ' ') + "...Would be deleted",
+      "  User #5 (LAST SEEN 2019) : ",
+      std::string(48, ' ') + "...Would be deleted",
+  };
+  // The only entry in NAMES.LST is SysOp's, so a run that removes nobody
+  // finds the index stale.
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> tail;  // lines from the first user line on
+  };
+  const Case cases[] = {
+      {{"160", "-P"},
+       {userLines[0], userLines[1], userLines[2], userLines[3],
+        "    Total of 2 Users would be deleted..."}},
+      {{"160", "-p"},
+       {userLines[0], userLines[1], userLines[2], userLines[3],
+        "    Total of 2 Users would be deleted..."}},
+      {{"30000", "--dry-run"},
+       {"  NAMES.LST no longer matches USER.LST, so it would be rebuilt.",
+        "    No users found to delete. All users active."}},
+  };
+  const std::optional<unsigned> user = bbs::testing::unprivilegedUser();
+  for (bool readOnly : {false, true}) {
+    bbs::testing::RunOptions options;
+    if (readOnly) {
+      if (!user) GTEST_SKIP() << "no user whom file permissions bind";
+      options.userId = *user;
+      const std::string why = bbs::testing::whyCannotRun(VACATER_PATH, options);
+      if (!why.empty()) GTEST_SKIP() << why;
+      for (const auto& entry :
+           std::filesystem::recursive_directory_iterator(root / "C")) {
+        std::filesystem::permissions(entry.path(),
+                                     std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+      }
+    }
+    const auto before = filesAndTimes(root / "C");
+    for (const Case& c : cases) {
+      const auto run =
+          runProgram(VACATER_PATH, c.arguments, boardDirectory(), options);
+      SCOPED_TRACE(c.arguments[1] + (readOnly ? ", read-only" : ""));
+      EXPECT_EQ(run.exitStatus, 0) << run.output;
+      const std::vector<std::string> output = lines(run.output);
+      ASSERT_GE(output.size(), 12u + c.tail.size()) << run.output;
+      EXPECT_EQ(output[6],
+                " Preview only: nothing is changed, no file is written.");
+      EXPECT_EQ(output[8].rfind("Current System Date setting is ", 0), 0u);
+      EXPECT_EQ(output[10],
+                " Checking for users not on in " + c.arguments[0] + " days..");
+      for (size_t i = 0; i < c.tail.size(); ++i) {
+        const std::string& line = output[12 + i];
+        EXPECT_EQ(line.substr(0, c.tail[i].size()), c.tail[i]);
+      }
+      EXPECT_EQ(output.size(), 12u + c.tail.size()) << run.output;
+      EXPECT_TRUE(filesAndTimes(root / "C") == before) << "a file changed";
+    }
+  }
+  // Without USER.LST a preview ends as a purge does.
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(root / "C")) {
+    std::filesystem::permissions(entry.path(),
+                                 std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+  std::filesystem::remove(root / "C/TG/DATA/USER.LST");
+  const auto run = vacater({"160", "-P"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.output.find(" Could not find/open Telegard 2.5 USER.LST - ???"),
+            std::string::npos);
 }
 
 }  // namespace

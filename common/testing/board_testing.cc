@@ -164,6 +164,11 @@ Outcome FakeEnv::openExisting(const std::string& hostPath,
   return outcome;
 }
 
+Outcome FakeEnv::openForReading(const std::string& hostPath,
+                                std::unique_ptr<HostFile>* file) {
+  return Env::Default()->openForReading(hostPath, file);
+}
+
 Outcome FakeEnv::prepareReplacement(
     const std::string& hostPath, std::string_view contents,
     std::unique_ptr<PendingReplacement>* pending) {

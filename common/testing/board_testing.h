@@ -77,6 +77,8 @@ class FakeEnv : public Env {
   std::vector<std::string> listDirectory(const std::string& hostPath) override;
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override;
+  Outcome openForReading(const std::string& hostPath,
+                         std::unique_ptr<HostFile>* file) override;
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override;
