@@ -24,6 +24,9 @@
 
 namespace bbs {
 
+static_assert(sizeof(off_t) >= 8,
+              "board files over 2 GB need the 64-bit file interface");
+
 namespace {
 
 // Board error number for a failed open or create.
@@ -408,6 +411,8 @@ class PosixEnv : public Env {
   ~PosixEnv() override { flushOutput(); }
 
   Date today() override {
+    static_assert(sizeof(std::time_t) >= 8,
+                  "today's date after January 2038 needs a 64-bit time_t");
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);

@@ -122,7 +122,7 @@ bbs::Outcome rebuildNameIndex(
   const uint64_t userCount =
       std::min<uint64_t>(count > 0 ? count - 1 : 0, kMostUsers);
   std::vector<NameEntry> active;
-  active.reserve(userCount);
+  active.reserve(static_cast<size_t>(userCount));  // at most kMostUsers
   UserRecord user;
   for (uint64_t i = 1; i <= userCount; ++i) {
     if (bbs::Outcome outcome = users->read(user.bytes); !outcome.ok()) {

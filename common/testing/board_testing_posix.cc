@@ -1,6 +1,8 @@
 // Running the built programs on POSIX hosts: fork and exec, in the setup a
 // test asks for (a file-size limit, another user and groups, closed
-// descriptors, ignored signals, a reader that goes away, a kill).
+// descriptors, ignored signals, a reader that goes away, a kill). In a
+// build for another machine the programs start through its emulator, given
+// as PROGRAM_EMULATOR: the command and its arguments, one to a line.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -117,6 +119,25 @@ bool becomeUser(const RunOptions& options) {
          ::setgid(groupId) == 0 && ::setuid(*options.userId) == 0;
 }
 
+// The command line that starts `executable` with `arguments`: through the
+// emulator of a build for another machine, else directly.
+std::vector<std::string> commandLine(
+    const std::string& executable, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command;
+#ifdef PROGRAM_EMULATOR
+  const std::string emulator = PROGRAM_EMULATOR;
+  for (size_t start = 0; start < emulator.size();) {
+    size_t end = emulator.find('\n', start);
+    if (end == std::string::npos) end = emulator.size();
+    if (end > start) command.push_back(emulator.substr(start, end - start));
+    start = end + 1;
+  }
+#endif
+  command.push_back(executable);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // Reads the child's output until it ends or `options.closeOutputAfterLines`
@@ -201,6 +222,12 @@ ProgramRun runProgram(const std::string& program,
       std::find(options.closedDescriptors.begin(),
                 options.closedDescriptors.end(),
                 STDOUT_FILENO) == options.closedDescriptors.end();
+  const std::vector<std::string> command = commandLine(executable, arguments);
+  std::vector<char*> argv;
+  for (const std::string& word : command) {
+    argv.push_back(const_cast<char*>(word.c_str()));
+  }
+  argv.push_back(nullptr);
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
   const pid_t child = ::fork();
@@ -220,13 +247,7 @@ ProgramRun runProgram(const std::string& program,
       ::signal(signalNumber, SIG_IGN);
     }
     for (int descriptor : options.closedDescriptors) ::close(descriptor);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(executable.c_str()));
-    for (const std::string& argument : arguments) {
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    ::execv(executable.c_str(), argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(pipeEnds[1]);
