@@ -1,0 +1,242 @@
+# Checks of the Debian package, run by ctest with cmake -P:
+#   -DMODE=build     makes the package with cpack into WORK
+#   -DMODE=contents  its name, control fields and file list
+#   -DMODE=lintian   lintian finds no error in it
+#   -DMODE=install   unpacked into a scratch root with dpkg -x, its programs
+#                    purge a sample board and write its bulletin exactly as
+#                    the build tree's programs do
+# Other variables: WORK, PACKAGE_FILE, PACKAGE_NAME, VERSION, ARCHITECTURE,
+# STATIC, CPACK, CONFIG, LINTIAN, MAKE_SAMPLE_BOARD, VACATER, GAUGEBAR,
+# MANUAL_DIRECTORY, and EMULATOR (the command that runs the target's
+# programs, its words separated by "|", empty on the build host).
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+
+function(fail)
+  string(JOIN "" text ${ARGN})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+# Runs `command...` and fails unless it exits 0; sets `output` in the caller.
+function(run_or_fail output)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    string(JOIN " " line ${ARGN})
+    fail("${line}: ended with ${status}\n${out}${err}")
+  endif()
+  set(${output} "${out}" PARENT_SCOPE)
+endfunction()
+
+# The hash of every file below `root`, one "path hash" a line, sorted.
+function(tree_hashes root output)
+  file(GLOB_RECURSE files RELATIVE ${root} ${root}/*)
+  list(SORT files)
+  set(result "")
+  foreach(file IN LISTS files)
+    file(SHA256 ${root}/${file} hash)
+    string(APPEND result "${file} ${hash}\n")
+  endforeach()
+  set(${output} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Runs the target's program `program` with the arguments in `board`;
+# sets `<prefix>_status` and `<prefix>_output` in the caller.
+function(run_program prefix board program)
+  execute_process(COMMAND ${emulator} ${program} ${ARGN}
+    WORKING_DIRECTORY ${board}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  set(${prefix}_status "${status}" PARENT_SCOPE)
+  set(${prefix}_output "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+if(MODE STREQUAL "build")
+  file(REMOVE_RECURSE ${WORK})
+  run_or_fail(out ${CPACK} --config ${CONFIG} -B ${WORK})
+  if(NOT EXISTS ${PACKAGE_FILE})
+    fail("cpack made no ${PACKAGE_FILE}:\n${out}")
+  endif()
+  return()
+endif()
+
+if(NOT EXISTS ${PACKAGE_FILE})
+  fail("no package ${PACKAGE_FILE}")
+endif()
+
+if(MODE STREQUAL "contents")
+  foreach(field Package Version Architecture Section Maintainer Description
+      Depends)
+    run_or_fail(value dpkg-deb --field ${PACKAGE_FILE} ${field})
+    string(STRIP "${value}" value)
+    set(field_${field} "${value}")
+  endforeach()
+  foreach(check "Package;${PACKAGE_NAME}" "Version;${VERSION}"
+      "Architecture;${ARCHITECTURE}" "Section;utils")
+    list(GET check 0 field)
+    list(GET check 1 expected)
+    if(NOT field_${field} STREQUAL expected)
+      fail("${field} is \"${field_${field}}\", not \"${expected}\"")
+    endif()
+  endforeach()
+  if(field_Maintainer STREQUAL "" OR field_Description STREQUAL "")
+    fail("no Maintainer or no Description")
+  endif()
+
+  # Every library the programs load comes from a package they depend on;
+  # a static program loads none and depends on nothing.
+  run_or_fail(unpacked_list dpkg-deb --contents ${PACKAGE_FILE})
+  file(REMOVE_RECURSE ${WORK}/contents)
+  run_or_fail(out dpkg-deb --extract ${PACKAGE_FILE} ${WORK}/contents)
+  foreach(program vacater gaugebar)
+    run_or_fail(dynamic readelf --dynamic ${WORK}/contents/usr/bin/${program})
+    string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
+    if(STATIC)
+      if(needed OR NOT field_Depends STREQUAL "")
+        fail("static ${program} loads ${needed}, depends on "
+             "\"${field_Depends}\"")
+      endif()
+      continue()
+    endif()
+    if(NOT needed)
+      fail("${program} loads no shared library")
+    endif()
+    run_or_fail(multiarch dpkg-architecture --query DEB_HOST_MULTIARCH)
+    string(STRIP "${multiarch}" multiarch)
+    foreach(entry IN LISTS needed)
+      string(REGEX REPLACE "Shared library: \\[(.*)\\]" "\\1" library
+        "${entry}")
+      set(owner "")
+      foreach(directory /lib/${multiarch} /usr/lib/${multiarch})
+        if(owner STREQUAL "" AND EXISTS ${directory}/${library})
+          execute_process(COMMAND dpkg --search ${directory}/${library}
+            OUTPUT_VARIABLE owner ERROR_QUIET)
+        endif()
+      endforeach()
+      string(REGEX REPLACE "[:,].*" "" owner "${owner}")
+      if(owner STREQUAL "")
+        fail("no package holds ${library}, which ${program} loads")
+      endif()
+      string(REPLACE ", " ";" depends "${field_Depends}")
+      list(TRANSFORM depends REPLACE " .*" "")
+      if(NOT owner IN_LIST depends)
+        fail("${program} loads ${library} from ${owner}, but the package "
+             "depends on \"${field_Depends}\"")
+      endif()
+    endforeach()
+  endforeach()
+
+  # The files, and only those.
+  set(doc ./usr/share/doc/${PACKAGE_NAME})
+  set(expected ./usr/bin/gaugebar ./usr/bin/vacater
+    ${doc}/changelog.gz ${doc}/copyright
+    ${doc}/examples/telegard-maintenance.service
+    ${doc}/examples/telegard-maintenance.timer
+    ./usr/share/man/man1/gaugebar.1.gz ./usr/share/man/man1/vacater.1.gz)
+  if(STATIC)
+    list(APPEND expected ./usr/share/lintian/overrides/${PACKAGE_NAME})
+  endif()
+  list(SORT expected)
+  string(REGEX MATCHALL "\n-[^\n]*" file_lines "\n${unpacked_list}")
+  set(files "")
+  foreach(line IN LISTS file_lines)
+    string(REGEX REPLACE ".* (\\./[^ ]+)$" "\\1" path "${line}")
+    list(APPEND files ${path})
+    if(NOT line MATCHES "^\n-rw.r--r-- root/root" AND
+       NOT line MATCHES "^\n-rwxr-xr-x root/root")
+      fail("${path} has odd permissions or owner: ${line}")
+    endif()
+  endforeach()
+  list(SORT files)
+  if(NOT files STREQUAL expected)
+    fail("the package holds\n  ${files}\ninstead of\n  ${expected}")
+  endif()
+  return()
+endif()
+
+if(MODE STREQUAL "lintian")
+  execute_process(COMMAND ${LINTIAN} --no-tag-display-limit ${PACKAGE_FILE}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  message("${out}${err}")
+  if(NOT status EQUAL 0 OR "\n${out}" MATCHES "\nE: ")
+    fail("lintian found errors (status ${status})")
+  endif()
+  return()
+endif()
+
+if(MODE STREQUAL "install")
+  set(root ${WORK}/root)
+  file(REMOVE_RECURSE ${root} ${WORK}/packaged ${WORK}/built)
+  run_or_fail(out dpkg --extract ${PACKAGE_FILE} ${root})
+
+  # The manual pages are the build's, compressed.
+  foreach(page vacater gaugebar)
+    run_or_fail(text gzip --decompress --stdout
+      ${root}/usr/share/man/man1/${page}.1.gz)
+    file(READ ${MANUAL_DIRECTORY}/${page}.1 built)
+    if(NOT text STREQUAL built)
+      fail("${page}.1.gz is not the built manual page")
+    endif()
+  endforeach()
+  run_or_fail(changelog gzip --decompress --stdout
+    ${root}/usr/share/doc/${PACKAGE_NAME}/changelog.gz)
+  if(NOT changelog MATCHES "^${PACKAGE_NAME} \\(${VERSION}\\) ")
+    fail("the changelog does not start with version ${VERSION}")
+  endif()
+
+  # One sample board, twice: the packaged programs work on one copy, the
+  # build tree's on the other.
+  run_or_fail(board ${emulator} ${MAKE_SAMPLE_BOARD} ${WORK}/packaged)
+  file(COPY ${WORK}/packaged/ DESTINATION ${WORK}/built)
+  set(packaged_board ${WORK}/packaged/C/TG)
+  set(built_board ${WORK}/built/C/TG)
+
+  run_program(packaged ${packaged_board} ${root}/usr/bin/vacater 160 -K)
+  run_program(built ${built_board} ${VACATER} 160 -K)
+  if(NOT packaged_status EQUAL 0 OR NOT built_status EQUAL 0)
+    fail("vacater 160 -K ended with ${packaged_status} (packaged), "
+         "${built_status} (built):\n${packaged_output}")
+  endif()
+  if(NOT packaged_output MATCHES "Users deleted")
+    fail("the packaged vacater removed nobody:\n${packaged_output}")
+  endif()
+  if(NOT packaged_output STREQUAL built_output)
+    fail("vacater's report differs:\n${packaged_output}\n---\n"
+         "${built_output}")
+  endif()
+  tree_hashes(${WORK}/packaged packaged_files)
+  tree_hashes(${WORK}/built built_files)
+  if(NOT packaged_files STREQUAL built_files)
+    fail("the purged boards differ:\n${packaged_files}---\n${built_files}")
+  endif()
+
+  # The bulletin's sizes change with whatever else writes to the disk
+  # meanwhile; its heading, its number of lines and the report do not.
+  run_program(packaged ${packaged_board} ${root}/usr/bin/gaugebar 5)
+  run_program(built ${built_board} ${GAUGEBAR} 5)
+  if(NOT packaged_status EQUAL 0 OR NOT built_status EQUAL 0 OR
+     NOT packaged_output STREQUAL built_output)
+    fail("gaugebar 5 ended with ${packaged_status} (packaged), "
+         "${built_status} (built):\n${packaged_output}\n---\n"
+         "${built_output}")
+  endif()
+  foreach(copy ANS MSG)
+    file(READ ${packaged_board}/BULLETIN/BULLET5.${copy} packaged_text)
+    file(READ ${built_board}/BULLETIN/BULLET5.${copy} built_text)
+    string(REGEX REPLACE "[^\n]" "" packaged_ends "${packaged_text}")
+    string(REGEX REPLACE "[^\n]" "" built_ends "${built_text}")
+    string(LENGTH "${packaged_ends}" packaged_count)
+    string(LENGTH "${built_ends}" built_count)
+    string(FIND "${packaged_text}" "\n" packaged_end)
+    string(FIND "${built_text}" "\n" built_end)
+    string(SUBSTRING "${packaged_text}" 0 ${packaged_end} packaged_heading)
+    string(SUBSTRING "${built_text}" 0 ${built_end} built_heading)
+    if(packaged_count EQUAL 0 OR NOT packaged_count EQUAL built_count OR
+       NOT packaged_heading STREQUAL built_heading)
+      fail("BULLET5.${copy}: ${packaged_count} lines packaged, "
+           "${built_count} built, or another first line")
+    endif()
+  endforeach()
+  return()
+endif()
+
+fail("unknown MODE ${MODE}")
