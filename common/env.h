@@ -114,6 +114,15 @@ class Env {
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) = 0;
 
+  // Whether the file at `hostPath` could be replaced now, by rename or in
+  // place (see PendingReplacement), without changing anything: it is
+  // writable, not read-only, and not held open in a way that stops it being
+  // replaced; a missing file may be created in its folder. On failure
+  // `*reason` says why in a few words ("read-only", "in use by another
+  // program") and the outcome carries 5, or 3 for a missing folder.
+  virtual Outcome checkReplaceable(const std::string& hostPath,
+                                   std::string* reason) = 0;
+
   // Removes the new content that an earlier run of either program left
   // beside the file at `hostPath` (the file its links finally name), or
   // beside any other file the programs replace in that folder, when it was

@@ -530,6 +530,48 @@ class WindowsEnv : public Env {
     return Outcome();
   }
 
+  Outcome checkReplaceable(const std::string& hostPath,
+                           std::string* reason) override {
+    const std::wstring path = toUtf16(hostPath);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const std::wstring folder = splitPath(path).folder;
+      const DWORD folderAttributes = folder.empty()
+                                         ? FILE_ATTRIBUTE_DIRECTORY
+                                         : ::GetFileAttributesW(folder.c_str());
+      if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
+          !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *reason = "its folder is missing";
+        return Outcome::Stop(kPathNotFound, "");
+      }
+      return Outcome();
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      *reason = "a directory";
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      *reason = "read-only";
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    // ReplaceFileW needs to write the file and to delete it: a program that
+    // holds it open without sharing either stops the replacement.
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      *reason =
+          error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+              ? "in use by another program"
+              : "read-only";
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    ::CloseHandle(file);
+    return Outcome();
+  }
+
   void removeLeftoverReplacements(const std::string& hostPath) override {
     // New content lies beside the file the path finally names.
     std::wstring path = toUtf16(hostPath);

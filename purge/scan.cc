@@ -54,6 +54,25 @@ bbs::Outcome rebuild(bbs::Env& env, const bbs::DriveRoot& root,
   });
 }
 
+// Whether STATUS.DAT and NAMES.LST could be replaced now, as a rebuild
+// will replace them.
+bbs::Outcome checkIndexReplaceable(bbs::Env& env, const bbs::DriveRoot& root,
+                                   const bbs::StatusRecord& status) {
+  const std::pair<std::string, const char*> files[] = {
+      {bbs::kStatusFileName, bbs::kStatusFileName},
+      {status.dataDirectory() + kNameIndexFileName, kNameIndexFileName}};
+  for (const auto& [dosPath, fileName] : files) {
+    std::string hostPath;
+    const bbs::DriveRoot& base =
+        dosPath == bbs::kStatusFileName ? bbs::DriveRoot{} : root;
+    bbs::Outcome outcome = bbs::resolveDosPath(
+        env, base, dosPath, bbs::PathUse::kCreate, &hostPath);
+    if (outcome.ok()) outcome = bbs::checkReplaceable(env, hostPath, fileName);
+    if (!outcome.ok()) return outcome.at(std::string("write ") + fileName);
+  }
+  return bbs::Outcome();
+}
+
 bbs::Outcome stopScan(bbs::RecordFile& users, const bbs::Outcome& outcome) {
   const bbs::Outcome closed = users.close();
   return outcome.ok() ? closed : outcome;
@@ -139,6 +158,13 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
         active.push_back(NameEntry{user.name(), static_cast<int16_t>(j)});
       }
       continue;
+    }
+    if (removed == 0 && !preview) {
+      // Nothing changes unless the index and the count can follow.
+      if (bbs::Outcome outcome = checkIndexReplaceable(env, root, status);
+          !outcome.ok()) {
+        return stopScan(*users, outcome);
+      }
     }
     console.writeLine("  User #" + numberToText(static_cast<int64_t>(j)) +
                       " (" + user.name() + ") : " + numberToText(elapsed) +

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -605,6 +606,50 @@ TEST_F(BoardSetup, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
     EXPECT_TRUE(readFile(board() + "/STATUS.DAT") == status(right.size() - 1))
         << "the active user count was not rebuilt";
     expectNoOtherFiles();
+  }
+}
+
+// --- Files that cannot be replaced -------------------------------------
+
+// Sets or clears the immutable attribute; false where the host has none.
+bool setImmutable(const std::string& path, bool immutable) {
+  const std::string command = std::string("chattr ") +
+                              (immutable ? "+i" : "-i") + " '" + path +
+                              "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// A file that cannot be replaced is found before anything changes: the
+// purge marks nobody, the bulletin replaces neither copy.
+TEST_F(BoardSetup, AnImmutableFileStopsTheRunBeforeAnythingChanges) {
+  writeBoard(30);
+  struct Case {
+    std::string file;
+    bool purge;
+  };
+  // (A STATUS.DAT that cannot be written shows the usage screen at once.)
+  const Case cases[] = {
+      {"/DATA/NAMES.LST", true},
+      {"/BULLETIN/BULLET5.MSG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = board() + c.file;
+    if (!setImmutable(path, true)) {
+      GTEST_SKIP() << "no immutable files here (needs root and chattr)";
+    }
+    const Snapshot before = snapshot(root.path());
+    const ProgramRun run = c.purge ? vacater({"160"}) : gaugebar();
+    setImmutable(path, false);
+    const std::string name = c.file.substr(c.file.rfind('/') + 1);
+    EXPECT_EQ(run.exitStatus, 5);
+    const std::vector<std::string> output = lines(run.output);
+    ASSERT_GE(output.size(), 2u) << run.output;
+    EXPECT_EQ(output[output.size() - 2],
+              name + " cannot be replaced (read-only); nothing was changed.");
+    EXPECT_EQ(output.back(), "Runtime error 005 at write " + name + ".");
+    EXPECT_EQ(run.output.find("User #"), std::string::npos);
+    EXPECT_TRUE(snapshot(root.path()) == before) << "a board file changed";
   }
 }
 

@@ -239,12 +239,12 @@ TEST_F(ReadOnlyFaults, IndexInReadOnlyPlaces) {
   struct Case {
     const char* readOnly;  // below the data directory, "" for itself
     bool indexMissing;
-    int exitStatus;
+    const char* why;  // nothing when the run goes through
   };
   const Case cases[] = {
-      {"/NAMES.LST", false, 5},
-      {"", false, 0},
-      {"", true, 5},
+      {"/NAMES.LST", false, "read-only"},
+      {"", false, nullptr},
+      {"", true, "its folder is read-only"},
   };
   for (const Case& c : cases) {
     const std::string path = data() + c.readOnly;
@@ -255,16 +255,22 @@ TEST_F(ReadOnlyFaults, IndexInReadOnlyPlaces) {
     readOnly(path);
     const Snapshot before = snapshot(root.path());
     const auto run = vacater({"160"}, asUser);
-    EXPECT_EQ(run.exitStatus, c.exitStatus) << path;
-    if (c.exitStatus == 0) {
-      EXPECT_EQ(lines(run.output).back(), "    Total of 2 Users deleted...");
+    const std::vector<std::string> output = lines(run.output);
+    if (c.why == nullptr) {
+      EXPECT_EQ(run.exitStatus, 0) << path;
+      EXPECT_EQ(output.back(), "    Total of 2 Users deleted...");
       expectOnlyPurgeChanges(before, false, true);
       EXPECT_EQ(readFile(data() + "/NAMES.LST").size(), 9u * 39);
     } else {
-      EXPECT_EQ(lines(run.output).back(),
-                "Runtime error 005 at write NAMES.LST.")
-          << path;
-      expectOnlyPurgeChanges(before, false, false);
+      // Found before the first user is marked: nothing changes at all.
+      EXPECT_EQ(run.exitStatus, 5) << path;
+      ASSERT_GE(output.size(), 2u);
+      EXPECT_EQ(output[output.size() - 2],
+                std::string("NAMES.LST cannot be replaced (") + c.why +
+                    "); nothing was changed.");
+      EXPECT_EQ(output.back(), "Runtime error 005 at write NAMES.LST.") << path;
+      EXPECT_EQ(run.output.find("User #"), std::string::npos);
+      EXPECT_TRUE(snapshot(root.path()) == before) << path;
     }
     setWritable(path, true);
   }
@@ -278,9 +284,13 @@ TEST_F(ReadOnlyFaults, BulletinsInReadOnlyPlaces) {
   };
   const Case cases[] = {
       {"", false, ""},
-      {"/BULLET5.MSG", false, "Runtime error 005 at write BULLET5.MSG.\n"},
-      {"", true, "Runtime error 005 at write BULLET5.ANS.\n"},
-  };
+      {"/BULLET5.MSG", false,
+       "BULLET5.MSG cannot be replaced (read-only); nothing was changed.\n"
+       "Runtime error 005 at write BULLET5.MSG.\n"},
+      {"", true,
+       "BULLET5.ANS cannot be replaced (its folder is read-only); nothing was "
+       "changed.\n"
+       "Runtime error 005 at write BULLET5.ANS.\n"}};
   const std::string bulletins = board() + "/BULLETIN";
   for (const Case& c : cases) {
     const std::string path = bulletins + c.readOnly;

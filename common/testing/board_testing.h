@@ -82,6 +82,10 @@ class FakeEnv : public Env {
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override;
+  Outcome checkReplaceable(const std::string& hostPath,
+                           std::string* reason) override {
+    return Env::Default()->checkReplaceable(hostPath, reason);
+  }
   void removeLeftoverReplacements(const std::string& hostPath) override {
     Env::Default()->removeLeftoverReplacements(hostPath);
   }

@@ -144,6 +144,19 @@ Outcome MemoryEnv::prepareReplacement(
   return Outcome();
 }
 
+Outcome MemoryEnv::checkReplaceable(const std::string& hostPath,
+                                    std::string* reason) {
+  if (directories_.count(hostPath) != 0) {
+    *reason = "a directory";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  if (directories_.count(hostParentDirectory(hostPath)) == 0) {
+    *reason = "its folder is missing";
+    return Outcome::Stop(kPathNotFound, "");
+  }
+  return Outcome();
+}
+
 std::optional<DriveSpace> MemoryEnv::driveSpace(int driveNumber) {
   const int index = driveNumber - 3;
   if (index < 0 || index >= static_cast<int>(drives.size())) {

@@ -51,6 +51,8 @@ class MemoryEnv : public Env {
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override;
+  Outcome checkReplaceable(const std::string& hostPath,
+                           std::string* reason) override;
   void removeLeftoverReplacements(const std::string&) override {}
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
   bool outputIsTerminal() override { return terminal; }
