@@ -176,6 +176,9 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     }
     console.writeLine(killMode ? std::string(56, ' ') + "...Erased"
                                : std::string(57, ' ') + "...Deleted");
+    // The lines reach the log before the record changes: a run ended at any
+    // moment has listed every user it marked.
+    console.flush();
     user.markDeleted();
     if (killMode) user.blankPersonalFields();
     users->seek(j);

@@ -488,6 +488,34 @@ TEST_F(InterruptedRuns, ARunAfterAKilledOneLeavesAWholeBoard) {
   }
 }
 
+// The log of a run ended at any moment lists every user whose record it
+// marked, so that a sysop can put them back by hand.
+TEST_F(InterruptedRuns, TheLogOfAnInterruptedRunListsEveryMarkedUser) {
+  std::mt19937 generator(1223);
+  std::uniform_int_distribution<int64_t> moment(0, runMicroseconds_);
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    restoreBoard();
+    const int signal = attempt % 2 == 0 ? SIGINT : SIGKILL;
+    const int64_t delay = moment(generator);
+    SCOPED_TRACE("signal " + std::to_string(signal) + " after " +
+                 std::to_string(delay) + " microseconds");
+    const ProgramRun run = vacater(
+        {"160"}, {.killAfterMicroseconds = delay, .killSignal = signal});
+    const std::string users = readFile(data() + "/USER.LST");
+    const std::string& before = original_.at("/DATA/USER.LST");
+    for (size_t record = 1; (record + 1) * kUserRecordSize <= users.size();
+         ++record) {
+      const size_t flag = record * kUserRecordSize + kDeletedFlagOffset;
+      if (users[flag] != before[flag]) {
+        EXPECT_NE(run.output.find("  User #" + std::to_string(record) + " ("),
+                  std::string::npos)
+            << "user " << record << " was marked but not listed";
+      }
+    }
+    if (HasFailure()) break;
+  }
+}
+
 TEST_F(InterruptedRuns, AHangUpUnderNohupChangesNothing) {
   restoreBoard();
   const ProgramRun run =
