@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/host_path.h"
 #include "common/testing/board_testing.h"
 #include "common/testing/memory_env.h"
 
@@ -210,15 +211,20 @@ TEST_F(DosPathTest, BulletinOnTheDrivesRootFolderIsTheOneReplaced) {
 // DOS names of long host names, and CP437 letters, on a host whose folders
 // list their entries in the order they were made.
 TEST(DosNamesTest, AliasesAndCodePageLettersFindTheirHostEntries) {
-  const std::string drive = "/host/dos/C";
-  testing::MemoryEnv env(drive + "/TG");
+  // A host path on every host: joined by the host's own rule.
+  std::string drive = isHostAbsolutePath("/") ? "/" : "C:\\";
+  for (const char* folder : {"host", "dos", "C"}) {
+    drive = joinHostPath(drive, folder);
+  }
+  testing::MemoryEnv env(joinHostPath(drive, "TG"));
   for (const char* folder :
        {"Telegard Zeta", "Telegard BBS", "TELEGA~1", "Mail Data",
         "LongNameFolder", "D\xc3\xbcTA", "Short"}) {
-    env.makeDirectories(drive + "/" + folder);
+    env.makeDirectories(joinHostPath(drive, folder));
   }
-  env.writeFile(drive + "/Short/notes.textfile", "n");
-  env.writeFile(drive + "/Short/other.txt", "o");
+  const std::string shortFolder = joinHostPath(drive, "Short");
+  env.writeFile(joinHostPath(shortFolder, "notes.textfile"), "n");
+  env.writeFile(joinHostPath(shortFolder, "other.txt"), "o");
   const DriveRoot root{'C', drive};
   struct Case {
     const char* dosPath;
@@ -246,9 +252,10 @@ TEST(DosNamesTest, AliasesAndCodePageLettersFindTheirHostEntries) {
     std::string hostPath;
     const Outcome outcome =
         resolveDosPath(env, root, c.dosPath, PathUse::kCreate, &hostPath);
-    const std::string found =
-        outcome.ok() ? hostPath.substr(drive.size())
-                     : "error " + std::to_string(outcome.errorNumber());
+    std::string found = outcome.ok()
+                            ? hostPath.substr(drive.size())
+                            : "error " + std::to_string(outcome.errorNumber());
+    std::replace(found.begin(), found.end(), '\\', '/');
     EXPECT_EQ(found, c.found) << c.dosPath;
   }
 }

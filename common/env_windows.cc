@@ -448,6 +448,13 @@ class WindowsEnv : public Env {
 
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {
+    // Read-only means read-only, even to an account that Windows (or Wine
+    // run as root) would let write it.
+    const DWORD attributes = ::GetFileAttributesW(toUtf16(hostPath).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY)) {
+      return Outcome::Stop(kAccessDenied, "");
+    }
     return openWith(hostPath, GENERIC_READ | GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE, file);
   }

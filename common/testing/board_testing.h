@@ -33,6 +33,7 @@ class ScratchDirectory {
   std::string path_;
 };
 
+// Paths are UTF-8 on every host.
 void makeDirectories(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
