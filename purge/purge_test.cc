@@ -9,7 +9,7 @@
 
 #include "common/cp437.h"
 #include "common/testing/board_testing.h"
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 namespace purge {
 namespace {

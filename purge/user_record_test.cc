@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 namespace purge {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "common/env.h"
 #include "common/testing/board_testing.h"
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 namespace purge {
 namespace {

@@ -1,7 +1,7 @@
 // Test boards for the purge, built byte by byte at the offsets of the
 // board's formats rather than through the code under test.
-#ifndef PURGE_BOARD_FIXTURE_H_
-#define PURGE_BOARD_FIXTURE_H_
+#ifndef PURGE_TESTING_BOARD_FIXTURE_H_
+#define PURGE_TESTING_BOARD_FIXTURE_H_
 
 #include <string>
 #include <vector>
@@ -60,4 +60,4 @@ std::string daysAgo(const bbs::Date& today, int days);
 
 }  // namespace purge::testing
 
-#endif  // PURGE_BOARD_FIXTURE_H_
+#endif  // PURGE_TESTING_BOARD_FIXTURE_H_

@@ -1,4 +1,4 @@
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 #include <algorithm>
 #include <chrono>
