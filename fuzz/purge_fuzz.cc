@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/testing/board_files.h"
 #include "common/testing/memory_env.h"
 #include "common/text_field.h"
 #include "fuzz/fuzz_check.h"
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string users(reinterpret_cast<const char*>(data), size);
   bbs::testing::MemoryEnv env("/board");
   // An empty data directory: the board directory itself.
-  env.writeFile(env.pathOf("STATUS.DAT"), std::string(5666, '\0'));
+  env.writeFile(env.pathOf("STATUS.DAT"),
+                bbs::testing::rawStatus({.patternStep = 0}));
   env.writeFile(env.pathOf("USER.LST"), users);
   env.writeFile(env.pathOf("NAMES.LST"), "old index");
   env.date = {2026, 12, 22};
