@@ -33,19 +33,6 @@ std::string randomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-// Offsets of a user record that a purge may change: the deleted flag, and
-// in kill mode the name and personal texts (length and first character) and
-// the two personal bytes.
-bool purgeMayChange(size_t offsetInRecord, bool killMode) {
-  if (offsetInRecord == 366) return true;
-  if (!killMode) return false;
-  if (offsetInRecord == 778 || offsetInRecord == 779) return true;
-  for (size_t text : bbs::testing::kKilledTextOffsets) {
-    if (offsetInRecord == text || offsetInRecord == text + 1) return true;
-  }
-  return false;
-}
-
 // Sets the permission bits of `path`: `writable` or read-only, for
 // everybody.
 void setWritable(const std::string& path, bool writable) {
@@ -115,7 +102,7 @@ class FaultSuite : public ::testing::Test {
         for (size_t i = 0; i < bytes.size(); ++i) {
           if (now[i] != bytes[i]) {
             EXPECT_TRUE(i >= 893 && i / 893 * 893 + 893 <= bytes.size() &&
-                        purgeMayChange(i % 893, killMode))
+                        purge::testing::purgeMayChange(i % 893, killMode))
                 << "USER.LST byte " << i;
           }
         }

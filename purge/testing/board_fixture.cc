@@ -23,6 +23,18 @@ std::string purgedRecord(std::string raw, bool killed) {
   return raw;
 }
 
+bool purgeMayChange(size_t offsetInRecord, bool killMode) {
+  if (offsetInRecord == kDeletedFlagOffset) return true;
+  if (!killMode) return false;
+  for (size_t offset : kKilledByteOffsets) {
+    if (offsetInRecord == offset) return true;
+  }
+  for (size_t text : kKilledTextOffsets) {
+    if (offsetInRecord == text || offsetInRecord == text + 1) return true;
+  }
+  return false;
+}
+
 std::string rawNameEntry(const std::string& name, int userNumber) {
   std::string entry(39, '\0');
   putText(entry, 0, name);

@@ -17,6 +17,11 @@ namespace purge::testing {
 // personal bytes are 0.
 std::string purgedRecord(std::string raw, bool killed);
 
+// Whether a purge may change byte `offsetInRecord` of a user record: the
+// deleted flag, and in kill mode the length and first character of each
+// text it blanks and the two personal bytes.
+bool purgeMayChange(size_t offsetInRecord, bool killMode);
+
 // A NAMES.LST entry: 39 bytes.
 std::string rawNameEntry(const std::string& name, int userNumber);
 
