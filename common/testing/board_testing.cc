@@ -83,8 +83,6 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
-bool fileExists(const std::string& path) { return fs::exists(path); }
-
 std::vector<std::string> directoryNames(const std::string& path) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(path)) {
