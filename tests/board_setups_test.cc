@@ -65,7 +65,7 @@ std::vector<RawUser> mixedUsers(int count, const LongGone& longGone) {
   users.push_back({"CALLER 00002", "01/01/95", 0, true});
   users.push_back({"CALLER 00003", "06/01/97", 1});
   for (int number = 4; number <= count; ++number) {
-    char name[16];
+    char name[24];  // any int fits
     std::snprintf(name, sizeof name, "CALLER %05d", number);
     users.push_back({name, longGone(number)
                                ? "03/15/98"
