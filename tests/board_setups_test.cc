@@ -22,15 +22,18 @@
 #include <regex>
 
 #include "common/env.h"
+#include "common/testing/board_files.h"
 #include "common/testing/board_testing.h"
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using bbs::testing::directoryNames;
+using bbs::testing::kDeletedFlagOffset;
 using bbs::testing::lines;
 using bbs::testing::ProgramRun;
+using bbs::testing::RawUser;
 using bbs::testing::readFile;
 using bbs::testing::RunOptions;
 using bbs::testing::runProgram;
@@ -38,10 +41,8 @@ using bbs::testing::Snapshot;
 using bbs::testing::snapshot;
 using bbs::testing::writeFile;
 using purge::testing::RawNameEntry;
-using purge::testing::RawUser;
 
 constexpr size_t kUserRecordSize = 893;
-constexpr size_t kDeletedFlagOffset = 366;
 constexpr char kDataDirectory[] = "C:\\TG\\DATA\\";
 constexpr char kBulletinDirectory[] = "C:\\TG\\BULLETIN\\";
 constexpr char kNoUserFile[] =
@@ -65,7 +66,7 @@ std::vector<RawUser> mixedUsers(int count, const LongGone& longGone) {
   users.push_back({"CALLER 00002", "01/01/95", 0, true});
   users.push_back({"CALLER 00003", "06/01/97", 1});
   for (int number = 4; number <= count; ++number) {
-    char name[32];
+    char name[24];  // any int fits
     std::snprintf(name, sizeof name, "CALLER %05d", number);
     users.push_back({name, longGone(number)
                                ? "03/15/98"
@@ -97,7 +98,7 @@ class BoardSetup : public ::testing::Test {
     users_ = mixedUsers(userCount, longGone);
     const std::vector<RawNameEntry> index = purge::testing::nameIndexOf(users_);
     writeFile(board() + "/STATUS.DAT", status(index.size() - 1));
-    writeFile(data() + "/USER.LST", purge::testing::rawUserFile(users_));
+    writeFile(data() + "/USER.LST", bbs::testing::rawUserFile(users_));
     writeFile(data() + "/NAMES.LST", purge::testing::rawNameIndex(index));
     writeFile(bulletins() + "/BULLET5.ANS", "old ansi bulletin");
     writeFile(bulletins() + "/BULLET5.MSG", "old plain bulletin");
@@ -117,8 +118,10 @@ class BoardSetup : public ::testing::Test {
   std::string bulletins() const { return board_ + "/BULLETIN"; }
 
   std::string status(size_t activeUserCount) const {
-    return purge::testing::rawStatus(
-        kDataDirectory, static_cast<int>(activeUserCount), kBulletinDirectory);
+    return bbs::testing::rawStatus(
+        {.dataDirectory = kDataDirectory,
+         .bulletinDirectory = kBulletinDirectory,
+         .activeUserCount = static_cast<int>(activeUserCount)});
   }
 
   // The bytes each board file must hold after a purge.

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/board_files.h"
 #include "common/testing/board_testing.h"
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 namespace {
 
@@ -17,9 +18,10 @@ using bbs::testing::writeFile;
 TEST(CommandLineTest, LookAlikesOfDigitsAndLettersAreRefused) {
   bbs::testing::ScratchDirectory board;
   bbs::testing::makeDirectories(board / "DATA");
-  writeFile(board / "STATUS.DAT", purge::testing::rawStatus("DATA\\", 0));
+  writeFile(board / "STATUS.DAT",
+            bbs::testing::rawStatus({.dataDirectory = "DATA\\"}));
   writeFile(board / "DATA/USER.LST",
-            purge::testing::rawUserFile({{"GONE", "01/01/99"}}));
+            bbs::testing::rawUserFile({{"GONE", "01/01/99"}}));
   const bbs::testing::Snapshot before = bbs::testing::snapshot(board.path());
   // Full-width 5, l with stroke, full-width 160.
   for (const char* number : {"\xef\xbc\x95", "\xc5\x82"}) {

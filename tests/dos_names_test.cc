@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "common/env.h"
+#include "common/testing/board_files.h"
 #include "common/testing/board_testing.h"
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 namespace {
 
@@ -38,12 +39,14 @@ TEST(DosNamesTest, ABoardInLongNamedFoldersIsFoundByItsAliases) {
             .substr(0, std::string(c.dataDirectory).find('\\', 3) + 1) +
         "BULLET~1\\";
     writeFile(board + "/STATUS.DAT",
-              purge::testing::rawStatus(c.dataDirectory, 2, bulletinDirectory));
+              bbs::testing::rawStatus({.dataDirectory = c.dataDirectory,
+                                       .bulletinDirectory = bulletinDirectory,
+                                       .activeUserCount = 2}));
     const bbs::Date today = bbs::Env::Default()->today();
-    writeFile(data + "/USER.LST",
-              purge::testing::rawUserFile(
-                  {{"STAYS", purge::testing::daysAgo(today, 1)},
-                   {"GOES", "01/01/99"}}));
+    writeFile(
+        data + "/USER.LST",
+        bbs::testing::rawUserFile({{"STAYS", purge::testing::daysAgo(today, 1)},
+                                   {"GOES", "01/01/99"}}));
     writeFile(data + "/NAMES.LST", "");
 
     const auto purge = runProgram(VACATER_PATH, {"160"}, board);

@@ -96,8 +96,6 @@ std::string readFile(const std::string& path) {
   return content.str();
 }
 
-bool fileExists(const std::string& path) { return fs::exists(utf8Path(path)); }
-
 std::vector<std::string> directoryNames(const std::string& path) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(utf8Path(path))) {

@@ -37,7 +37,6 @@ class ScratchDirectory {
 void makeDirectories(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
-bool fileExists(const std::string& path);
 // Names in a directory, sorted.
 std::vector<std::string> directoryNames(const std::string& path);
 
