@@ -14,9 +14,9 @@ namespace bbs {
 namespace {
 
 #if defined(__linux__)
-// A 32-bit build must ask for the 64-bit statvfs (_FILE_OFFSET_BITS=64), or
-// a disk past 16 TB of 4 KB blocks, and the sums in bytes before that, would
-// come out wrong.
+// A 32-bit build must ask for the 64-bit statvfs (_FILE_OFFSET_BITS=64): the
+// 32-bit one fails, or cuts the counts, on a disk with more blocks than 32
+// bits hold.
 static_assert(sizeof(fsblkcnt_t) == 8, "statvfs block counts must be 64-bit");
 #endif
 
