@@ -31,6 +31,11 @@ struct DriveSpace {
   uint64_t free = 0;
 };
 
+// DOS drive numbers of the drives the bulletin surveys: 1 = A:, so C: is 3
+// and the last letter, Z:, is 26.
+inline constexpr int kDriveC = 3;
+inline constexpr int kDriveZ = 26;
+
 enum class EntryKind { kNone, kFile, kDirectory, kOther };
 
 // An open file, read and written at byte offsets. Outcomes carry the board
@@ -130,8 +135,9 @@ class Env {
   // never touched; the file itself need not exist.
   virtual void removeLeftoverReplacements(const std::string& hostPath) = 0;
 
-  // Size and free bytes of DOS drive `driveNumber` (3 = C:, the drive of the
-  // current directory), or nothing when there is no such drive.
+  // Size and free bytes of DOS drive `driveNumber` (kDriveC = C:, the drive
+  // of the current directory, up to kDriveZ), or nothing when there is no
+  // such drive.
   virtual std::optional<DriveSpace> driveSpace(int driveNumber) = 0;
 
   // Whether standard output is a terminal rather than a file or pipe.

@@ -575,7 +575,7 @@ class PosixEnv : public Env {
 
   std::optional<DriveSpace> driveSpace(int driveNumber) override {
     if (!drives_) drives_ = surveyHostDrives(currentDirectory());
-    const int index = driveNumber - 3;
+    const int index = driveNumber - kDriveC;
     if (index < 0 || index >= static_cast<int>(drives_->size())) {
       return std::nullopt;
     }

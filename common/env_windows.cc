@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/drive_letters.h"
 #include "common/env.h"
 #include "common/replacement_names.h"
 #include "common/utf16_windows.h"
@@ -615,16 +616,31 @@ class WindowsEnv : public Env {
     }
   }
 
+  // The letters that exist, from GetLogicalDrives; one without a medium
+  // is a drive of size 0, and the survey goes on past it.
   std::optional<DriveSpace> driveSpace(int driveNumber) override {
-    if (driveNumber < 1 || driveNumber > 26) return std::nullopt;
-    const std::wstring root = {static_cast<wchar_t>(L'A' + driveNumber - 1),
-                               L':', L'\\'};
-    if (::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) return std::nullopt;
-    ULARGE_INTEGER available{}, total{}, totalFree{};
-    if (!::GetDiskFreeSpaceExW(root.c_str(), &available, &total, &totalFree)) {
+    if (!drives_) {
+      // An empty drive must not ask the sysop to insert a disk.
+      const UINT oldErrorMode = ::SetErrorMode(SEM_FAILCRITICALERRORS);
+      drives_ = letteredDrives(
+          static_cast<uint32_t>(::GetLogicalDrives()),
+          [](int drive) -> std::optional<DriveSpace> {
+            const std::wstring root = {static_cast<wchar_t>(L'A' + drive - 1),
+                                       L':', L'\\'};
+            ULARGE_INTEGER available{}, total{}, totalFree{};
+            if (!::GetDiskFreeSpaceExW(root.c_str(), &available, &total,
+                                       &totalFree)) {
+              return std::nullopt;
+            }
+            return DriveSpace{total.QuadPart, available.QuadPart};
+          });
+      ::SetErrorMode(oldErrorMode);
+    }
+    const int index = driveNumber - kDriveC;
+    if (index < 0 || index >= static_cast<int>(drives_->size())) {
       return std::nullopt;
     }
-    return DriveSpace{total.QuadPart, available.QuadPart};
+    return (*drives_)[static_cast<size_t>(index)];
   }
 
   // A console that cannot take escape sequences (an old Windows) gets the
@@ -747,6 +763,7 @@ class WindowsEnv : public Env {
   }
 
   ConsoleState console_;
+  std::optional<std::vector<DriveSpace>> drives_;
   std::string pending_;
   bool outputEnded_ = false;
   bool handlerInstalled_ = false;
