@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "common/testing/board_files.h"
 #include "common/testing/board_testing.h"
 
 namespace bulletin {
@@ -20,14 +21,11 @@ class GaugebarTest : public ::testing::Test {
  protected:
   GaugebarTest() {
     bbs::testing::makeDirectories(root / "C/TG/BULLETIN");
-    std::string status(5666, '\0');
-    const std::string directory = "C:\\TG\\BULLETIN\\";
-    status[80] = static_cast<char>(directory.size());
-    status.replace(81, directory.size(), directory);
-    const std::string title = "^3The ^5Rusty Modem";
-    status[560] = static_cast<char>(title.size());
-    status.replace(561, title.size(), title);
-    writeFile(root / "C/TG/STATUS.DAT", status);
+    writeFile(
+        root / "C/TG/STATUS.DAT",
+        bbs::testing::rawStatus({.bulletinDirectory = "C:\\TG\\BULLETIN\\",
+                                 .systemTitle = "^3The ^5Rusty Modem",
+                                 .patternStep = 0}));
   }
 
   bbs::testing::ProgramRun gaugebar(const std::vector<std::string>& arguments) {

@@ -1,10 +1,8 @@
 // GAUGEBAR: the disk usage bulletin for a Telegard 2.5 board.
-#include <string>
-#include <vector>
-
 #include "bulletin/bulletin.h"
+#include "common/program_arguments.h"
 
 int main(int argc, char** argv) {
-  return bulletin::runBulletin(std::vector<std::string>(argv + 1, argv + argc),
+  return bulletin::runBulletin(bbs::programArguments(argc, argv),
                                *bbs::Env::Default());
 }

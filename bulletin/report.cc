@@ -28,11 +28,12 @@ constexpr char kRed[] = "\x1b[0;31m";
 constexpr char kBlinkingRed[] = "\x1b[5;1;31m";
 constexpr char kReset[] = "\x1b[0m";
 
-constexpr int kFirstDrive = 3;  // C:
-
+// The size in 8 columns and the free space in 9, in kilobytes. The free
+// figure always keeps a space before it, so that a figure too wide for its
+// columns (95 GB free or more) never runs into the size.
 std::string kilobytes(uint64_t size, uint64_t free) {
-  return padNumber(static_cast<int64_t>(size / 1024), 8, ' ') +
-         padNumber(static_cast<int64_t>(free / 1024), 9, ' ');
+  return padNumber(static_cast<int64_t>(size / 1024), 8, ' ') + " " +
+         padNumber(static_cast<int64_t>(free / 1024), 8, ' ');
 }
 
 void writeDriveLine(TwinWriter& writer, char letter,
@@ -69,8 +70,8 @@ void writeReport(TwinWriter& writer, const std::string& title, bbs::Env& env) {
 
   uint64_t totalSize = 0;
   uint64_t totalFree = 0;
-  // Drive numbers are 8 bits: the survey also ends should they wrap to 0.
-  for (int drive = kFirstDrive; drive <= 255; ++drive) {
+  // The letters end at Z:, however many disks the host has.
+  for (int drive = bbs::kDriveC; drive <= bbs::kDriveZ; ++drive) {
     const std::optional<bbs::DriveSpace> space = env.driveSpace(drive);
     if (!space) break;
     totalSize += space->size;

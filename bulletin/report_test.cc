@@ -125,13 +125,62 @@ TEST(ReportTest, EmptyZeroSizedAndHugeDrives) {
   EXPECT_EQ(r.plainLines[6].substr(8, 50), std::string(50, '\xFA'));
   EXPECT_EQ(r.plainLines[7].substr(8, 50),
             std::string(37, '\xFE') + std::string(13, '\xFA'));
-  // 64-bit figures: wider than their columns and not cut.
-  EXPECT_EQ(r.plainLines[7].substr(59),
-            "5859375000"
-            "1464843750");
-  EXPECT_EQ(r.plainLines[8].substr(59),
-            "5859375100"
-            "1464844150");
+  // 64-bit figures: wider than their columns, not cut, and kept apart.
+  EXPECT_EQ(r.plainLines[7].substr(59), "5859375000 1464843750");
+  EXPECT_EQ(r.plainLines[8].substr(59), "5859375100 1464844150");
+}
+
+// The figures after the frame of a drive line and of the totals line. One
+// that fits keeps the 76-column layout; a wider one pushes the line out but
+// never runs into its neighbour.
+TEST(ReportTest, FiguresStayApartAtEveryWidth) {
+  struct Case {
+    uint64_t sizeKilobytes;
+    uint64_t freeKilobytes;
+    std::string figures;
+  };
+  const Case cases[] = {
+      {99'999'999, 99'999'999, "99999999 99999999"},
+      {99'999'999, 9'999, "99999999     9999"},
+      {100'000'000, 50'000'000, "100000000 50000000"},
+      {308'521'792, 292'776'740, "308521792 292776740"},
+      {199'999'999, 100'000'000, "199999999 100000000"},
+  };
+  for (const Case& c : cases) {
+    const Report r = report({drive(c.sizeKilobytes, c.freeKilobytes)});
+    const std::string& driveLine = r.plainLines[5];
+    const std::string& totalsLine = r.plainLines[6];
+    ASSERT_EQ(driveLine.size(), 59 + c.figures.size()) << c.figures;
+    EXPECT_EQ(driveLine.substr(59), c.figures);
+    EXPECT_EQ(totalsLine.substr(0, 59),
+              "       \xC8" + std::string(50, '\xCD') + "\xBC");
+    EXPECT_EQ(totalsLine.substr(59), c.figures);
+    // The ANSI copy has the same figures after its colour.
+    EXPECT_NE(r.ansi.find("\x1b[1;33m" + c.figures + "\r\n"), std::string::npos)
+        << c.figures;
+    EXPECT_NE(r.ansi.find("\x1b[1;34m" + c.figures + "\r\n"), std::string::npos)
+        << c.figures;
+  }
+  // Totals of two drives that fit alone but not together.
+  const Report r =
+      report({drive(60'000'000, 60'000'000), drive(60'000'000, 60'000'000)});
+  EXPECT_EQ(r.plainLines[5].size(), 76u);
+  EXPECT_EQ(r.plainLines[7].substr(59), "120000000 120000000");
+}
+
+TEST(ReportTest, LettersEndAtZ) {
+  // 30 disks: C: to Z: are 24 of them; the rest are neither shown nor
+  // counted in the totals.
+  std::vector<bbs::DriveSpace> drives(30, drive(1000, 500));
+  drives[23] = drive(2000, 1000);  // Z:
+  drives[24] = drive(777'000, 1);  // would be "["
+  const Report r = report(drives);
+  ASSERT_EQ(r.plainLines.size(), 9u + 24u);  // the last one is empty
+  EXPECT_EQ(r.plainLines[5].substr(0, 8), "    C: \xBA");
+  EXPECT_EQ(r.plainLines[28].substr(0, 8), "    Z: \xBA");
+  EXPECT_EQ(r.plainLines[28].substr(59), "    2000     1000");
+  EXPECT_EQ(r.plainLines[29].substr(0, 8), "       \xC8");
+  EXPECT_EQ(r.plainLines[29].substr(59), "   25000    12500");
 }
 
 TEST(ReportTest, NoDrivesStillFramesTheReport) {

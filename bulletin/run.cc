@@ -26,6 +26,9 @@ int halt(bbs::Env& env, const std::string& reason, int exitStatus) {
 }
 
 int stop(bbs::Env& env, const bbs::Outcome& outcome) {
+  if (!outcome.explanation().empty()) {
+    env.writeOutput(outcome.explanation() + "\n");
+  }
   env.writeOutput(outcome.message() + "\n");
   env.flushOutput();
   return outcome.errorNumber();

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "bulletin/bulletin.h"
+#include "common/testing/board_files.h"
 #include "common/testing/board_testing.h"
 
 namespace bulletin {
@@ -14,14 +15,13 @@ using bbs::testing::directoryNames;
 using bbs::testing::readFile;
 using bbs::testing::writeFile;
 
+// A STATUS.DAT with `bulletinDirectory` and the system title `title`, zero
+// elsewhere.
 std::string rawStatus(const std::string& bulletinDirectory,
                       const std::string& title) {
-  std::string record(5666, '\0');
-  record[80] = static_cast<char>(bulletinDirectory.size());
-  record.replace(81, bulletinDirectory.size(), bulletinDirectory);
-  record[560] = static_cast<char>(title.size());
-  record.replace(561, title.size(), title);
-  return record;
+  return bbs::testing::rawStatus({.bulletinDirectory = bulletinDirectory,
+                                  .systemTitle = title,
+                                  .patternStep = 0});
 }
 
 class BulletinRunTest : public ::testing::Test {

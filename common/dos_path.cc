@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
 
+#include "common/cp437.h"
 #include "common/host_path.h"
 
 namespace bbs {
@@ -18,19 +20,93 @@ std::string upperCase(std::string_view text) {
   return result;
 }
 
-// The entry of `directory` that `name` names: the exact name when it exists,
-// else the first (in name order) that differs only in case; empty if none.
-// On a case-blind host the listing gives the entry's own spelling.
+// A stored name as the host spells it: bytes above 0x7F are CP437 letters,
+// shown in UTF-8 (the host's own spelling on POSIX, and what Windows names
+// turn into inside the programs). Empty when the name is plain ASCII.
+std::string hostSpelling(const std::string& name) {
+  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  });
+  return plain ? std::string() : cp437ToUtf8(name);
+}
+
+// A DOS alias BASE~N or BASE~N.EXT, as DOSBox gives a long host name.
+struct Alias {
+  std::string base;       // upper case
+  int number = 0;         // N, 1 or more
+  std::string extension;  // upper case, without the dot; may be empty
+};
+
+std::optional<Alias> parseAlias(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  const std::string stem = name.substr(0, dot);
+  const std::string extension =
+      dot == std::string::npos ? "" : name.substr(dot + 1);
+  const size_t tilde = stem.rfind('~');
+  if (tilde == std::string::npos || tilde == 0 || stem.size() > 8 ||
+      extension.size() > 3 || tilde + 1 == stem.size()) {
+    return std::nullopt;
+  }
+  int number = 0;
+  for (size_t i = tilde + 1; i < stem.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(stem[i]))) return std::nullopt;
+    number = number * 10 + (stem[i] - '0');
+  }
+  if (number < 1) return std::nullopt;
+  return Alias{upperCase(stem.substr(0, tilde)), number, upperCase(extension)};
+}
+
+// Whether host entry `entry` is one DOSBox gives an alias of `alias`'s form:
+// a name that does not fit 8.3 (a stem longer than 8, an extension longer
+// than 3, or a space in it) whose alias stem and extension are `alias`'s.
+bool takesAlias(const std::string& entry, const Alias& alias) {
+  const size_t dot = entry.rfind('.');
+  const std::string stem =
+      dot == std::string::npos || dot == 0 ? entry : entry.substr(0, dot);
+  const std::string extension =
+      dot == std::string::npos || dot == 0 ? "" : entry.substr(dot + 1);
+  const bool needsAlias = stem.size() > 8 || extension.size() > 3 ||
+                          entry.find(' ') != std::string::npos;
+  if (!needsAlias) return false;
+  std::string aliasStem;
+  for (char c : upperCase(stem)) {
+    if (c != ' ' && c != '.') aliasStem.push_back(c);
+  }
+  const size_t kept = 8 - (1 + std::to_string(alias.number).size());
+  return aliasStem.substr(0, kept) == alias.base &&
+         upperCase(extension.substr(0, 3)) == alias.extension;
+}
+
+// The entry of `directory` that `name` names, trying in turn: the exact
+// name; its CP437 letters as the host spells them; either regardless of
+// case (the first in name order); and, for a DOS alias such as TELEGA~1,
+// the N-th long name of that stem in the order the host lists the folder,
+// as DOSBox numbers them. Empty if none. On a case-blind host the listing
+// gives the entry's own spelling.
 std::string matchEntry(Env& env, const std::string& directory,
                        const std::string& name) {
-  std::vector<std::string> entries = env.listDirectory(directory);
-  if (std::find(entries.begin(), entries.end(), name) != entries.end()) {
-    return name;
+  const std::vector<std::string> listed = env.listDirectory(directory);
+  const std::string spelled = hostSpelling(name);
+  for (const std::string& wanted : {name, spelled}) {
+    if (!wanted.empty() &&
+        std::find(listed.begin(), listed.end(), wanted) != listed.end()) {
+      return wanted;
+    }
   }
-  std::sort(entries.begin(), entries.end());
-  const std::string wanted = upperCase(name);
-  for (const std::string& entry : entries) {
-    if (upperCase(entry) == wanted) return entry;
+  std::vector<std::string> sorted = listed;
+  std::sort(sorted.begin(), sorted.end());
+  for (const std::string& wanted : {name, spelled}) {
+    if (wanted.empty()) continue;
+    const std::string upper = upperCase(wanted);
+    for (const std::string& entry : sorted) {
+      if (upperCase(entry) == upper) return entry;
+    }
+  }
+  if (const std::optional<Alias> alias = parseAlias(name)) {
+    int seen = 0;
+    for (const std::string& entry : listed) {
+      if (takesAlias(entry, *alias) && ++seen == alias->number) return entry;
+    }
   }
   // A directory that may be entered but not listed still has its entries.
   if (env.entryKind(joinHostPath(directory, name)) != EntryKind::kNone) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "common/host_path.h"
 #include "common/testing/board_testing.h"
+#include "common/testing/memory_env.h"
 
 namespace bbs {
 namespace {
@@ -204,6 +206,58 @@ TEST_F(DosPathTest, BulletinOnTheDrivesRootFolderIsTheOneReplaced) {
                                   "C:\\", &directory)
                   .ok());
   EXPECT_EQ(below(directory), "/C");
+}
+
+// DOS names of long host names, and CP437 letters, on a host whose folders
+// list their entries in the order they were made.
+TEST(DosNamesTest, AliasesAndCodePageLettersFindTheirHostEntries) {
+  // A host path on every host: joined by the host's own rule.
+  std::string drive = isHostAbsolutePath("/") ? "/" : "C:\\";
+  for (const char* folder : {"host", "dos", "C"}) {
+    drive = joinHostPath(drive, folder);
+  }
+  testing::MemoryEnv env(joinHostPath(drive, "TG"));
+  for (const char* folder :
+       {"Telegard Zeta", "Telegard BBS", "TELEGA~1", "Mail Data",
+        "LongNameFolder", "D\xc3\xbcTA", "Short"}) {
+    env.makeDirectories(joinHostPath(drive, folder));
+  }
+  const std::string shortFolder = joinHostPath(drive, "Short");
+  env.writeFile(joinHostPath(shortFolder, "notes.textfile"), "n");
+  env.writeFile(joinHostPath(shortFolder, "other.txt"), "o");
+  const DriveRoot root{'C', drive};
+  struct Case {
+    const char* dosPath;
+    const char* found;  // below the drive's folder, or "error N"
+  };
+  const Case cases[] = {
+      // A literal BASE~N entry comes first; then the long names of that
+      // stem in listing order: ~2 is the second of them.
+      {"C:\\TELEGA~1\\X", "/TELEGA~1/X"},
+      {"C:\\TELEGA~2\\X", "/Telegard BBS/X"},
+      {"C:\\TELEGA~3\\X", "error 3"},
+      // Spaces leave the stem; one candidate is the one.
+      {"C:\\MAILDA~1\\X", "/Mail Data/X"},
+      {"C:\\LONGNA~1\\X", "/LongNameFolder/X"},
+      // An extension longer than three letters, cut to three.
+      {"C:\\SHORT\\NOTES~1.TEX", "/Short/notes.textfile"},
+      {"C:\\SHORT\\NOTES~1.TXT", "/Short/NOTES~1.TXT"},
+      // Names that fit 8.3 have no alias.
+      {"C:\\SHORT\\OTHER~1.TXT", "/Short/OTHER~1.TXT"},
+      // CP437 0x81 is u with diaeresis, as the host spells it in UTF-8.
+      {"C:\\D\x81TA\\X", "/D\xc3\xbcTA/X"},
+      {"C:\\d\x81ta\\X", "/D\xc3\xbcTA/X"},
+  };
+  for (const Case& c : cases) {
+    std::string hostPath;
+    const Outcome outcome =
+        resolveDosPath(env, root, c.dosPath, PathUse::kCreate, &hostPath);
+    std::string found = outcome.ok()
+                            ? hostPath.substr(drive.size())
+                            : "error " + std::to_string(outcome.errorNumber());
+    std::replace(found.begin(), found.end(), '\\', '/');
+    EXPECT_EQ(found, c.found) << c.dosPath;
+  }
 }
 
 TEST(FileNameOfTest, TakesTheLastComponent) {

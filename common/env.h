@@ -31,6 +31,11 @@ struct DriveSpace {
   uint64_t free = 0;
 };
 
+// DOS drive numbers of the drives the bulletin surveys: 1 = A:, so C: is 3
+// and the last letter, Z:, is 26.
+inline constexpr int kDriveC = 3;
+inline constexpr int kDriveZ = 26;
+
 enum class EntryKind { kNone, kFile, kDirectory, kOther };
 
 // An open file, read and written at byte offsets. Outcomes carry the board
@@ -114,6 +119,15 @@ class Env {
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) = 0;
 
+  // Whether the file at `hostPath` could be replaced now, by rename or in
+  // place (see PendingReplacement), without changing anything: it is
+  // writable, not read-only, and not held open in a way that stops it being
+  // replaced; a missing file may be created in its folder. On failure
+  // `*reason` says why in a few words ("read-only", "in use by another
+  // program") and the outcome carries 5, or 3 for a missing folder.
+  virtual Outcome checkReplaceable(const std::string& hostPath,
+                                   std::string* reason) = 0;
+
   // Removes the new content that an earlier run of either program left
   // beside the file at `hostPath` (the file its links finally name), or
   // beside any other file the programs replace in that folder, when it was
@@ -121,8 +135,9 @@ class Env {
   // never touched; the file itself need not exist.
   virtual void removeLeftoverReplacements(const std::string& hostPath) = 0;
 
-  // Size and free bytes of DOS drive `driveNumber` (3 = C:, the drive of the
-  // current directory), or nothing when there is no such drive.
+  // Size and free bytes of DOS drive `driveNumber` (kDriveC = C:, the drive
+  // of the current directory, up to kDriveZ), or nothing when there is no
+  // such drive.
   virtual std::optional<DriveSpace> driveSpace(int driveNumber) = 0;
 
   // Whether standard output is a terminal rather than a file or pipe.

@@ -516,6 +516,44 @@ class PosixEnv : public Env {
     return prepareInPlace(target, contents, pending);
   }
 
+  Outcome checkReplaceable(const std::string& hostPath,
+                           std::string* reason) override {
+    const std::string target = finalTarget(hostPath);
+    if (target.empty()) {
+      *reason = "a loop of links";
+      return Outcome::Stop(kPathNotFound, "");
+    }
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0) {
+      // A new file: its folder must take one.
+      const std::string directory = directoryOf(target);
+      if (::access(directory.c_str(), F_OK) != 0) {
+        *reason = "its folder is missing";
+        return Outcome::Stop(kPathNotFound, "");
+      }
+      if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+        *reason = "its folder is read-only";
+        return Outcome::Stop(kAccessDenied, "");
+      }
+      return Outcome();
+    }
+    if (S_ISDIR(info.st_mode)) {
+      *reason = "a directory";
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    // Opening it for writing, without changing a byte, asks everything the
+    // rewrite in place would need: permissions, a read-only medium, an
+    // immutable file.
+    const int descriptor =
+        ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
+      *reason = errno == ETXTBSY ? "in use by another program" : "read-only";
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    ::close(descriptor);
+    return Outcome();
+  }
+
   void removeLeftoverReplacements(const std::string& hostPath) override {
     const std::string target = finalTarget(hostPath);
     if (target.empty()) return;
@@ -542,7 +580,7 @@ class PosixEnv : public Env {
 
   std::optional<DriveSpace> driveSpace(int driveNumber) override {
     if (!drives_) drives_ = surveyHostDrives(currentDirectory());
-    const int index = driveNumber - 3;
+    const int index = driveNumber - kDriveC;
     if (index < 0 || index >= static_cast<int>(drives_->size())) {
       return std::nullopt;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/drive_letters.h"
 #include "common/env.h"
 #include "common/replacement_names.h"
 #include "common/utf16_windows.h"
@@ -448,6 +449,13 @@ class WindowsEnv : public Env {
 
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {
+    // Read-only means read-only, even to an account that Windows (or Wine
+    // run as root) would let write it.
+    const DWORD attributes = ::GetFileAttributesW(toUtf16(hostPath).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY)) {
+      return Outcome::Stop(kAccessDenied, "");
+    }
     return openWith(hostPath, GENERIC_READ | GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE, file);
   }
@@ -530,6 +538,48 @@ class WindowsEnv : public Env {
     return Outcome();
   }
 
+  Outcome checkReplaceable(const std::string& hostPath,
+                           std::string* reason) override {
+    const std::wstring path = toUtf16(hostPath);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const std::wstring folder = splitPath(path).folder;
+      const DWORD folderAttributes = folder.empty()
+                                         ? FILE_ATTRIBUTE_DIRECTORY
+                                         : ::GetFileAttributesW(folder.c_str());
+      if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
+          !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        *reason = "its folder is missing";
+        return Outcome::Stop(kPathNotFound, "");
+      }
+      return Outcome();
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      *reason = "a directory";
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      *reason = "read-only";
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    // ReplaceFileW needs to write the file and to delete it: a program that
+    // holds it open without sharing either stops the replacement.
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      *reason =
+          error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
+              ? "in use by another program"
+              : "read-only";
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    ::CloseHandle(file);
+    return Outcome();
+  }
+
   void removeLeftoverReplacements(const std::string& hostPath) override {
     // New content lies beside the file the path finally names.
     std::wstring path = toUtf16(hostPath);
@@ -566,16 +616,31 @@ class WindowsEnv : public Env {
     }
   }
 
+  // The letters that exist, from GetLogicalDrives; one without a medium
+  // is a drive of size 0, and the survey goes on past it.
   std::optional<DriveSpace> driveSpace(int driveNumber) override {
-    if (driveNumber < 1 || driveNumber > 26) return std::nullopt;
-    const std::wstring root = {static_cast<wchar_t>(L'A' + driveNumber - 1),
-                               L':', L'\\'};
-    if (::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) return std::nullopt;
-    ULARGE_INTEGER available{}, total{}, totalFree{};
-    if (!::GetDiskFreeSpaceExW(root.c_str(), &available, &total, &totalFree)) {
+    if (!drives_) {
+      // An empty drive must not ask the sysop to insert a disk.
+      const UINT oldErrorMode = ::SetErrorMode(SEM_FAILCRITICALERRORS);
+      drives_ = letteredDrives(
+          static_cast<uint32_t>(::GetLogicalDrives()),
+          [](int drive) -> std::optional<DriveSpace> {
+            const std::wstring root = {static_cast<wchar_t>(L'A' + drive - 1),
+                                       L':', L'\\'};
+            ULARGE_INTEGER available{}, total{}, totalFree{};
+            if (!::GetDiskFreeSpaceExW(root.c_str(), &available, &total,
+                                       &totalFree)) {
+              return std::nullopt;
+            }
+            return DriveSpace{total.QuadPart, available.QuadPart};
+          });
+      ::SetErrorMode(oldErrorMode);
+    }
+    const int index = driveNumber - kDriveC;
+    if (index < 0 || index >= static_cast<int>(drives_->size())) {
       return std::nullopt;
     }
-    return DriveSpace{total.QuadPart, available.QuadPart};
+    return (*drives_)[static_cast<size_t>(index)];
   }
 
   // A console that cannot take escape sequences (an old Windows) gets the
@@ -698,6 +763,7 @@ class WindowsEnv : public Env {
   }
 
   ConsoleState console_;
+  std::optional<std::vector<DriveSpace>> drives_;
   std::string pending_;
   bool outputEnded_ = false;
   bool handlerInstalled_ = false;

@@ -138,11 +138,49 @@ TEST(WindowsEnvTest, ReadOnlyFileIsRefusedAndLeftAlone) {
                 .errorNumber(),
             5);
   EXPECT_EQ(pending, nullptr);
+  // Refused as well when opened in place, and found beforehand.
+  std::unique_ptr<HostFile> file;
+  EXPECT_EQ(Env::Default()->openExisting(path, &file).errorNumber(), 5);
+  std::string reason;
+  EXPECT_EQ(Env::Default()->checkReplaceable(path, &reason).errorNumber(), 5);
+  EXPECT_EQ(reason, "read-only");
   EXPECT_EQ(readFile(path), "old names");
   EXPECT_NE(attributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u);
   EXPECT_EQ(directoryNames(board.path()),
             std::vector<std::string>{"NAMES.LST"});
   setAttributes(path, FILE_ATTRIBUTE_NORMAL);
+}
+
+// A file another program holds open without letting it be deleted (as an
+// ordinary fopen does) cannot be replaced by ReplaceFileW: that is found
+// before anything changes. Shared for deleting too, it can.
+TEST(WindowsEnvTest, AFileHeldOpenIsFoundInUseBeforehand) {
+  testing::ScratchDirectory board;
+  const std::string path = board / "BULLET5.MSG";
+  writeFile(path, "old bulletin");
+  struct Case {
+    DWORD sharing;
+    bool replaceable;
+  };
+  const Case cases[] = {
+      {FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+  };
+  for (const Case& c : cases) {
+    const HANDLE held =
+        ::CreateFileW(toUtf16(path).c_str(), GENERIC_READ, c.sharing, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string reason;
+    const Outcome outcome = Env::Default()->checkReplaceable(path, &reason);
+    ::CloseHandle(held);
+    EXPECT_EQ(outcome.ok(), c.replaceable) << c.sharing;
+    if (!c.replaceable) {
+      EXPECT_EQ(outcome.errorNumber(), 5);
+      EXPECT_EQ(reason, "in use by another program");
+    }
+  }
+  EXPECT_EQ(readFile(path), "old bulletin");
 }
 
 // NAMES.LST with a second name, BACKUP.LST, for the same file.

@@ -37,8 +37,21 @@ class [[nodiscard]] Outcome {
 
   // The same stop with its location replaced; success stays success.
   Outcome at(std::string location) const {
-    return ok() ? Outcome() : Outcome(errorNumber_, std::move(location));
+    if (ok()) return Outcome();
+    Outcome moved(errorNumber_, std::move(location));
+    moved.explanation_ = explanation_;
+    return moved;
   }
+
+  // The same stop with a line for the sysop, shown before the stop's own,
+  // that says what was wrong: "NAMES.LST cannot be replaced (read-only);
+  // nothing was changed."
+  Outcome explained(std::string explanation) const {
+    Outcome result = *this;
+    if (!ok()) result.explanation_ = std::move(explanation);
+    return result;
+  }
+  const std::string& explanation() const { return explanation_; }
 
   // The run-time stop's line: "Runtime error 002 at open USER.LST."
   std::string message() const;
@@ -49,6 +62,7 @@ class [[nodiscard]] Outcome {
 
   int errorNumber_ = 0;
   std::string location_;
+  std::string explanation_;
 };
 
 }  // namespace bbs

@@ -4,8 +4,25 @@
 
 namespace bbs {
 
+Outcome checkReplaceable(Env& env, const std::string& hostPath,
+                         const std::string& fileName) {
+  std::string reason;
+  const Outcome outcome = env.checkReplaceable(hostPath, &reason);
+  return outcome.at("write " + fileName)
+      .explained(fileName + " cannot be replaced (" + reason +
+                 "); nothing was changed.");
+}
+
 Outcome replaceFilesInOrder(Env& env,
                             const std::vector<FileReplacement>& files) {
+  // Every file must be replaceable before any is touched, so that one held
+  // open or read-only never leaves the others half applied.
+  for (const FileReplacement& file : files) {
+    if (Outcome outcome = checkReplaceable(env, file.hostPath, file.fileName);
+        !outcome.ok()) {
+      return outcome;
+    }
+  }
   std::vector<std::unique_ptr<PendingReplacement>> pending(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     const Outcome outcome = env.prepareReplacement(

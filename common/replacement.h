@@ -21,8 +21,16 @@ struct FileReplacement {
   std::string fileName;  // for the stop's location, "write NAMES.LST"
 };
 
-// Replaces each file of `files` with its contents, in order. A failure is a
-// stop 101 (or 5 for a read-only file) at "write" + the file's name.
+// Whether the file at `hostPath` could be replaced now (Env's
+// checkReplaceable). A failure is a stop 5 (or 3) at "write" + `fileName`,
+// explained for the sysop: "NAMES.LST cannot be replaced (read-only);
+// nothing was changed."
+Outcome checkReplaceable(Env& env, const std::string& hostPath,
+                         const std::string& fileName);
+
+// Replaces each file of `files` with its contents, in order, once every one
+// of them was found replaceable. A failure is a stop 101 (or 5 for a file
+// that cannot be replaced) at "write" + the file's name.
 Outcome replaceFilesInOrder(Env& env,
                             const std::vector<FileReplacement>& files);
 

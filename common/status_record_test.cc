@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/board_files.h"
 #include "common/testing/board_testing.h"
 
 namespace bbs {
@@ -12,20 +13,11 @@ using testing::writeFile;
 
 // A status file built byte by byte at the board's offsets.
 std::string rawStatus() {
-  std::string raw(kStatusRecordSize, '\0');
-  for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<char>(i * 7);
-  const std::string data = "C:\\TG\\DATA\\";
-  raw[0] = static_cast<char>(data.size());
-  raw.replace(1, data.size(), data);
-  const std::string bulletin = "C:\\TG\\BULL\\";
-  raw[80] = static_cast<char>(bulletin.size());
-  raw.replace(81, bulletin.size(), bulletin);
-  const std::string title = "^3My Board";
-  raw[560] = static_cast<char>(title.size());
-  raw.replace(561, title.size(), title);
-  raw[5415] = static_cast<char>(0x39);  // 0x0139 = 313 active users
-  raw[5416] = static_cast<char>(0x01);
-  return raw;
+  return testing::rawStatus({.dataDirectory = "C:\\TG\\DATA\\",
+                             .bulletinDirectory = "C:\\TG\\BULL\\",
+                             .systemTitle = "^3My Board",
+                             .activeUserCount = 313,
+                             .patternStep = 7});
 }
 
 TEST(StatusRecordTest, FieldsDecodeAtTheirOffsets) {

@@ -6,26 +6,21 @@
 #include <cstring>
 #include <string>
 
+#include "common/testing/board_files.h"
 #include "common/testing/memory_env.h"
 #include "common/text_field.h"
 #include "fuzz/fuzz_check.h"
 #include "purge/name_index.h"
 #include "purge/purge.h"
+#include "purge/testing/board_fixture.h"
 #include "purge/user_record.h"
-
-namespace {
-
-// Offsets of the texts a kill blanks, by their length bytes.
-constexpr size_t kKilledTexts[] = {0,   37,  74,  95,  108, 139,
-                                   170, 201, 212, 243, 284, 325};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string users(reinterpret_cast<const char*>(data), size);
   bbs::testing::MemoryEnv env("/board");
   // An empty data directory: the board directory itself.
-  env.writeFile(env.pathOf("STATUS.DAT"), std::string(5666, '\0'));
+  env.writeFile(env.pathOf("STATUS.DAT"),
+                bbs::testing::rawStatus({.patternStep = 0}));
   env.writeFile(env.pathOf("USER.LST"), users);
   env.writeFile(env.pathOf("NAMES.LST"), "old index");
   env.date = {2026, 12, 22};
@@ -54,15 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (after[offset] == users[offset]) continue;
     // Only whole user records change, at the flag and, killing, the texts.
     FUZZ_CHECK(whole && record >= 1);
-    bool allowed = at == 366 || (killMode && (at == 778 || at == 779));
-    for (size_t text : kKilledTexts) {
-      allowed = allowed || (killMode && (at == text || at == text + 1));
-    }
-    FUZZ_CHECK(allowed);
+    FUZZ_CHECK(purge::testing::purgeMayChange(at, killMode));
   }
   const size_t count = after.size() / purge::kUserRecordSize;
   for (size_t record = 1; record < count; ++record) {
-    if (after[record * purge::kUserRecordSize + 366] == 0) ++active;
+    if (after[record * purge::kUserRecordSize +
+              bbs::testing::kDeletedFlagOffset] == 0) {
+      ++active;
+    }
   }
 
   const std::string names = *env.file(env.pathOf("NAMES.LST"));

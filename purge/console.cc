@@ -58,6 +58,7 @@ class AnsiConsole : public Console {
   }
 
   bool animated() const override { return true; }
+  void flush() override { env_.flushOutput(); }
 
  private:
   bbs::Env& env_;
@@ -77,6 +78,7 @@ class PlainConsole : public Console {
   void endLine() override { env_.writeOutput("\n"); }
   void pause(int) override {}
   bool animated() const override { return false; }
+  void flush() override { env_.flushOutput(); }
 
  private:
   bbs::Env& env_;

@@ -41,6 +41,9 @@ class Console {
   virtual void pause(int busyCount) = 0;
   // Whether the screen animates: false when the output is a plain log.
   virtual bool animated() const = 0;
+  // Sends everything written so far on its way (to the terminal, a pipe or
+  // a log file), so that a run ended at any moment has shown it.
+  virtual void flush() {}
 
   void writeLine(std::string_view text) {
     write(text);

@@ -1,10 +1,8 @@
 // VACATER: the inactivity purge for a Telegard 2.5 board.
-#include <string>
-#include <vector>
-
+#include "common/program_arguments.h"
 #include "purge/purge.h"
 
 int main(int argc, char** argv) {
-  return purge::runPurge(std::vector<std::string>(argv + 1, argv + argc),
+  return purge::runPurge(bbs::programArguments(argc, argv),
                          *bbs::Env::Default());
 }

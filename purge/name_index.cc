@@ -156,8 +156,13 @@ bbs::Outcome rebuildNameIndex(
       return outcome;
     }
   }
+  if (bbs::Outcome outcome =
+          bbs::NewRecordFile::putInPlace(env, {statusFile.get(), index.get()});
+      !outcome.ok()) {
+    return outcome;
+  }
   progress(RebuildStep::kCompiled);
-  return bbs::NewRecordFile::putInPlace(env, {statusFile.get(), index.get()});
+  return bbs::Outcome();
 }
 
 }  // namespace purge

@@ -67,7 +67,7 @@ IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
 enum class RebuildStep {
   kReading,   // reading USER.LST
   kSorting,   // sorting the active users into index order
-  kCompiled,  // the new index is complete and about to be put in place
+  kCompiled,  // the new index and count are in place
 };
 
 // Rebuilds NAMES.LST and the active user count in STATUS.DAT from the user

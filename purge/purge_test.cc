@@ -8,17 +8,25 @@
 #include <optional>
 
 #include "common/cp437.h"
+#include "common/testing/board_files.h"
 #include "common/testing/board_testing.h"
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 namespace purge {
 namespace {
 
 using bbs::testing::directoryNames;
 using bbs::testing::lines;
+using bbs::testing::RawUser;
+using bbs::testing::rawUserFile;
 using bbs::testing::readFile;
 using bbs::testing::writeFile;
-using testing::RawUser;
+
+// The STATUS.DAT of the test board, whose data lie in DATA\.
+std::string boardStatus(int activeUserCount) {
+  return bbs::testing::rawStatus(
+      {.dataDirectory = "DATA\\", .activeUserCount = activeUserCount});
+}
 
 const std::vector<std::string> kBannerLines = {
     "",
@@ -60,7 +68,7 @@ class PurgeTest : public ::testing::Test {
  protected:
   PurgeTest() {
     bbs::testing::makeDirectories(board / "DATA");
-    writeFile(board / "STATUS.DAT", testing::rawStatus("DATA\\", 6));
+    writeFile(board / "STATUS.DAT", boardStatus(6));
     writeFile(board / "DATA/NAMES.LST", oldNames);
     users = {
         {"CAROL", "01/01/92"},         // 431 days: purged
@@ -71,7 +79,7 @@ class PurgeTest : public ::testing::Test {
         {"2LEGIT", "02/20/93"},        // 17 days
         {"MEL", "01/01/92", 2},        // a flag of 2 is not deleted
     };
-    writeFile(board / "DATA/USER.LST", testing::rawUserFile(users));
+    writeFile(board / "DATA/USER.LST", rawUserFile(users));
   }
 
   int run(const std::vector<std::string>& arguments) {
@@ -124,7 +132,7 @@ TEST_F(PurgeTest, DeleteModeMarksOnlyTheFlagAndRebuildsTheIndex) {
       testing::rawNameEntry("SysOp", 0) + testing::rawNameEntry("2LEGIT", 6) +
           testing::rawNameEntry("ALICE", 2) + testing::rawNameEntry("BOB", 4) +
           testing::rawNameEntry("zed", 5));
-  EXPECT_EQ(readFile(board / "STATUS.DAT"), testing::rawStatus("DATA\\", 4));
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(4));
   EXPECT_EQ(directoryNames(board.path()),
             (std::vector<std::string>{"DATA", "STATUS.DAT"}));
   // The deletions are on the disk before any index can reflect them.
@@ -178,7 +186,7 @@ std::string consistentIndex() {
 
 TEST_F(PurgeTest, NobodyToRemoveWritesNothing) {
   writeFile(board / "DATA/NAMES.LST", consistentIndex());
-  writeFile(board / "STATUS.DAT", testing::rawStatus("DATA\\", 5));
+  writeFile(board / "STATUS.DAT", boardStatus(5));
   const std::string usersBefore = readFile(board / "DATA/USER.LST");
   const std::string statusBefore = readFile(board / "STATUS.DAT");
   ASSERT_EQ(run({"1000"}), 0);
@@ -229,7 +237,7 @@ TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
       {"both", std::nullopt, 9, kStale},
   };
   for (const Case& c : cases) {
-    writeFile(board / "STATUS.DAT", testing::rawStatus("DATA\\", c.count));
+    writeFile(board / "STATUS.DAT", boardStatus(c.count));
     std::filesystem::remove(board / "DATA/NAMES.LST");
     if (c.index) writeFile(board / "DATA/NAMES.LST", *c.index);
     env.output.clear();
@@ -244,8 +252,7 @@ TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
         << c.shape;
     const std::string rebuilt = readFile(board / "DATA/NAMES.LST");
     EXPECT_EQ(rebuilt.size(), good.size()) << c.shape;
-    EXPECT_EQ(readFile(board / "STATUS.DAT"), testing::rawStatus("DATA\\", 5))
-        << c.shape;
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(5)) << c.shape;
     // The repaired board stands: the next run leaves it alone.
     env.output.clear();
     ASSERT_EQ(run({"1000"}), 0);
@@ -261,7 +268,7 @@ TEST_F(PurgeTest, ThresholdIsAtLeastAndMayBeNegative) {
   // zed called 2 days ago; -5 takes even callers from the near future.
   users[4].lastOn = "03/10/93";
   users[5].lastOn = "03/20/93";
-  writeFile(board / "DATA/USER.LST", testing::rawUserFile(users));
+  writeFile(board / "DATA/USER.LST", rawUserFile(users));
   env.output.clear();
   ASSERT_EQ(run({"-5"}), 0);
   EXPECT_NE(env.output.find("User #5 (zed) : -3 Days"), std::string::npos);
@@ -300,7 +307,7 @@ TEST_F(PurgeTest, StatusFoundInLowerCase) {
   std::filesystem::remove(board / "STATUS.DAT");
   writeFile(board / "status.dat", status);
   ASSERT_EQ(run({"160"}), 0);
-  EXPECT_EQ(readFile(board / "status.dat"), testing::rawStatus("DATA\\", 4));
+  EXPECT_EQ(readFile(board / "status.dat"), boardStatus(4));
   EXPECT_EQ(directoryNames(board.path()),
             (std::vector<std::string>{"DATA", "status.dat"}));
 }
@@ -316,8 +323,7 @@ TEST_F(PurgeTest, MissingUserFileEndsWithStatusOne) {
 }
 
 TEST_F(PurgeTest, ShortStatusStopsBeforeTheBanner) {
-  const std::string shortStatus =
-      testing::rawStatus("DATA\\", 6).substr(0, 100);
+  const std::string shortStatus = boardStatus(6).substr(0, 100);
   writeFile(board / "STATUS.DAT", shortStatus);
   EXPECT_EQ(run({"160"}), 100);
   EXPECT_EQ(lines(env.output),
@@ -375,7 +381,7 @@ TEST_F(PurgeTest, IndexesEveryUserBeyondNineHundredNinetyNine) {
     std::snprintf(name, sizeof name, "USER %05d", 2000 - i);
     many.push_back({name, i % 3 == 0 ? "01/01/90" : "03/01/93"});
   }
-  writeFile(board / "DATA/USER.LST", testing::rawUserFile(many));
+  writeFile(board / "DATA/USER.LST", rawUserFile(many));
   ASSERT_EQ(run({"160"}), 0);
   const std::string names = readFile(board / "DATA/NAMES.LST");
   ASSERT_EQ(names.size(), 1001u * 39);
@@ -387,7 +393,7 @@ TEST_F(PurgeTest, IndexesEveryUserBeyondNineHundredNinetyNine) {
     expected += testing::rawNameEntry(name, i);
   }
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(readFile(board / "STATUS.DAT"), testing::rawStatus("DATA\\", 1000));
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(1000));
 }
 
 TEST_F(PurgeTest, TooManyUsersIsRefusedBeforeAnythingIsWritten) {
@@ -410,7 +416,7 @@ TEST_F(PurgeTest, TooManyUsersIsRefusedBeforeAnythingIsWritten) {
 
 TEST_F(PurgeTest, TerminalGetsColoursAnimationAndNoRawBytesFromNames) {
   users[0].name = "\x1b[2J\x1b]0;owned\x07 CAROL";
-  writeFile(board / "DATA/USER.LST", testing::rawUserFile(users));
+  writeFile(board / "DATA/USER.LST", rawUserFile(users));
   env.terminal = true;
   ASSERT_EQ(run({"160"}), 0);
   // One clear screen (the banner's), the name's escapes shown as glyphs.

@@ -24,6 +24,9 @@ int usage(Console& console) {
 }
 
 int stop(Console& console, const bbs::Outcome& outcome) {
+  if (!outcome.explanation().empty()) {
+    console.writeLine(outcome.explanation());
+  }
   console.writeLine(outcome.message());
   return outcome.errorNumber();
 }

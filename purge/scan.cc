@@ -54,6 +54,25 @@ bbs::Outcome rebuild(bbs::Env& env, const bbs::DriveRoot& root,
   });
 }
 
+// Whether STATUS.DAT and NAMES.LST could be replaced now, as a rebuild
+// will replace them.
+bbs::Outcome checkIndexReplaceable(bbs::Env& env, const bbs::DriveRoot& root,
+                                   const bbs::StatusRecord& status) {
+  const std::pair<std::string, const char*> files[] = {
+      {bbs::kStatusFileName, bbs::kStatusFileName},
+      {status.dataDirectory() + kNameIndexFileName, kNameIndexFileName}};
+  for (const auto& [dosPath, fileName] : files) {
+    std::string hostPath;
+    const bbs::DriveRoot& base =
+        dosPath == bbs::kStatusFileName ? bbs::DriveRoot{} : root;
+    bbs::Outcome outcome = bbs::resolveDosPath(
+        env, base, dosPath, bbs::PathUse::kCreate, &hostPath);
+    if (outcome.ok()) outcome = bbs::checkReplaceable(env, hostPath, fileName);
+    if (!outcome.ok()) return outcome.at(std::string("write ") + fileName);
+  }
+  return bbs::Outcome();
+}
+
 bbs::Outcome stopScan(bbs::RecordFile& users, const bbs::Outcome& outcome) {
   const bbs::Outcome closed = users.close();
   return outcome.ok() ? closed : outcome;
@@ -140,6 +159,13 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
       }
       continue;
     }
+    if (removed == 0 && !preview) {
+      // Nothing changes unless the index and the count can follow.
+      if (bbs::Outcome outcome = checkIndexReplaceable(env, root, status);
+          !outcome.ok()) {
+        return stopScan(*users, outcome);
+      }
+    }
     console.writeLine("  User #" + numberToText(static_cast<int64_t>(j)) +
                       " (" + user.name() + ") : " + numberToText(elapsed) +
                       " Days since last on..");
@@ -150,6 +176,9 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     }
     console.writeLine(killMode ? std::string(56, ' ') + "...Erased"
                                : std::string(57, ' ') + "...Deleted");
+    // The lines reach the log before the record changes: a run ended at any
+    // moment has listed every user it marked.
+    console.flush();
     user.markDeleted();
     if (killMode) user.blankPersonalFields();
     users->seek(j);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "purge/screen_model.h"
+#include "purge/testing/screen_model.h"
 
 namespace purge {
 namespace {
@@ -12,7 +12,7 @@ std::string padded(const std::string& text) {
 }
 
 TEST(BannerTest, FinalFrameAndCursorOnRowSeven) {
-  ScreenModel screen;
+  testing::ScreenModel screen;
   screen.moveCursor(10, 20);
   screen.write("left over from before");
   showBanner(screen);
@@ -38,7 +38,7 @@ static_assert(kBannerSecondLine.size() <= 80u - 45u - 1u);
 static_assert(kBannerSecondLine.back() == ' ');
 
 TEST(UsageTest, FollowsTheBannerFromRowSeven) {
-  ScreenModel screen;
+  testing::ScreenModel screen;
   showBanner(screen);
   showUsage(screen);
   EXPECT_EQ(screen.row(7), padded(""));

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "purge/board_fixture.h"
+#include "common/testing/board_files.h"
+#include "purge/testing/board_fixture.h"
 
 namespace purge {
 namespace {
@@ -16,14 +17,15 @@ UserRecord fromRaw(const std::string& raw) {
 }
 
 TEST(UserRecordTest, FieldsDecodeAtTheirOffsets) {
-  const UserRecord record =
-      fromRaw(testing::rawUserRecord({"JOHN DOE", "12/28/92", 2, true}, 4));
+  const UserRecord record = fromRaw(
+      bbs::testing::rawUserRecord({"JOHN DOE", "12/28/92", 2, true}, 4));
   EXPECT_EQ(record.name(), "JOHN DOE");
   EXPECT_EQ(record.lastOnDate(), "12/28/92");
   EXPECT_EQ(record.deletedFlag(), 2);
   EXPECT_TRUE(record.exempt());
   EXPECT_FALSE(
-      fromRaw(testing::rawUserRecord({"A", "01/01/93", 0, false}, 4)).exempt());
+      fromRaw(bbs::testing::rawUserRecord({"A", "01/01/93", 0, false}, 4))
+          .exempt());
 }
 
 TEST(UserRecordTest, OtherBitsOfTheExemptionSetDoNotExempt) {
@@ -38,7 +40,7 @@ TEST(UserRecordTest, OtherBitsOfTheExemptionSetDoNotExempt) {
 
 TEST(UserRecordTest, KillingChangesOnlyTheListedFields) {
   const std::string raw =
-      testing::rawUserRecord({"JOHN DOE", "12/28/92", 0, false}, 9);
+      bbs::testing::rawUserRecord({"JOHN DOE", "12/28/92", 0, false}, 9);
   UserRecord record = fromRaw(raw);
   record.markDeleted();
   record.blankPersonalFields();

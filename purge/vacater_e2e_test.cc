@@ -9,8 +9,9 @@
 #include <optional>
 
 #include "common/env.h"
+#include "common/testing/board_files.h"
 #include "common/testing/board_testing.h"
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 namespace purge {
 namespace {
@@ -26,11 +27,12 @@ class VacaterTest : public ::testing::Test {
   VacaterTest() {
     bbs::testing::makeDirectories(root / "C/TG/DATA");
     writeFile(boardDirectory() + "/STATUS.DAT",
-              testing::rawStatus("C:\\TG\\DATA\\", 5));
+              bbs::testing::rawStatus(
+                  {.dataDirectory = "C:\\TG\\DATA\\", .activeUserCount = 5}));
     writeFile(root / "C/TG/DATA/NAMES.LST", testing::rawNameEntry("SysOp", 0));
     const bbs::Date today = bbs::Env::Default()->today();
     writeFile(root / "C/TG/DATA/USER.LST",
-              testing::rawUserFile({
+              bbs::testing::rawUserFile({
                   {"RECENT CALLER", testing::daysAgo(today, 10)},
                   {"GONE SINCE 1999", "12/28/99"},
                   {"EXEMPT OLDTIMER", "01/01/95", 0, true},
@@ -77,7 +79,8 @@ TEST_F(VacaterTest, PurgesTheLongGoneThroughTheDosDataDirectory) {
                 testing::rawNameEntry("EXEMPT OLDTIMER", 3) +
                 testing::rawNameEntry("RECENT CALLER", 1));
   EXPECT_EQ(readFile(boardDirectory() + "/STATUS.DAT"),
-            testing::rawStatus("C:\\TG\\DATA\\", 3));
+            bbs::testing::rawStatus(
+                {.dataDirectory = "C:\\TG\\DATA\\", .activeUserCount = 3}));
   EXPECT_EQ(directoryNames(root / "C/TG/DATA"),
             (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,15 +22,18 @@
 #include <regex>
 
 #include "common/env.h"
+#include "common/testing/board_files.h"
 #include "common/testing/board_testing.h"
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using bbs::testing::directoryNames;
+using bbs::testing::kDeletedFlagOffset;
 using bbs::testing::lines;
 using bbs::testing::ProgramRun;
+using bbs::testing::RawUser;
 using bbs::testing::readFile;
 using bbs::testing::RunOptions;
 using bbs::testing::runProgram;
@@ -37,10 +41,8 @@ using bbs::testing::Snapshot;
 using bbs::testing::snapshot;
 using bbs::testing::writeFile;
 using purge::testing::RawNameEntry;
-using purge::testing::RawUser;
 
 constexpr size_t kUserRecordSize = 893;
-constexpr size_t kDeletedFlagOffset = 366;
 constexpr char kDataDirectory[] = "C:\\TG\\DATA\\";
 constexpr char kBulletinDirectory[] = "C:\\TG\\BULLETIN\\";
 constexpr char kNoUserFile[] =
@@ -64,7 +66,7 @@ std::vector<RawUser> mixedUsers(int count, const LongGone& longGone) {
   users.push_back({"CALLER 00002", "01/01/95", 0, true});
   users.push_back({"CALLER 00003", "06/01/97", 1});
   for (int number = 4; number <= count; ++number) {
-    char name[32];
+    char name[24];  // any int fits
     std::snprintf(name, sizeof name, "CALLER %05d", number);
     users.push_back({name, longGone(number)
                                ? "03/15/98"
@@ -96,7 +98,7 @@ class BoardSetup : public ::testing::Test {
     users_ = mixedUsers(userCount, longGone);
     const std::vector<RawNameEntry> index = purge::testing::nameIndexOf(users_);
     writeFile(board() + "/STATUS.DAT", status(index.size() - 1));
-    writeFile(data() + "/USER.LST", purge::testing::rawUserFile(users_));
+    writeFile(data() + "/USER.LST", bbs::testing::rawUserFile(users_));
     writeFile(data() + "/NAMES.LST", purge::testing::rawNameIndex(index));
     writeFile(bulletins() + "/BULLET5.ANS", "old ansi bulletin");
     writeFile(bulletins() + "/BULLET5.MSG", "old plain bulletin");
@@ -116,8 +118,10 @@ class BoardSetup : public ::testing::Test {
   std::string bulletins() const { return board_ + "/BULLETIN"; }
 
   std::string status(size_t activeUserCount) const {
-    return purge::testing::rawStatus(
-        kDataDirectory, static_cast<int>(activeUserCount), kBulletinDirectory);
+    return bbs::testing::rawStatus(
+        {.dataDirectory = kDataDirectory,
+         .bulletinDirectory = kBulletinDirectory,
+         .activeUserCount = static_cast<int>(activeUserCount)});
   }
 
   // The bytes each board file must hold after a purge.
@@ -487,6 +491,34 @@ TEST_F(InterruptedRuns, ARunAfterAKilledOneLeavesAWholeBoard) {
   }
 }
 
+// The log of a run ended at any moment lists every user whose record it
+// marked, so that a sysop can put them back by hand.
+TEST_F(InterruptedRuns, TheLogOfAnInterruptedRunListsEveryMarkedUser) {
+  std::mt19937 generator(1223);
+  std::uniform_int_distribution<int64_t> moment(0, runMicroseconds_);
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    restoreBoard();
+    const int signal = attempt % 2 == 0 ? SIGINT : SIGKILL;
+    const int64_t delay = moment(generator);
+    SCOPED_TRACE("signal " + std::to_string(signal) + " after " +
+                 std::to_string(delay) + " microseconds");
+    const ProgramRun run = vacater(
+        {"160"}, {.killAfterMicroseconds = delay, .killSignal = signal});
+    const std::string users = readFile(data() + "/USER.LST");
+    const std::string& before = original_.at("/DATA/USER.LST");
+    for (size_t record = 1; (record + 1) * kUserRecordSize <= users.size();
+         ++record) {
+      const size_t flag = record * kUserRecordSize + kDeletedFlagOffset;
+      if (users[flag] != before[flag]) {
+        EXPECT_NE(run.output.find("  User #" + std::to_string(record) + " ("),
+                  std::string::npos)
+            << "user " << record << " was marked but not listed";
+      }
+    }
+    if (HasFailure()) break;
+  }
+}
+
 TEST_F(InterruptedRuns, AHangUpUnderNohupChangesNothing) {
   restoreBoard();
   const ProgramRun run =
@@ -605,6 +637,50 @@ TEST_F(BoardSetup, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
     EXPECT_TRUE(readFile(board() + "/STATUS.DAT") == status(right.size() - 1))
         << "the active user count was not rebuilt";
     expectNoOtherFiles();
+  }
+}
+
+// --- Files that cannot be replaced -------------------------------------
+
+// Sets or clears the immutable attribute; false where the host has none.
+bool setImmutable(const std::string& path, bool immutable) {
+  const std::string command = std::string("chattr ") +
+                              (immutable ? "+i" : "-i") + " '" + path +
+                              "' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+// A file that cannot be replaced is found before anything changes: the
+// purge marks nobody, the bulletin replaces neither copy.
+TEST_F(BoardSetup, AnImmutableFileStopsTheRunBeforeAnythingChanges) {
+  writeBoard(30);
+  struct Case {
+    std::string file;
+    bool purge;
+  };
+  // (A STATUS.DAT that cannot be written shows the usage screen at once.)
+  const Case cases[] = {
+      {"/DATA/NAMES.LST", true},
+      {"/BULLETIN/BULLET5.MSG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = board() + c.file;
+    if (!setImmutable(path, true)) {
+      GTEST_SKIP() << "no immutable files here (needs root and chattr)";
+    }
+    const Snapshot before = snapshot(root.path());
+    const ProgramRun run = c.purge ? vacater({"160"}) : gaugebar();
+    setImmutable(path, false);
+    const std::string name = c.file.substr(c.file.rfind('/') + 1);
+    EXPECT_EQ(run.exitStatus, 5);
+    const std::vector<std::string> output = lines(run.output);
+    ASSERT_GE(output.size(), 2u) << run.output;
+    EXPECT_EQ(output[output.size() - 2],
+              name + " cannot be replaced (read-only); nothing was changed.");
+    EXPECT_EQ(output.back(), "Runtime error 005 at write " + name + ".");
+    EXPECT_EQ(run.output.find("User #"), std::string::npos);
+    EXPECT_TRUE(snapshot(root.path()) == before) << "a board file changed";
   }
 }
 

@@ -9,40 +9,28 @@
 #include <random>
 
 #include "common/env.h"
+#include "common/testing/board_files.h"
 #include "common/testing/board_testing.h"
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using bbs::testing::lines;
 using bbs::testing::ProgramRun;
+using bbs::testing::RawUser;
 using bbs::testing::readFile;
 using bbs::testing::RunOptions;
 using bbs::testing::runProgram;
 using bbs::testing::Snapshot;
 using bbs::testing::snapshot;
 using bbs::testing::writeFile;
-using purge::testing::RawUser;
 
 std::string randomBytes(size_t size, unsigned seed) {
   std::mt19937 generator(seed);
   std::string bytes(size, '\0');
   for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
   return bytes;
-}
-
-// Offsets of a user record that a purge may change: the deleted flag, and
-// in kill mode the name and personal texts (length and first character) and
-// the two personal bytes.
-bool purgeMayChange(size_t offsetInRecord, bool killMode) {
-  if (offsetInRecord == 366) return true;
-  if (!killMode) return false;
-  if (offsetInRecord == 778 || offsetInRecord == 779) return true;
-  for (size_t text : purge::testing::kKilledTextOffsets) {
-    if (offsetInRecord == text || offsetInRecord == text + 1) return true;
-  }
-  return false;
 }
 
 // Sets the permission bits of `path`: `writable` or read-only, for
@@ -66,11 +54,11 @@ class FaultSuite : public ::testing::Test {
   FaultSuite() {
     bbs::testing::makeDirectories(root / "C/TG/DATA");
     bbs::testing::makeDirectories(root / "C/TG/BULLETIN");
-    std::string status = purge::testing::rawStatus("C:\\TG\\DATA\\", 9);
-    const std::string bulletins = "C:\\TG\\BULLETIN\\";
-    status[80] = static_cast<char>(bulletins.size());
-    status.replace(81, bulletins.size(), bulletins);
-    writeFile(board() + "/STATUS.DAT", status);
+    writeFile(
+        board() + "/STATUS.DAT",
+        bbs::testing::rawStatus({.dataDirectory = "C:\\TG\\DATA\\",
+                                 .bulletinDirectory = "C:\\TG\\BULLETIN\\",
+                                 .activeUserCount = 9}));
     writeUsers(10);
     writeFile(data() + "/NAMES.LST", purge::testing::rawNameEntry("SysOp", 0));
     writeFile(board() + "/BULLETIN/BULLET5.ANS", "old ansi bulletin");
@@ -89,7 +77,7 @@ class FaultSuite : public ::testing::Test {
           {"CALLER " + std::to_string(1000 + i),
            i <= 2 ? "01/01/99" : purge::testing::daysAgo(today, 5)});
     }
-    writeFile(data() + "/USER.LST", purge::testing::rawUserFile(users));
+    writeFile(data() + "/USER.LST", bbs::testing::rawUserFile(users));
   }
 
   ProgramRun vacater(const std::vector<std::string>& arguments,
@@ -114,7 +102,7 @@ class FaultSuite : public ::testing::Test {
         for (size_t i = 0; i < bytes.size(); ++i) {
           if (now[i] != bytes[i]) {
             EXPECT_TRUE(i >= 893 && i / 893 * 893 + 893 <= bytes.size() &&
-                        purgeMayChange(i % 893, killMode))
+                        purge::testing::purgeMayChange(i % 893, killMode))
                 << "USER.LST byte " << i;
           }
         }
@@ -239,12 +227,12 @@ TEST_F(ReadOnlyFaults, IndexInReadOnlyPlaces) {
   struct Case {
     const char* readOnly;  // below the data directory, "" for itself
     bool indexMissing;
-    int exitStatus;
+    const char* why;  // nothing when the run goes through
   };
   const Case cases[] = {
-      {"/NAMES.LST", false, 5},
-      {"", false, 0},
-      {"", true, 5},
+      {"/NAMES.LST", false, "read-only"},
+      {"", false, nullptr},
+      {"", true, "its folder is read-only"},
   };
   for (const Case& c : cases) {
     const std::string path = data() + c.readOnly;
@@ -255,16 +243,22 @@ TEST_F(ReadOnlyFaults, IndexInReadOnlyPlaces) {
     readOnly(path);
     const Snapshot before = snapshot(root.path());
     const auto run = vacater({"160"}, asUser);
-    EXPECT_EQ(run.exitStatus, c.exitStatus) << path;
-    if (c.exitStatus == 0) {
-      EXPECT_EQ(lines(run.output).back(), "    Total of 2 Users deleted...");
+    const std::vector<std::string> output = lines(run.output);
+    if (c.why == nullptr) {
+      EXPECT_EQ(run.exitStatus, 0) << path;
+      EXPECT_EQ(output.back(), "    Total of 2 Users deleted...");
       expectOnlyPurgeChanges(before, false, true);
       EXPECT_EQ(readFile(data() + "/NAMES.LST").size(), 9u * 39);
     } else {
-      EXPECT_EQ(lines(run.output).back(),
-                "Runtime error 005 at write NAMES.LST.")
-          << path;
-      expectOnlyPurgeChanges(before, false, false);
+      // Found before the first user is marked: nothing changes at all.
+      EXPECT_EQ(run.exitStatus, 5) << path;
+      ASSERT_GE(output.size(), 2u);
+      EXPECT_EQ(output[output.size() - 2],
+                std::string("NAMES.LST cannot be replaced (") + c.why +
+                    "); nothing was changed.");
+      EXPECT_EQ(output.back(), "Runtime error 005 at write NAMES.LST.") << path;
+      EXPECT_EQ(run.output.find("User #"), std::string::npos);
+      EXPECT_TRUE(snapshot(root.path()) == before) << path;
     }
     setWritable(path, true);
   }
@@ -278,9 +272,13 @@ TEST_F(ReadOnlyFaults, BulletinsInReadOnlyPlaces) {
   };
   const Case cases[] = {
       {"", false, ""},
-      {"/BULLET5.MSG", false, "Runtime error 005 at write BULLET5.MSG.\n"},
-      {"", true, "Runtime error 005 at write BULLET5.ANS.\n"},
-  };
+      {"/BULLET5.MSG", false,
+       "BULLET5.MSG cannot be replaced (read-only); nothing was changed.\n"
+       "Runtime error 005 at write BULLET5.MSG.\n"},
+      {"", true,
+       "BULLET5.ANS cannot be replaced (its folder is read-only); nothing was "
+       "changed.\n"
+       "Runtime error 005 at write BULLET5.ANS.\n"}};
   const std::string bulletins = board() + "/BULLETIN";
   for (const Case& c : cases) {
     const std::string path = bulletins + c.readOnly;

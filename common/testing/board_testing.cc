@@ -39,6 +39,17 @@ fs::path scratchParent() {
 
 }  // namespace
 
+// Paths in the tests are UTF-8, as inside the programs; Windows would read
+// a plain narrow path in its ANSI code page instead.
+fs::path utf8Path(const std::string& path) {
+  return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string utf8Text(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 ScratchDirectory::ScratchDirectory() {
   std::random_device random;
   const fs::path parent = scratchParent();
@@ -47,7 +58,7 @@ ScratchDirectory::ScratchDirectory() {
     std::error_code error;
     if (fs::create_directory(candidate, error)) {
       fs::permissions(candidate, kEveryoneEnters, error);
-      path_ = candidate.string();
+      path_ = utf8Text(candidate);
       return;
     }
   }
@@ -69,26 +80,26 @@ ScratchDirectory::~ScratchDirectory() {
   fs::remove_all(path_, ignored);
 }
 
-void makeDirectories(const std::string& path) { fs::create_directories(path); }
+void makeDirectories(const std::string& path) {
+  fs::create_directories(utf8Path(path));
+}
 
 void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  std::ofstream file(utf8Path(path), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(utf8Path(path), std::ios::binary);
   std::stringstream content;
   content << file.rdbuf();
   return content.str();
 }
 
-bool fileExists(const std::string& path) { return fs::exists(path); }
-
 std::vector<std::string> directoryNames(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(utf8Path(path))) {
+    names.push_back(utf8Text(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -96,10 +107,12 @@ std::vector<std::string> directoryNames(const std::string& path) {
 
 Snapshot snapshot(const std::string& root) {
   Snapshot files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+  for (const auto& entry : fs::recursive_directory_iterator(utf8Path(root))) {
     if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), root).generic_string()] =
-          readFile(entry.path().string());
+      const std::u8string relative =
+          fs::relative(entry.path(), utf8Path(root)).generic_u8string();
+      files[std::string(relative.begin(), relative.end())] =
+          readFile(utf8Text(entry.path()));
     }
   }
   return files;

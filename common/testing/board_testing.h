@@ -33,10 +33,10 @@ class ScratchDirectory {
   std::string path_;
 };
 
+// Paths are UTF-8 on every host.
 void makeDirectories(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
-bool fileExists(const std::string& path);
 // Names in a directory, sorted.
 std::vector<std::string> directoryNames(const std::string& path);
 
@@ -82,6 +82,10 @@ class FakeEnv : public Env {
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override;
+  Outcome checkReplaceable(const std::string& hostPath,
+                           std::string* reason) override {
+    return Env::Default()->checkReplaceable(hostPath, reason);
+  }
   void removeLeftoverReplacements(const std::string& hostPath) override {
     Env::Default()->removeLeftoverReplacements(hostPath);
   }

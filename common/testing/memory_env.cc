@@ -44,17 +44,26 @@ class MemoryFile : public HostFile {
 class MemoryReplacement : public PendingReplacement {
  public:
   using Files = std::map<std::string, std::shared_ptr<std::string>>;
-  MemoryReplacement(Files* files, std::string path, std::string contents)
-      : files_(files), path_(std::move(path)), contents_(std::move(contents)) {}
+  MemoryReplacement(Files* files, std::vector<std::string>* madeInOrder,
+                    std::string path, std::string contents)
+      : files_(files),
+        madeInOrder_(madeInOrder),
+        path_(std::move(path)),
+        contents_(std::move(contents)) {}
   Outcome commit() override {
     // A new file, as renaming would make: files opened before keep the
     // old bytes.
     (*files_)[path_] = std::make_shared<std::string>(std::move(contents_));
+    if (std::find(madeInOrder_->begin(), madeInOrder_->end(), path_) ==
+        madeInOrder_->end()) {
+      madeInOrder_->push_back(path_);
+    }
     return Outcome();
   }
 
  private:
   Files* files_;
+  std::vector<std::string>* madeInOrder_;
   std::string path_;
   std::string contents_;
 };
@@ -81,14 +90,24 @@ std::string MemoryEnv::pathOf(const std::string& relative) const {
 }
 
 void MemoryEnv::makeDirectories(const std::string& path) {
+  std::vector<std::string> made;
   for (std::string at = path;; at = hostParentDirectory(at)) {
-    directories_.insert(at);
+    if (directories_.insert(at).second) made.push_back(at);
     if (hostParentDirectory(at) == at) break;
   }
+  madeInOrder_.insert(madeInOrder_.end(), made.rbegin(), made.rend());
 }
 
 void MemoryEnv::writeFile(const std::string& path, const std::string& bytes) {
+  if (files_.count(path) == 0) madeInOrder_.push_back(path);
   files_[path] = std::make_shared<std::string>(bytes);
+}
+
+void MemoryEnv::removeFile(const std::string& path) {
+  files_.erase(path);
+  madeInOrder_.erase(
+      std::remove(madeInOrder_.begin(), madeInOrder_.end(), path),
+      madeInOrder_.end());
 }
 
 const std::string* MemoryEnv::file(const std::string& path) const {
@@ -109,8 +128,9 @@ std::vector<std::string> MemoryEnv::listDirectory(const std::string& hostPath) {
       names.push_back(path.substr(joinHostPath(hostPath, "").size()));
     }
   };
-  for (const std::string& directory : directories_) add(directory);
-  for (const auto& [path, bytes] : files_) add(path);
+  for (const std::string& path : madeInOrder_) {
+    if (directories_.count(path) != 0 || files_.count(path) != 0) add(path);
+  }
   return names;
 }
 
@@ -139,8 +159,21 @@ Outcome MemoryEnv::prepareReplacement(
   if (directories_.count(hostParentDirectory(hostPath)) == 0) {
     return Outcome::Stop(kPathNotFound, "");
   }
-  *pending = std::make_unique<MemoryReplacement>(&files_, hostPath,
-                                                 std::string(contents));
+  *pending = std::make_unique<MemoryReplacement>(
+      &files_, &madeInOrder_, hostPath, std::string(contents));
+  return Outcome();
+}
+
+Outcome MemoryEnv::checkReplaceable(const std::string& hostPath,
+                                    std::string* reason) {
+  if (directories_.count(hostPath) != 0) {
+    *reason = "a directory";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  if (directories_.count(hostParentDirectory(hostPath)) == 0) {
+    *reason = "its folder is missing";
+    return Outcome::Stop(kPathNotFound, "");
+  }
   return Outcome();
 }
 

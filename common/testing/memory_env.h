@@ -29,7 +29,7 @@ class MemoryEnv : public Env {
   void writeFile(const std::string& path, const std::string& bytes);
   // The bytes of the file at `path`, or nothing.
   const std::string* file(const std::string& path) const;
-  void removeFile(const std::string& path) { files_.erase(path); }
+  void removeFile(const std::string& path);
 
   Date date{1993, 3, 7};
   std::vector<DriveSpace> drives;
@@ -51,6 +51,8 @@ class MemoryEnv : public Env {
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override;
+  Outcome checkReplaceable(const std::string& hostPath,
+                           std::string* reason) override;
   void removeLeftoverReplacements(const std::string&) override {}
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
   bool outputIsTerminal() override { return terminal; }
@@ -61,6 +63,9 @@ class MemoryEnv : public Env {
 
  private:
   const std::string boardDirectory_;
+  // Every folder and file in the order it was made, which is the order a
+  // folder lists them in, as on many real file systems.
+  std::vector<std::string> madeInOrder_;
   std::set<std::string> directories_;
   std::map<std::string, std::shared_ptr<std::string>> files_;
 };

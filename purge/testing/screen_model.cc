@@ -1,6 +1,6 @@
-#include "purge/screen_model.h"
+#include "purge/testing/screen_model.h"
 
-namespace purge {
+namespace purge::testing {
 
 void ScreenModel::clearScreen() {
   for (auto& row : rows_) row.assign(kColumns, ' ');
@@ -42,4 +42,4 @@ void ScreenModel::nextRow() {
   rows_[kRows - 1].assign(kColumns, ' ');
 }
 
-}  // namespace purge
+}  // namespace purge::testing

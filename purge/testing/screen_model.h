@@ -1,15 +1,15 @@
 // A model of the 80 by 25 PC text screen behind the console, for tests: it
 // keeps what each cell shows and where the cursor is, wrapping at column 80
 // and scrolling at the bottom as the real screen does.
-#ifndef PURGE_SCREEN_MODEL_H_
-#define PURGE_SCREEN_MODEL_H_
+#ifndef PURGE_TESTING_SCREEN_MODEL_H_
+#define PURGE_TESTING_SCREEN_MODEL_H_
 
 #include <array>
 #include <string>
 
 #include "purge/console.h"
 
-namespace purge {
+namespace purge::testing {
 
 class ScreenModel : public Console {
  public:
@@ -48,6 +48,6 @@ class ScreenModel : public Console {
   int colour_ = kLightGrey;
 };
 
-}  // namespace purge
+}  // namespace purge::testing
 
-#endif  // PURGE_SCREEN_MODEL_H_
+#endif  // PURGE_TESTING_SCREEN_MODEL_H_

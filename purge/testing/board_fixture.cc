@@ -1,4 +1,4 @@
-#include "purge/board_fixture.h"
+#include "purge/testing/board_fixture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,62 +6,33 @@
 
 namespace purge::testing {
 
-namespace {
-
-void putText(std::string& record, size_t offset, const std::string& text) {
-  record[offset] = static_cast<char>(text.size());
-  record.replace(offset + 1, text.size(), text);
-}
-
-}  // namespace
-
-std::string rawUserRecord(const RawUser& user, int seed) {
-  std::string record(893, '\0');
-  for (size_t i = 0; i < record.size(); ++i) {
-    record[i] =
-        static_cast<char>((i * 31 + static_cast<size_t>(seed) * 7) % 251);
-  }
-  // Personal texts hold something to blank: their length bytes say 5.
-  for (size_t offset : {37, 74, 95, 108, 139, 170, 201, 212, 243, 284, 325}) {
-    record[offset] = 5;
-  }
-  putText(record, 0, user.name);
-  putText(record, 128, user.lastOn);
-  record[366] = static_cast<char>(user.deletedFlag);
-  record[378] = static_cast<char>(user.exempt ? 0x80 : 0x7F);
-  return record;
-}
+using bbs::testing::kDeletedFlagOffset;
+using bbs::testing::kKilledByteOffsets;
+using bbs::testing::kKilledTextOffsets;
+using bbs::testing::putText;
+using bbs::testing::RawUser;
 
 std::string purgedRecord(std::string raw, bool killed) {
-  raw[366] = 1;
+  raw[kDeletedFlagOffset] = 1;
   if (!killed) return raw;
   for (size_t offset : kKilledTextOffsets) {
     raw[offset] = 1;
     raw[offset + 1] = ' ';
   }
-  raw[778] = 0;
-  raw[779] = 0;
+  for (size_t offset : kKilledByteOffsets) raw[offset] = 0;
   return raw;
 }
 
-std::string rawUserFile(const std::vector<RawUser>& users) {
-  std::string file = rawUserRecord(RawUser{"", "", 0, false}, 0);
-  int seed = 1;
-  for (const RawUser& user : users) file += rawUserRecord(user, seed++);
-  return file;
-}
-
-std::string rawStatus(const std::string& dataDirectory, int activeUserCount,
-                      const std::string& bulletinDirectory) {
-  std::string record(5666, '\0');
-  for (size_t i = 0; i < record.size(); ++i) {
-    record[i] = static_cast<char>((i * 13) % 256);
+bool purgeMayChange(size_t offsetInRecord, bool killMode) {
+  if (offsetInRecord == kDeletedFlagOffset) return true;
+  if (!killMode) return false;
+  for (size_t offset : kKilledByteOffsets) {
+    if (offsetInRecord == offset) return true;
   }
-  putText(record, 0, dataDirectory);
-  if (!bulletinDirectory.empty()) putText(record, 80, bulletinDirectory);
-  record[5415] = static_cast<char>(activeUserCount & 0xFF);
-  record[5416] = static_cast<char>((activeUserCount >> 8) & 0xFF);
-  return record;
+  for (size_t text : kKilledTextOffsets) {
+    if (offsetInRecord == text || offsetInRecord == text + 1) return true;
+  }
+  return false;
 }
 
 std::string rawNameEntry(const std::string& name, int userNumber) {
