@@ -48,6 +48,21 @@ int openError(int error) {
   }
 }
 
+// Writes all `length` bytes at `offset`; false when the disk refuses them.
+bool writeAllAt(int descriptor, uint64_t offset, const void* bytes,
+                size_t length) {
+  const char* from = static_cast<const char*>(bytes);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pwrite(descriptor, from + done, length - done,
+                               static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 class PosixFile : public HostFile {
  public:
   PosixFile(int descriptor, uint64_t size)
@@ -70,13 +85,8 @@ class PosixFile : public HostFile {
 
   Outcome writeAt(uint64_t offset, const uint8_t* bytes,
                   size_t length) override {
-    size_t done = 0;
-    while (done < length) {
-      const ssize_t n = ::pwrite(descriptor_, bytes + done, length - done,
-                                 static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return Outcome::Stop(kWriteFailed, "");
-      done += static_cast<size_t>(n);
+    if (!writeAllAt(descriptor_, offset, bytes, length)) {
+      return Outcome::Stop(kWriteFailed, "");
     }
     size_ = std::max(size_, offset + length);
     return Outcome();
@@ -110,19 +120,6 @@ bool writeAll(int descriptor, std::string_view contents) {
   while (done < contents.size()) {
     const ssize_t n =
         ::write(descriptor, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool writeAllAt(int descriptor, std::string_view contents) {
-  size_t done = 0;
-  while (done < contents.size()) {
-    const ssize_t n =
-        ::pwrite(descriptor, contents.data() + done, contents.size() - done,
-                 static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -227,7 +224,8 @@ class InPlaceReplacement : public PendingReplacement {
   ~InPlaceReplacement() override { ::close(descriptor_); }
 
   Outcome commit() override {
-    if (!writeAllAt(descriptor_, contents_) || ::fsync(descriptor_) != 0) {
+    if (!writeAllAt(descriptor_, 0, contents_.data(), contents_.size()) ||
+        ::fsync(descriptor_) != 0) {
       return Outcome::Stop(kWriteFailed, "");
     }
     if (oldSize_ > contents_.size()) {
@@ -266,20 +264,14 @@ Outcome reserveRoom(int descriptor, uint64_t oldSize, uint64_t length) {
   }
 #endif
   if (length <= oldSize) return Outcome();  // the blocks exist already
-  // Without a way to reserve, grow the file and put its length back.
+  // Without a way to reserve, make sure the file can grow that far, then
+  // put its length back.
   const int error =
       ::posix_fallocate(descriptor, 0, static_cast<off_t>(length));
-  if (error == 0) {
-    if (::ftruncate(descriptor, static_cast<off_t>(oldSize)) != 0) {
-      return Outcome::Stop(kWriteFailed, "");
-    }
-    return Outcome();
-  }
-  if (::ftruncate(descriptor, static_cast<off_t>(oldSize)) != 0) {
-    return Outcome::Stop(kWriteFailed, "");
-  }
-  if (error == EINVAL || error == EOPNOTSUPP) return Outcome();
-  return Outcome::Stop(kWriteFailed, "");
+  const bool restored =
+      ::ftruncate(descriptor, static_cast<off_t>(oldSize)) == 0;
+  const bool roomFound = error == 0 || error == EINVAL || error == EOPNOTSUPP;
+  return restored && roomFound ? Outcome() : Outcome::Stop(kWriteFailed, "");
 }
 
 // Whether `path` is absolute with no "." or ".." component, as a logical

@@ -19,22 +19,15 @@ namespace {
 
 using testing::directoryNames;
 using testing::readFile;
+using testing::replaceFile;
 using testing::writeFile;
-
-Outcome replace(const std::string& path, const std::string& contents) {
-  std::unique_ptr<PendingReplacement> pending;
-  Outcome outcome =
-      Env::Default()->prepareReplacement(path, contents, &pending);
-  if (outcome.ok()) outcome = pending->commit();
-  return outcome;
-}
 
 TEST(PosixEnvTest, ReplacementKeepsPermissionBits) {
   testing::ScratchDirectory board;
   const std::string path = board / "NAMES.LST";
   writeFile(path, "old");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  ASSERT_TRUE(replace(path, "new content").ok());
+  ASSERT_TRUE(replaceFile(path, "new content").ok());
   EXPECT_EQ(readFile(path), "new content");
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
@@ -49,7 +42,7 @@ TEST(PosixEnvTest, ReplacementKeepsTheBoardUsersOwnership) {
   const std::string path = board / "STATUS.DAT";
   writeFile(path, "old");
   ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-  ASSERT_TRUE(replace(path, "new").ok());
+  ASSERT_TRUE(replaceFile(path, "new").ok());
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_uid, 65534u);
@@ -67,7 +60,7 @@ TEST(PosixEnvTest, FullDiskDuringReplacementLeavesTheOldFileWhole) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1000, 1000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const Outcome outcome = replace(path, std::string(5000, 'n'));
+    const Outcome outcome = replaceFile(path, std::string(5000, 'n'));
     ::_exit(outcome.errorNumber());
   }
   int status = 0;
@@ -99,7 +92,7 @@ TEST(PosixEnvTest, ReadOnlyFilesAreRefused) {
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   std::unique_ptr<HostFile> file;
   EXPECT_EQ(Env::Default()->openExisting(path, &file).errorNumber(), 5);
-  EXPECT_EQ(replace(path, "new").errorNumber(), 5);
+  EXPECT_EQ(replaceFile(path, "new").errorNumber(), 5);
   EXPECT_EQ(readFile(path), "users");
 }
 
@@ -127,7 +120,7 @@ TEST(PosixEnvTest, ALinkedFileIsReplacedThroughItsLink) {
   ASSERT_EQ(::symlink("../shared/names.copy", (root / "board/link").c_str()),
             0);
   ASSERT_EQ(::symlink("link", (root / "board/NAMES.LST").c_str()), 0);
-  ASSERT_TRUE(replace(root / "board/NAMES.LST", "new index").ok());
+  ASSERT_TRUE(replaceFile(root / "board/NAMES.LST", "new index").ok());
   EXPECT_EQ(readFile(root / "shared/names.copy"), "new index");
   struct stat info {};
   ASSERT_EQ(::lstat((root / "board/NAMES.LST").c_str(), &info), 0);
@@ -144,7 +137,7 @@ TEST(PosixEnvTest, AHardLinkedFileIsRewrittenInPlace) {
   // Shorter and longer content: the file is cut or grown to fit.
   for (const std::string& contents :
        {std::string(40, 's'), std::string(300, 'l')}) {
-    ASSERT_TRUE(replace(root / "NAMES.LST", contents).ok());
+    ASSERT_TRUE(replaceFile(root / "NAMES.LST", contents).ok());
     EXPECT_EQ(readFile(root / "NAMES.LST"), contents);
     EXPECT_EQ(readFile(root / "COPY"), contents);
     EXPECT_EQ(inodeOf(root / "NAMES.LST"), inode);
@@ -163,7 +156,7 @@ TEST(PosixEnvTest, AFullDiskInPlaceChangesNothing) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4000, 4000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    return replace(path, std::string(5000, 'n')).errorNumber();
+    return replaceFile(path, std::string(5000, 'n')).errorNumber();
   });
   EXPECT_EQ(status, 101);
   EXPECT_EQ(readFile(path), old);

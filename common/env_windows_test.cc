@@ -18,6 +18,7 @@ namespace {
 
 using testing::directoryNames;
 using testing::readFile;
+using testing::replaceFile;
 using testing::writeFile;
 
 constexpr char kChildMarkerVariable[] = "BBS_ENV_CHILD_MARKER";
@@ -26,14 +27,6 @@ constexpr char kChildOutputVariable[] = "BBS_ENV_CHILD_OUTPUT";
 constexpr char kChildLine[] =
     "Host output of the child run, written through Env::writeOutput, a "
     "line of one hundred bytes long ..\n";
-
-Outcome replace(const std::string& path, const std::string& contents) {
-  std::unique_ptr<PendingReplacement> pending;
-  Outcome outcome =
-      Env::Default()->prepareReplacement(path, contents, &pending);
-  if (outcome.ok()) outcome = pending->commit();
-  return outcome;
-}
 
 DWORD attributesOf(const std::string& path) {
   return ::GetFileAttributesW(toUtf16(path).c_str());
@@ -118,7 +111,7 @@ TEST(WindowsEnvTest, ReplacementKeepsTheFilesAttributes) {
     if ((attributesOf(path) & kCompared) != (c.attributes & kCompared)) {
       GTEST_SKIP() << "this file system keeps no Hidden or System bits";
     }
-    ASSERT_TRUE(replace(path, "new status").ok());
+    ASSERT_TRUE(replaceFile(path, "new status").ok());
     EXPECT_EQ(readFile(path), "new status");
     EXPECT_EQ(attributesOf(path) & kCompared, c.attributes & kCompared);
     EXPECT_EQ(directoryNames(board.path()),
@@ -226,7 +219,7 @@ TEST(WindowsEnvTest, HardLinkedFileIsRewrittenInPlace) {
     SCOPED_TRACE(c.name);
     HardLinkedBoard linked;
     if (!linked.make(old)) GTEST_SKIP() << "no hard links on this host";
-    ASSERT_TRUE(replace(linked.path, c.contents).ok());
+    ASSERT_TRUE(replaceFile(linked.path, c.contents).ok());
     EXPECT_EQ(readFile(linked.path), c.contents);
     EXPECT_EQ(readFile(linked.otherName), c.contents);
     EXPECT_EQ(linkCount(linked.path), 2u);
@@ -269,7 +262,7 @@ TEST(WindowsEnvTest, SymbolicLinkIsFollowedAndStays) {
     // Wine 8 reports success and makes nothing.
     GTEST_SKIP() << "this host says it made a symbolic link but shows none";
   }
-  ASSERT_TRUE(replace(link, "new status").ok());
+  ASSERT_TRUE(replaceFile(link, "new status").ok());
   EXPECT_EQ(readFile(target), "new status");
   EXPECT_EQ(readFile(link), "new status");
   EXPECT_NE(attributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
@@ -351,7 +344,7 @@ TEST(WindowsEnvTest, FolderThatTakesNoNewFileGetsTheFileRewrittenInPlace) {
     if (!refusing.refuses()) {
       GTEST_SKIP() << "this host does not hold folders to their access lists";
     }
-    outcome = replace(path, "new bulletin, longer than before");
+    outcome = replaceFile(path, "new bulletin, longer than before");
   }
   ASSERT_TRUE(outcome.ok()) << outcome.errorNumber();
   EXPECT_EQ(readFile(path), "new bulletin, longer than before");

@@ -22,19 +22,8 @@ RecordFile::RecordFile(std::unique_ptr<HostFile> file, std::string fileName,
       access_(access) {}
 
 Outcome RecordFile::open(Env& env, std::string_view path, const DriveRoot& root,
-                         size_t recordSize, std::unique_ptr<RecordFile>* file) {
-  return openWith(env, path, root, recordSize, Access::kReadWrite, file);
-}
-
-Outcome RecordFile::openForReading(Env& env, std::string_view path,
-                                   const DriveRoot& root, size_t recordSize,
-                                   std::unique_ptr<RecordFile>* file) {
-  return openWith(env, path, root, recordSize, Access::kRead, file);
-}
-
-Outcome RecordFile::openWith(Env& env, std::string_view path,
-                             const DriveRoot& root, size_t recordSize,
-                             Access access, std::unique_ptr<RecordFile>* file) {
+                         size_t recordSize, std::unique_ptr<RecordFile>* file,
+                         Access access) {
   const std::string fileName = fileNameOf(path);
   std::string hostPath;
   Outcome outcome = resolveDosPath(env, root, path, PathUse::kOpen, &hostPath);

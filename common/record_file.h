@@ -27,19 +27,21 @@ namespace bbs {
 
 class RecordFile {
  public:
+  enum class Access {
+    kReadWrite,
+    kRead,  // the file may be read-only or on a read-only medium; write()
+            // fails
+  };
+
   // Opens DOS path `path`, looked up under the run's drive `root` when it
-  // lies on that drive, for reading and writing at record 0. Fails with 3
-  // when a directory is missing, 2 when the file is, and 5 when it cannot
-  // be opened for both reading and writing; `*file` is then left alone.
+  // lies on that drive, at record 0, for reading and writing unless
+  // `access` says reading only. Fails with 3 when a directory is missing, 2
+  // when the file is, and 5 when it cannot be opened as asked; `*file` is
+  // then left alone.
   [[nodiscard]] static Outcome open(Env& env, std::string_view path,
                                     const DriveRoot& root, size_t recordSize,
-                                    std::unique_ptr<RecordFile>* file);
-
-  // As open(), for reading only: the file may be read-only or on a
-  // read-only medium, and write() fails.
-  [[nodiscard]] static Outcome openForReading(
-      Env& env, std::string_view path, const DriveRoot& root, size_t recordSize,
-      std::unique_ptr<RecordFile>* file);
+                                    std::unique_ptr<RecordFile>* file,
+                                    Access access = Access::kReadWrite);
 
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
@@ -63,14 +65,8 @@ class RecordFile {
   [[nodiscard]] Outcome close();
 
  private:
-  enum class Access { kReadWrite, kRead };
-
   RecordFile(std::unique_ptr<HostFile> file, std::string fileName,
              size_t recordSize, Access access);
-
-  static Outcome openWith(Env& env, std::string_view path,
-                          const DriveRoot& root, size_t recordSize,
-                          Access access, std::unique_ptr<RecordFile>* file);
 
   Outcome stop(const Outcome& outcome, const char* operation) const;
   // Writes records held back to go out together with the next ones

@@ -45,9 +45,9 @@ IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
                           const std::vector<NameEntry>& active,
                           int16_t activeCount) {
   std::unique_ptr<bbs::RecordFile> index;
-  if (const bbs::Outcome outcome = bbs::RecordFile::openForReading(
-          env, dataDirectory + kNameIndexFileName, root, kNameEntrySize,
-          &index);
+  if (const bbs::Outcome outcome = bbs::RecordFile::open(
+          env, dataDirectory + kNameIndexFileName, root, kNameEntrySize, &index,
+          bbs::RecordFile::Access::kRead);
       !outcome.ok()) {
     const int error = outcome.errorNumber();
     return error == bbs::kFileNotFound || error == bbs::kPathNotFound

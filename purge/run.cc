@@ -66,12 +66,10 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   // A purge needs STATUS.DAT writable; a preview works on a read-only board.
   std::unique_ptr<bbs::RecordFile> statusFile;
   const bool opened =
-      (preview
-           ? bbs::RecordFile::openForReading(
-                 env, bbs::kStatusFileName, bbs::DriveRoot{},
-                 bbs::kStatusRecordSize, &statusFile)
-           : bbs::RecordFile::open(env, bbs::kStatusFileName, bbs::DriveRoot{},
-                                   bbs::kStatusRecordSize, &statusFile))
+      bbs::RecordFile::open(env, bbs::kStatusFileName, bbs::DriveRoot{},
+                            bbs::kStatusRecordSize, &statusFile,
+                            preview ? bbs::RecordFile::Access::kRead
+                                    : bbs::RecordFile::Access::kReadWrite)
           .ok();
   if (!opened || arguments.empty()) return usage(console);
 

@@ -58,17 +58,15 @@ bbs::Outcome rebuild(bbs::Env& env, const bbs::DriveRoot& root,
 // will replace them.
 bbs::Outcome checkIndexReplaceable(bbs::Env& env, const bbs::DriveRoot& root,
                                    const bbs::StatusRecord& status) {
-  const std::pair<std::string, const char*> files[] = {
-      {bbs::kStatusFileName, bbs::kStatusFileName},
-      {status.dataDirectory() + kNameIndexFileName, kNameIndexFileName}};
-  for (const auto& [dosPath, fileName] : files) {
+  for (const std::string& dosPath :
+       {std::string(bbs::kStatusFileName),
+        status.dataDirectory() + kNameIndexFileName}) {
+    const std::string fileName = bbs::fileNameOf(dosPath);
     std::string hostPath;
-    const bbs::DriveRoot& base =
-        dosPath == bbs::kStatusFileName ? bbs::DriveRoot{} : root;
     bbs::Outcome outcome = bbs::resolveDosPath(
-        env, base, dosPath, bbs::PathUse::kCreate, &hostPath);
+        env, root, dosPath, bbs::PathUse::kCreate, &hostPath);
     if (outcome.ok()) outcome = bbs::checkReplaceable(env, hostPath, fileName);
-    if (!outcome.ok()) return outcome.at(std::string("write ") + fileName);
+    if (!outcome.ok()) return outcome.at("write " + fileName);
   }
   return bbs::Outcome();
 }
@@ -100,13 +98,12 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
   *exitStatus = 0;
   const bool preview = mode == ScanMode::kPreview;
   const bool killMode = mode == ScanMode::kKill;
-  const std::string userPath = status.dataDirectory() + kUserFileName;
   std::unique_ptr<bbs::RecordFile> users;
   const bbs::Outcome opened =
-      preview
-          ? bbs::RecordFile::openForReading(env, userPath, root,
-                                            kUserRecordSize, &users)
-          : bbs::RecordFile::open(env, userPath, root, kUserRecordSize, &users);
+      bbs::RecordFile::open(env, status.dataDirectory() + kUserFileName, root,
+                            kUserRecordSize, &users,
+                            preview ? bbs::RecordFile::Access::kRead
+                                    : bbs::RecordFile::Access::kReadWrite);
   if (!opened.ok()) {
     console.endLine();
     console.writeLine(" Could not find/open Telegard 2.5 USER.LST - ???");

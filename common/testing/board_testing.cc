@@ -201,6 +201,14 @@ std::optional<DriveSpace> FakeEnv::driveSpace(int driveNumber) {
   return drives[static_cast<size_t>(index)];
 }
 
+Outcome replaceFile(const std::string& path, const std::string& contents) {
+  std::unique_ptr<PendingReplacement> pending;
+  Outcome outcome =
+      Env::Default()->prepareReplacement(path, contents, &pending);
+  if (outcome.ok()) outcome = pending->commit();
+  return outcome;
+}
+
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
   std::string line;

@@ -104,6 +104,10 @@ class FakeEnv : public Env {
   std::optional<int> failPrepareFrom_;
 };
 
+// Replaces the file at `path` with `contents` through the host's own
+// services, prepare and commit at once.
+Outcome replaceFile(const std::string& path, const std::string& contents);
+
 // Splits `text` into lines at "\n".
 std::vector<std::string> lines(const std::string& text);
 
