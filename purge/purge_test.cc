@@ -135,10 +135,12 @@ TEST_F(PurgeTest, DeleteModeMarksOnlyTheFlagAndRebuildsTheIndex) {
   EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(4));
   EXPECT_EQ(directoryNames(board.path()),
             (std::vector<std::string>{"DATA", "STATUS.DAT"}));
-  // The deletions are on the disk before any index can reflect them.
+  // Both new files are ready before USER.LST changes, and the deletions are
+  // on the disk before any index can reflect them.
   EXPECT_EQ(env.events,
-            (std::vector<std::string>{"sync USER.LST", "replace STATUS.DAT",
-                                      "replace NAMES.LST"}));
+            (std::vector<std::string>{
+                "replace STATUS.DAT", "replace NAMES.LST", "sync USER.LST",
+                "put in place STATUS.DAT", "put in place NAMES.LST"}));
 }
 
 TEST_F(PurgeTest, KillModeBlanksThePersonalFields) {

@@ -48,6 +48,14 @@ struct UserRecord {
   // Whether element 23 of the exemption set is on.
   bool exempt() const;
 
+  // Whether a kill of this user has begun: the name reads " ", which no
+  // caller's name can, because a kill blanks the name before anything else
+  // and only then the rest.
+  bool killBegun() const;
+  // Whether every field a kill blanks holds what blankPersonalFields()
+  // leaves there.
+  bool blanked() const;
+
   void markDeleted() { bytes[kDeletedFlagOffset] = 1; }
   // Kill mode: the name and every personal text become " ", the personal
   // bytes 0. Only the length byte and first character of each text change.
