@@ -427,7 +427,7 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
       Removal removal;
       removal.record = number;
       removal.elapsed = rules.elapsed(user.bytes.data());
-      removal.erase = killMode || user.killBegun();
+      removal.erase = killMode || user.killBegun(nameStraddlesPage(number));
       std::copy_n(user.bytes.begin(), removal.name.size(),
                   removal.name.begin());
       plan.removals.push_back(removal);
@@ -435,7 +435,8 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     } else if (user.deletedFlag() == 0) {
       plan.active.push_back(
           indexEntryFor(user.bytes.data(), static_cast<int16_t>(j)));
-    } else if (user.deletedFlag() == 1 && user.killBegun() && !user.blanked() &&
+    } else if (user.deletedFlag() == 1 &&
+               user.killBegun(nameStraddlesPage(number)) && !user.blanked() &&
                !preview) {
       Removal removal;
       removal.record = number;

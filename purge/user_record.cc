@@ -24,8 +24,9 @@ bool UserRecord::exempt() const {
   return (byte & (1u << (kPurgeExemption % 8))) != 0;
 }
 
-bool UserRecord::killBegun() const {
-  return bytes[kName.offset] == 1 && bytes[kName.offset + 1] == ' ';
+bool UserRecord::killBegun(bool nameSplitByPage) const {
+  return (bytes[kName.offset] == 1 || nameSplitByPage) &&
+         bytes[kName.offset + 1] == ' ';
 }
 
 bool UserRecord::blanked() const {

@@ -50,8 +50,10 @@ struct UserRecord {
 
   // Whether a kill of this user has begun: the name reads " ", which no
   // caller's name can, because a kill blanks the name before anything else
-  // and only then the rest.
-  bool killBegun() const;
+  // and only then the rest. Where a 4 KB page edge of the file splits the
+  // name's length byte from its first character (`nameSplitByPage`), the
+  // character is blanked first, and a name starting with a space is enough.
+  bool killBegun(bool nameSplitByPage = false) const;
   // Whether every field a kill blanks holds what blankPersonalFields()
   // leaves there.
   bool blanked() const;
