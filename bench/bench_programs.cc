@@ -1,11 +1,13 @@
 // Benchmarks of the two programs against the host's own tools, measured in
-// the same run: VACATER on sample boards of 999 and 32767 users against cp
-// of the same USER.LST and against a copy flushed to disk (dd conv=fsync),
-// since the purge flushes USER.LST and its new files; and GAUGEBAR against
-// df. Reports median wall times, their ratios and each program's peak
-// memory.
+// pairs: every round makes a fresh copy of a sample board (outside the
+// timed part), then times the program and each of its yardsticks on it.
+// The yardsticks copy USER.LST to a file name not used before, once as cp
+// does and once flushed to disk (dd conv=fsync), since a purge flushes what
+// it changes; the preview, which only reads, is set beside cat; GAUGEBAR
+// beside df. Each ratio is the median of the rounds' own ratios; times are
+// medians too, peaks the largest resident memory seen.
 //
-//   bench_programs [ROUNDS]
+//   bench_programs [ROUNDS [VACATER GAUGEBAR]]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,17 +32,20 @@ struct Measurement {
   int exitStatus = -1;
 };
 
-// Runs `command` in `directory` with its output thrown away. Earlier
-// writes are put on disk first, so that neither program pays for the
-// other's (VACATER flushes its new files to disk; cp does not).
+// Runs `command` in `directory`, its output into `outputPath` (created
+// anew) or thrown away. Earlier writes are put on disk first, so that no
+// command pays for another's.
 Measurement measure(const std::vector<std::string>& command,
-                    const std::string& directory) {
+                    const std::string& directory,
+                    const std::string& outputPath = "/dev/null") {
   ::sync();
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, STDOUT_FILENO);
+    const int output = ::open(outputPath.c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(output, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
@@ -69,7 +74,9 @@ Measurement measure(const std::vector<std::string>& command,
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  const size_t half = values.size() / 2;
+  return values.size() % 2 == 1 ? values[half]
+                                : (values[half - 1] + values[half]) / 2;
 }
 
 void copyTree(const fs::path& from, const fs::path& to) {
@@ -77,80 +84,121 @@ void copyTree(const fs::path& from, const fs::path& to) {
   fs::copy(from, to, fs::copy_options::recursive);
 }
 
-bool benchPurge(int users, int rounds, const fs::path& work) {
-  const fs::path pristine = work / ("pristine-" + std::to_string(users));
-  const fs::path live = work / ("live-" + std::to_string(users));
-  if (measure({MAKE_SAMPLE_BOARD, pristine.string(), std::to_string(users)},
-              work.string())
-          .exitStatus != 0) {
-    std::fprintf(stderr, "could not make a board of %d users\n", users);
-    return false;
+struct Programs {
+  std::string vacater = VACATER;
+  std::string gaugebar = GAUGEBAR;
+};
+
+// One command measured beside its yardsticks.
+struct Case {
+  const char* title;
+  std::vector<std::string> arguments;  // after the program
+  bool reportToFile = false;
+  bool preview = false;  // set beside cat instead of cp and dd
+};
+
+struct Timing {
+  std::vector<double> seconds, cpu;
+  long peak = 0;
+  void add(const Measurement& m) {
+    seconds.push_back(m.seconds);
+    cpu.push_back(m.cpuSeconds);
+    peak = std::max(peak, m.peakKilobytes);
   }
+};
+
+bool runCase(const Programs& programs, const Case& benchCase, int users,
+             int rounds, const fs::path& work, const fs::path& pristine) {
+  const fs::path live = work / "live";
   const fs::path board = live / "C" / "TG";
   const fs::path userFile = board / "DATA" / "USER.LST";
-  std::vector<double> purgeTimes, copyTimes, flushedTimes, purgeCpu, copyCpu;
-  long purgePeak = 0, copyPeak = 0;
+  Timing program, copy, flushed;
+  std::vector<double> toCopy, toFlushed;
   for (int round = 0; round < rounds; ++round) {
     copyTree(pristine, live);
-    const Measurement copy =
-        measure({"cp", userFile.string(), (work / "copy.lst").string()},
-                board.string());
-    const Measurement flushed =
-        measure({"dd", "if=" + userFile.string(),
-                 "of=" + (work / "flushed.lst").string(), "bs=1M", "conv=fsync",
-                 "status=none"},
-                board.string());
-    const Measurement purge = measure({VACATER, "160", "-K"}, board.string());
-    if (purge.exitStatus != 0 || copy.exitStatus != 0 ||
-        flushed.exitStatus != 0) {
-      std::fprintf(stderr, "vacater ended with %d, cp with %d, dd with %d\n",
-                   purge.exitStatus, copy.exitStatus, flushed.exitStatus);
+    const std::string tag = std::to_string(round);
+    std::vector<std::string> command{programs.vacater};
+    command.insert(command.end(), benchCase.arguments.begin(),
+                   benchCase.arguments.end());
+    // The yardsticks go first: the program changes the board they read.
+    Measurement first, second;
+    if (benchCase.preview) {
+      first = measure({"cat", userFile.string()}, board.string());
+      second = first;
+    } else {
+      first =
+          measure({"cp", userFile.string(), (work / ("copy-" + tag)).string()},
+                  board.string());
+      second = measure({"dd", "if=" + userFile.string(),
+                        "of=" + (work / ("flushed-" + tag)).string(), "bs=1M",
+                        "conv=fsync", "status=none"},
+                       board.string());
+    }
+    const Measurement run =
+        measure(command, board.string(),
+                benchCase.reportToFile ? (work / ("report-" + tag)).string()
+                                       : "/dev/null");
+    if (run.exitStatus != 0 || first.exitStatus != 0 ||
+        second.exitStatus != 0) {
+      std::fprintf(stderr, "%s ended with %d, yardsticks with %d and %d\n",
+                   benchCase.title, run.exitStatus, first.exitStatus,
+                   second.exitStatus);
       return false;
     }
-    purgeTimes.push_back(purge.seconds);
-    copyTimes.push_back(copy.seconds);
-    flushedTimes.push_back(flushed.seconds);
-    purgeCpu.push_back(purge.cpuSeconds);
-    copyCpu.push_back(copy.cpuSeconds);
-    purgePeak = std::max(purgePeak, purge.peakKilobytes);
-    copyPeak = std::max(copyPeak, copy.peakKilobytes);
+    program.add(run);
+    copy.add(first);
+    flushed.add(second);
+    toCopy.push_back(run.seconds / first.seconds);
+    toFlushed.push_back(run.seconds / second.seconds);
+    fs::remove(work / ("copy-" + tag));
+    fs::remove(work / ("flushed-" + tag));
+    fs::remove(work / ("report-" + tag));
   }
-  const double purgeTime = median(purgeTimes), copyTime = median(copyTimes),
-               flushedTime = median(flushedTimes);
-  std::printf(
-      "vacater 160 -K, %5d users (%4.1f MB): %6.2f ms (cpu %6.2f), peak "
-      "%5ld KB | cp: %6.2f ms (cpu %6.2f), peak %5ld KB | ratio %.2f | "
-      "dd conv=fsync: %6.2f ms | ratio %.2f\n",
-      users,
-      static_cast<double>(fs::file_size(pristine / "C/TG/DATA/USER.LST")) / 1e6,
-      purgeTime * 1e3, median(purgeCpu) * 1e3, purgePeak, copyTime * 1e3,
-      median(copyCpu) * 1e3, copyPeak, purgeTime / copyTime, flushedTime * 1e3,
-      purgeTime / flushedTime);
+  const double perUser = median(program.seconds) * 1e6 / users;
+  if (benchCase.preview) {
+    std::printf(
+        "%-22s %6d | %8.2f ms (cpu %7.2f) %6.2f us/user, peak %5ld KB | "
+        "cat %7.2f ms | ratio %.2f\n",
+        benchCase.title, users, median(program.seconds) * 1e3,
+        median(program.cpu) * 1e3, perUser, program.peak,
+        median(copy.seconds) * 1e3, median(toCopy));
+  } else {
+    std::printf(
+        "%-22s %6d | %8.2f ms (cpu %7.2f) %6.2f us/user, peak %5ld KB | "
+        "cp %7.2f ms | ratio %.2f | dd conv=fsync %7.2f ms | ratio %.2f\n",
+        benchCase.title, users, median(program.seconds) * 1e3,
+        median(program.cpu) * 1e3, perUser, program.peak,
+        median(copy.seconds) * 1e3, median(toCopy),
+        median(flushed.seconds) * 1e3, median(toFlushed));
+  }
+  std::fflush(stdout);
   return true;
 }
 
-bool benchBulletin(int rounds, const fs::path& work) {
-  const fs::path board = work / "live-999" / "C" / "TG";
-  std::vector<double> bulletinTimes, dfTimes;
-  long bulletinPeak = 0, dfPeak = 0;
+bool benchBulletin(const Programs& programs, int rounds, const fs::path& work,
+                   const fs::path& pristine) {
+  const fs::path live = work / "live";
+  const fs::path board = live / "C" / "TG";
+  Timing bulletin, df;
+  std::vector<double> ratios;
   for (int round = 0; round < rounds; ++round) {
-    const Measurement bulletin = measure({GAUGEBAR, "5"}, board.string());
-    const Measurement df = measure({"df"}, board.string());
-    if (bulletin.exitStatus != 0) {
-      std::fprintf(stderr, "gaugebar ended with %d\n", bulletin.exitStatus);
+    copyTree(pristine, live);
+    const Measurement yardstick = measure({"df"}, board.string());
+    const Measurement run = measure({programs.gaugebar, "5"}, board.string());
+    if (run.exitStatus != 0) {
+      std::fprintf(stderr, "gaugebar ended with %d\n", run.exitStatus);
       return false;
     }
-    bulletinTimes.push_back(bulletin.seconds);
-    dfTimes.push_back(df.seconds);
-    bulletinPeak = std::max(bulletinPeak, bulletin.peakKilobytes);
-    dfPeak = std::max(dfPeak, df.peakKilobytes);
+    bulletin.add(run);
+    df.add(yardstick);
+    ratios.push_back(run.seconds / yardstick.seconds);
   }
-  const double bulletinTime = median(bulletinTimes), dfTime = median(dfTimes);
   std::printf(
-      "gaugebar 5:                          %6.2f ms, peak %5ld KB | "
-      "df: %6.2f ms, peak %5ld KB | ratio %.2f\n",
-      bulletinTime * 1e3, bulletinPeak, dfTime * 1e3, dfPeak,
-      bulletinTime / dfTime);
+      "%-22s %6s | %8.2f ms (cpu %7.2f)                 peak %5ld KB | "
+      "df %7.2f ms | ratio %.2f\n",
+      "gaugebar 5", "", median(bulletin.seconds) * 1e3,
+      median(bulletin.cpu) * 1e3, bulletin.peak, median(df.seconds) * 1e3,
+      median(ratios));
   return true;
 }
 
@@ -158,16 +206,42 @@ bool benchBulletin(int rounds, const fs::path& work) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  Programs programs;
+  if (argc > 3) {
+    programs.vacater = argv[2];
+    programs.gaugebar = argv[3];
+  }
   char pattern[] = "/tmp/board-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return 1;
   const fs::path work = pattern;
   std::printf(
-      "median of %d rounds; times are wall clock, peaks are maximum "
-      "resident memory\n",
-      rounds);
-  const bool ok = benchPurge(999, rounds, work) &&
-                  benchPurge(32767, rounds, work) &&
-                  benchBulletin(rounds, work);
+      "%s, %s\nmedians of %d paired rounds, wall clock; ratios are medians "
+      "of the rounds' own ratios\n",
+      programs.vacater.c_str(), programs.gaugebar.c_str(), rounds);
+  const std::vector<Case> cases = {
+      {"vacater 160 -K", {"160", "-K"}},
+      {"vacater 160", {"160"}},
+      {"vacater 160 -K > log", {"160", "-K"}, true},
+      {"vacater 0 -K (all)", {"0", "-K"}},
+      {"vacater 160 -P", {"160", "-P"}, false, true},
+  };
+  bool ok = true;
+  for (const int users : {100, 1000, 10000, 32767}) {
+    const fs::path pristine = work / ("pristine-" + std::to_string(users));
+    if (measure({MAKE_SAMPLE_BOARD, pristine.string(), std::to_string(users)},
+                work.string())
+            .exitStatus != 0) {
+      std::fprintf(stderr, "could not make a board of %d users\n", users);
+      ok = false;
+      break;
+    }
+    for (const Case& benchCase : cases) {
+      ok = ok && runCase(programs, benchCase, users, rounds, work, pristine);
+    }
+    if (ok && users == 1000) {
+      ok = benchBulletin(programs, rounds, work, pristine);
+    }
+  }
   fs::remove_all(work);
   return ok ? 0 : 1;
 }

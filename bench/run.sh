@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds the programs and runs the benchmarks: VACATER against cp, GAUGEBAR
-# against df, with peak memory.  Usage: bench/run.sh [ROUNDS]
+# Builds the programs and runs the benchmarks: VACATER's purge, kill, worst
+# case and preview against cp, dd conv=fsync and cat of USER.LST, GAUGEBAR
+# against df, in paired rounds on fresh copies of sample boards, with peak
+# memory. Another build's programs may be measured the same way.
+#   Usage: bench/run.sh [ROUNDS [VACATER GAUGEBAR]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null

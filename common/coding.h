@@ -18,6 +18,19 @@ inline void encodeInt16(uint8_t* bytes, int16_t value) {
   bytes[1] = static_cast<uint8_t>(pattern >> 8);
 }
 
+inline uint32_t decodeUint32(const uint8_t* bytes) {
+  return static_cast<uint32_t>(bytes[0]) |
+         static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 |
+         static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+inline void encodeUint32(uint8_t* bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
 }  // namespace bbs
 
 #endif  // BBSDATA_CODING_H_

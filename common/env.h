@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,43 @@ inline constexpr int kDriveZ = 26;
 
 enum class EntryKind { kNone, kFile, kDirectory, kOther };
 
+// Bytes [begin, end) of a stretch of a file, counted from its start.
+struct ByteRange {
+  size_t begin = 0;
+  size_t end = 0;
+};
+
+// A file's bytes as every program that has the file open sees them (on a
+// host with a page cache, a shared memory map of it): what is stored through
+// it is at once what others read, and only the bytes stored change, so
+// another program's write to other bytes is never undone. Every access is
+// guarded: a file that another program shortened, or a disk that refuses a
+// page, ends the access with an outcome, never a crash.
+class SharedFileMap {
+ public:
+  virtual ~SharedFileMap() = default;
+  // Copies the `length` bytes at `offset` into `out`. Fails with 100 when
+  // the file no longer holds them all, 101 when the disk cannot give them.
+  virtual Outcome read(uint64_t offset, size_t length, uint8_t* out) = 0;
+  // Stores `ranges` of `bytes` (a stretch that starts at `offset`) into the
+  // file, range by range in the order listed; the bytes between them are
+  // not touched. Fails as read() does, with nothing stored from the range
+  // that failed on.
+  virtual Outcome write(uint64_t offset, const uint8_t* bytes,
+                        std::span<const ByteRange> ranges) = 0;
+  // Puts everything stored so far on the disk itself, so that a power cut
+  // cannot lose it once this returns; until then any of the 4 KB pages
+  // stored to may or may not have reached the disk. Fails with 101.
+  virtual Outcome sync() = 0;
+  // Says the `length` bytes at `offset` are done with for now: the host may
+  // drop them from the program's memory (they stay in its page cache, and
+  // whatever was stored stays stored, to be flushed by sync()).
+  virtual void release(uint64_t offset, size_t length) {
+    static_cast<void>(offset);
+    static_cast<void>(length);
+  }
+};
+
 // An open file, read and written at byte offsets. Outcomes carry the board
 // error number only; callers add the location.
 class HostFile {
@@ -54,6 +92,11 @@ class HostFile {
   // Puts everything written so far on the disk itself (fsync), so that a
   // power cut cannot lose it once this returns. Fails with 101.
   virtual Outcome sync() = 0;
+  // The file's bytes shared as they stand (see SharedFileMap), for changing
+  // a few of them in place with few calls to the host. A host or file
+  // system that cannot map the file gets this default: each range stored is
+  // one writeAt() of exactly its bytes, and sync() is this file's.
+  virtual Outcome mapShared(std::unique_ptr<SharedFileMap>* map);
 };
 
 // New content for a file, made ready to take the old content's place. The
@@ -138,6 +181,11 @@ class Env {
   // program") and the outcome carries 5, or 3 for a missing folder.
   virtual Outcome checkReplaceable(const std::string& hostPath,
                                    std::string* reason) = 0;
+
+  // Removes the file at `hostPath` itself (not a file its link names).
+  // A file that is not there counts as removed. The removal reaches the
+  // disk with the folder's next flush; a power cut before may undo it.
+  virtual Outcome removeFile(const std::string& hostPath) = 0;
 
   // Removes the new content that an earlier run of either program left
   // beside the file at `hostPath` (the file its links finally name), or

@@ -22,6 +22,7 @@
 #include "common/drives_posix.h"
 #include "common/env.h"
 #include "common/replacement_names.h"
+#include "common/shared_file_map_posix.h"
 
 namespace bbs {
 
@@ -98,6 +99,11 @@ class PosixFile : public HostFile {
   Outcome sync() override {
     if (::fsync(descriptor_) != 0) return Outcome::Stop(kWriteFailed, "");
     return Outcome();
+  }
+
+  Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
+    if (mapFileShared(descriptor_, map).ok()) return Outcome();
+    return HostFile::mapShared(map);
   }
 
  private:
@@ -625,6 +631,13 @@ class PosixEnv : public Env {
       return Outcome::Stop(kAccessDenied, "");
     }
     ::close(descriptor);
+    return Outcome();
+  }
+
+  Outcome removeFile(const std::string& hostPath) override {
+    if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) {
+      return Outcome::Stop(openError(errno), "");
+    }
     return Outcome();
   }
 

@@ -610,6 +610,16 @@ class WindowsEnv : public Env {
     return Outcome();
   }
 
+  Outcome removeFile(const std::string& hostPath) override {
+    if (!::DeleteFileW(toUtf16(hostPath).c_str())) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        return Outcome::Stop(kAccessDenied, "");
+      }
+    }
+    return Outcome();
+  }
+
   void removeLeftoverReplacements(const std::string& hostPath) override {
     // New content lies beside the file the path finally names.
     std::wstring path = toUtf16(hostPath);

@@ -11,9 +11,6 @@ namespace {
 
 // Read-ahead window: about 128 KB, a whole number of records.
 constexpr size_t kWindowBytes = 128 * 1024;
-// Records changed in place are read back and written in windows of at most
-// this many bytes.
-constexpr uint64_t kUpdateWindowBytes = 256 * 1024;
 
 }  // namespace
 
@@ -119,6 +116,15 @@ Outcome RecordFile::flushWrites() {
   return stop(outcome, "write");
 }
 
+void RecordFile::Change::add(size_t begin, size_t end) {
+  if (begin >= end) return;
+  if (count > 0 && ranges[count - 1].end == begin) {
+    ranges[count - 1].end = end;
+    return;
+  }
+  if (count < kMostRanges) ranges[count++] = ByteRange{begin, end};
+}
+
 Outcome RecordFile::update(std::span<const uint32_t> indexes,
                            const ChangeRecord& change) {
   if (!file_ || access_ == Access::kRead) {
@@ -128,47 +134,42 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
   // What is read from now on comes from the file as changed.
   window_.clear();
   windowOffset_ = 0;
-  size_t first = 0;
-  while (first < indexes.size()) {
-    // The records that fit one window with the first.
-    const uint64_t start = uint64_t{indexes[first]} * recordSize_;
-    size_t last = first;
-    while (last + 1 < indexes.size() &&
-           (uint64_t{indexes[last + 1]} + 1) * recordSize_ - start <=
-               kUpdateWindowBytes) {
-      ++last;
+  if (!map_) {
+    if (Outcome outcome = file_->mapShared(&map_); !outcome.ok()) {
+      return stop(outcome, "write");
     }
-    const uint64_t length = (uint64_t{indexes[last]} + 1) * recordSize_ - start;
-    updateWindow_.resize(static_cast<size_t>(length));
-    size_t got = 0;
-    const Outcome read =
-        file_->readAt(start, updateWindow_.size(), updateWindow_.data(), &got);
-    if (!read.ok()) return stop(read, "read");
-    uint64_t changedBegin = length, changedEnd = 0;
-    bool shortened = false;
-    for (size_t k = first; k <= last; ++k) {
-      const uint64_t at = uint64_t{indexes[k]} * recordSize_ - start;
-      if (at + recordSize_ > got) {
-        shortened = true;
-        break;
-      }
-      const Change changed =
-          change(indexes[k],
-                 std::span<uint8_t>(updateWindow_.data() + at, recordSize_));
-      if (changed.begin < changed.end) {
-        changedBegin = std::min<uint64_t>(changedBegin, at + changed.begin);
-        changedEnd = std::max<uint64_t>(changedEnd, at + changed.end);
-      }
+  }
+  changing_.resize(recordSize_);
+  // The map's pages behind go back every so often, so that a pass over a
+  // large file holds no more than this much of it in memory.
+  constexpr uint64_t kHeldBytes = 1024 * 1024;
+  uint64_t heldFrom = indexes.empty() ? 0 : uint64_t{indexes[0]} * recordSize_;
+  uint64_t heldTo = heldFrom;
+  for (const uint32_t index : indexes) {
+    const uint64_t offset = uint64_t{index} * recordSize_;
+    if (offset - heldFrom >= kHeldBytes) {
+      map_->release(heldFrom, static_cast<size_t>(offset - heldFrom));
+      heldFrom = offset;
     }
-    if (changedBegin < changedEnd) {
-      const Outcome outcome = file_->writeAt(
-          start + changedBegin, updateWindow_.data() + changedBegin,
-          static_cast<size_t>(changedEnd - changedBegin));
-      if (!outcome.ok()) return stop(outcome, "write");
-      written_ = true;
+    heldTo = offset + recordSize_;
+    if (Outcome outcome = map_->read(offset, recordSize_, changing_.data());
+        !outcome.ok()) {
+      return stop(outcome, "read");
     }
-    if (shortened) return Outcome::Stop(kReadPastEnd, "read " + fileName_);
-    first = last + 1;
+    Change changed;
+    change(index, std::span<uint8_t>(changing_), &changed);
+    if (changed.count == 0) continue;
+    const Outcome outcome = map_->write(
+        offset, changing_.data(),
+        std::span<const ByteRange>(changed.ranges.data(), changed.count));
+    if (!outcome.ok()) {
+      return stop(outcome,
+                  outcome.errorNumber() == kReadPastEnd ? "read" : "write");
+    }
+    written_ = true;
+  }
+  if (heldTo > heldFrom) {
+    map_->release(heldFrom, static_cast<size_t>(heldTo - heldFrom));
   }
   return Outcome();
 }
@@ -176,7 +177,8 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
 Outcome RecordFile::sync() {
   if (!file_) return Outcome::Stop(kWriteFailed, "write " + fileName_);
   if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
-  return stop(file_->sync(), "write");
+  // The map's flush puts the file's own writes on disk too.
+  return stop(map_ ? map_->sync() : file_->sync(), "write");
 }
 
 Outcome RecordFile::close() {
@@ -184,7 +186,10 @@ Outcome RecordFile::close() {
   Outcome outcome = flushWrites();
   // Whatever is put in place next may rely on these records, so they reach
   // the disk first.
-  if (outcome.ok() && written_) outcome = stop(file_->sync(), "write");
+  if (outcome.ok() && written_) {
+    outcome = stop(map_ ? map_->sync() : file_->sync(), "write");
+  }
+  map_.reset();
   file_.reset();
   window_.clear();
   pendingWrites_.clear();

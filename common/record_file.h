@@ -3,7 +3,9 @@
 //
 // RecordFile reads and writes an existing file in place, record by record,
 // through a read-ahead buffer, so a pass over a large USER.LST costs about
-// one read of it. Writes to adjacent records go out together. A new file
+// one read of it. Writes to adjacent records go out together; records
+// changed in a few bytes each go through a shared map of the file, with no
+// call to the host per record. A new file
 // that replaces an old one whole is a NewRecordFile (new_record_file.h).
 //
 // Every operation returns an Outcome whose stop names the operation and the
@@ -11,6 +13,7 @@
 #ifndef BBSDATA_RECORD_FILE_H_
 #define BBSDATA_RECORD_FILE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -61,24 +64,27 @@ class RecordFile {
   // advances; writing at the end extends the file. Fails with 101.
   [[nodiscard]] Outcome write(std::span<const uint8_t> record);
 
-  // The bytes of a record that a change touched, [begin, end) within it;
-  // begin == end when the change left the record alone.
+  // The bytes of a record that a change stores, as ranges within it in the
+  // order they are to be stored; none when the change left it alone.
   struct Change {
-    size_t begin = 0;
-    size_t end = 0;
+    static constexpr size_t kMostRanges = 32;
+    std::array<ByteRange, kMostRanges> ranges{};
+    size_t count = 0;
+
+    // Adds bytes [begin, end), joined to the range before when it ends
+    // exactly where this begins.
+    void add(size_t begin, size_t end);
   };
-  using ChangeRecord =
-      std::function<Change(uint64_t index, std::span<uint8_t> record)>;
+  using ChangeRecord = std::function<void(
+      uint64_t index, std::span<uint8_t> record, Change* change)>;
 
   // Changes records `indexes` (ascending) in place, each as the file holds
-  // it now, with few calls to the host: records near one another are read
-  // back together, a window of up to 256 KB at a time, `change` is given
-  // each of them to change, and the bytes from the first byte any change
-  // touched to the last go back to the file in one write. Another
-  // program's write to other bytes of the window between that read and
-  // write would be undone; the window lasts microseconds. A record the file
-  // no longer holds, because another program shortened it, is a stop 100
-  // at "read" + the file's name; the records before it are changed.
+  // it now: `change` is given a copy of each record to change and notes in
+  // `*change` which bytes of it to store, and only those bytes are stored
+  // into the file, through a shared map of it, so another program's write
+  // to other bytes of the record is never undone. A record the file no
+  // longer holds, because another program shortened it, is a stop 100 at
+  // "read" + the file's name; the records before it are changed.
   [[nodiscard]] Outcome update(std::span<const uint32_t> indexes,
                                const ChangeRecord& change);
 
@@ -112,7 +118,9 @@ class RecordFile {
   std::vector<uint8_t> window_;
   uint64_t windowOffset_ = 0;
   std::vector<uint8_t> pendingWrites_;
-  std::vector<uint8_t> updateWindow_;
+  // The file shared, once a record was changed; the record being changed.
+  std::unique_ptr<SharedFileMap> map_;
+  std::vector<uint8_t> changing_;
   uint64_t pendingOffset_ = 0;
   bool written_ = false;  // since opened: to be flushed to disk on close
 };

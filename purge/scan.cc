@@ -11,6 +11,7 @@
 #include "common/record_file.h"
 #include "common/replacement.h"
 #include "common/text_field.h"
+#include "purge/erasure_list.h"
 #include "purge/name_index.h"
 #include "purge/user_record.h"
 
@@ -59,7 +60,9 @@ struct Removal {
   bool repair = false;  // deleted already by a kill cut short: the blanking
                         // is finished, nothing is listed
   bool kept = false;    // called again since the plan: left as it is
+  bool keptShown = false;
   std::array<uint8_t, UserRecord::kName.capacity + 1> name{};
+  ErasureEntry before;  // for an erasure whose bytes span two pages
 };
 
 // What the scan found: who goes, and who stays in the index.
@@ -119,46 +122,87 @@ void showRebuildStep(Console& console, const char* text) {
   console.writeLine(text);
 }
 
-// Changes `records` of USER.LST in place through `change`, which is given
-// the removal of each.
+using Change = bbs::RecordFile::Change;
+
+// Notes byte `offset` of `live` becoming `value`, unless it is already.
+void storeByte(std::span<uint8_t> live, size_t offset, uint8_t value,
+               Change* change) {
+  if (live[offset] == value) return;
+  live[offset] = value;
+  change->add(offset, offset + 1);
+}
+
+// Which bytes of an erasure a store holds.
+enum class ErasePart {
+  kName,  // the name's first character, and its length unless a page edge
+          // parts them
+  kRest,  // everything but kName's bytes
+  kAll,
+};
+
+// Erases user `record` in `live`, in an order that a record caught half
+// stored always shows: the name " " first (for a name whose length byte
+// ends a 4 KB page, its character before its length), then the personal
+// texts and bytes, the deleted flag last.
+void eraseInto(std::span<uint8_t> live, uint32_t record, ErasePart part,
+               Change* change) {
+  const size_t name = UserRecord::kName.offset;
+  if (nameStraddlesPage(record)) {
+    if (part != ErasePart::kRest) storeByte(live, name + 1, ' ', change);
+    if (part != ErasePart::kName) storeByte(live, name, 1, change);
+  } else if (part != ErasePart::kRest) {
+    storeByte(live, name, 1, change);  // one store with the character
+    storeByte(live, name + 1, ' ', change);
+  }
+  if (part == ErasePart::kName) return;
+  for (const TextFieldPlace& place : UserRecord::kPersonalTexts) {
+    storeByte(live, place.offset, 1, change);
+    storeByte(live, place.offset + 1, ' ', change);
+  }
+  for (const size_t offset : UserRecord::kPersonalBytes) {
+    storeByte(live, offset, 0, change);
+  }
+  storeByte(live, UserRecord::kDeletedFlagOffset, 1, change);
+}
+
+// Changes the records of `removals` through `change`, which is given the
+// removal of each.
 bbs::Outcome changeRecords(
-    bbs::RecordFile& users, std::vector<Removal*>& removals,
-    const std::function<bbs::RecordFile::Change(Removal&, std::span<uint8_t>)>&
-        change) {
+    bbs::RecordFile& users, const std::vector<Removal*>& removals,
+    const std::function<void(Removal&, std::span<uint8_t>, Change*)>& change) {
   std::vector<uint32_t> records;
   records.reserve(removals.size());
   for (const Removal* removal : removals) records.push_back(removal->record);
   size_t next = 0;
-  return users.update(records, [&](uint64_t, std::span<uint8_t> bytes) {
-    return change(*removals[next++], bytes);
-  });
+  return users.update(records,
+                      [&](uint64_t, std::span<uint8_t> bytes, Change* changed) {
+                        change(*removals[next++], bytes, changed);
+                      });
 }
 
-// The bytes from the first to the last that differ between `live` and
-// `wanted`, copied over.
-bbs::RecordFile::Change copyDifferences(std::span<uint8_t> live,
-                                        const UserRecord& wanted, size_t from,
-                                        size_t to) {
-  bbs::RecordFile::Change changed{to, from};
-  for (size_t i = from; i < to; ++i) {
-    if (live[i] != wanted.bytes[i]) {
-      changed.begin = std::min(changed.begin, i);
-      changed.end = i + 1;
-    }
+void showKept(Console& console, const std::vector<Removal*>& removals) {
+  for (Removal* removal : removals) {
+    if (!removal->kept || removal->keptShown) continue;
+    removal->keptShown = true;
+    console.writeLine("  User #" + numberToText(removal->record) +
+                      " has called since; kept.");
   }
-  if (changed.begin >= changed.end) return {};
-  std::copy(wanted.bytes.begin() + static_cast<ptrdiff_t>(changed.begin),
-            wanted.bytes.begin() + static_cast<ptrdiff_t>(changed.end),
-            live.begin() + static_cast<ptrdiff_t>(changed.begin));
-  return changed;
 }
 
-UserRecord erasedFrom(std::span<const uint8_t> live) {
-  UserRecord wanted;
-  std::copy(live.begin(), live.end(), wanted.bytes.begin());
-  wanted.blankPersonalFields();
-  wanted.markDeleted();
-  return wanted;
+// Puts the erasure list for `entries` on disk beside USER.LST (at DOS
+// path `dosPath`); false when the folder takes no new file.
+bool writeErasureList(bbs::Env& env, const bbs::DriveRoot& root,
+                      const std::string& dosPath,
+                      const std::vector<ErasureEntry>& entries,
+                      std::string* hostPath) {
+  std::unique_ptr<bbs::PendingReplacement> pending;
+  return bbs::resolveDosPath(env, root, dosPath, bbs::PathUse::kCreate,
+                             hostPath)
+             .ok() &&
+         env.prepareReplacement(*hostPath, erasureListContent(entries),
+                                &pending)
+             .ok() &&
+         pending->commit().ok();
 }
 
 // Changes USER.LST as planned. The removal lines of each batch reach the
@@ -166,18 +210,35 @@ UserRecord erasedFrom(std::span<const uint8_t> live) {
 // holds it and changed only if the user still qualifies (one who called
 // since is kept and said so), and only in the bytes a removal changes.
 //
-// A kill blanks in an order that a power cut cannot spoil: first every
-// name becomes " " (for a name split by a page edge, its character first,
-// then its length), flushed; then the rest of the fields and the deleted
-// flag, flushed. A record whose name reads " " is therefore always one whose
-// kill has begun, and any later run finishes it: a deleted user is never
-// left with personal data.
-bbs::Outcome applyRemovals(Console& console, bbs::RecordFile& users, Plan& plan,
-                           const Rules& rules, bool killMode) {
+// The changes go through a shared map of the file and are flushed once, at
+// the end. Until then any of the 4 KB pages changed may or may not reach
+// the disk at a power cut. An erasure whose bytes lie within one page
+// reaches it whole or not at all, and even a page caught half written shows
+// the name " " first, so that any later run finishes it. One whose bytes
+// span two pages could reach it half done, so such users are first listed
+// in the erasure list, flushed with its folder, and the next run finishes
+// each one the list names that shows any change. When the folder takes no
+// new file, their names are blanked and flushed first instead, then
+// everything else stored.
+bbs::Outcome applyRemovals(bbs::Env& env, const bbs::DriveRoot& root,
+                           const std::string& listDosPath, Console& console,
+                           bbs::RecordFile& users, Plan& plan,
+                           const Rules& rules) {
+  std::vector<ErasureEntry> spanning;
+  for (const Removal& removal : plan.removals) {
+    if (removal.erase && !removal.repair && killSpansPages(removal.record)) {
+      spanning.push_back(removal.before);
+    }
+  }
+  std::string listPath;
+  const bool listed =
+      !spanning.empty() &&
+      writeErasureList(env, root, listDosPath, spanning, &listPath);
+  const bool namesFirst = !spanning.empty() && !listed;
+
   std::string line;
   std::vector<Removal*> batch;
   batch.reserve(kBatchSize);
-  bool straddlers = false;
   for (size_t first = 0; first < plan.removals.size();) {
     batch.clear();
     size_t end = first;
@@ -193,59 +254,120 @@ bbs::Outcome applyRemovals(Console& console, bbs::RecordFile& users, Plan& plan,
     if (batch.empty()) continue;
     console.flush();
     const bbs::Outcome outcome = changeRecords(
-        users, batch, [&](Removal& removal, std::span<uint8_t> live) {
+        users, batch,
+        [&](Removal& removal, std::span<uint8_t> live, Change* change) {
           if (!rules.qualifies(live.data())) {
             removal.kept = true;
-            return bbs::RecordFile::Change{};
+            return;
           }
           if (!removal.erase) {
-            UserRecord wanted;
-            std::copy(live.begin(), live.end(), wanted.bytes.begin());
-            wanted.markDeleted();
-            return copyDifferences(live, wanted, 0, kUserRecordSize);
+            storeByte(live, UserRecord::kDeletedFlagOffset, 1, change);
+          } else if (!namesFirst) {
+            eraseInto(live, removal.record, ErasePart::kAll, change);
+          } else if (killSpansPages(removal.record)) {
+            eraseInto(live, removal.record, ErasePart::kName, change);
           }
-          const UserRecord wanted = erasedFrom(live);
-          if (nameStraddlesPage(removal.record)) {
-            straddlers = true;
-            return copyDifferences(live, wanted, 1, 2);
-          }
-          return copyDifferences(live, wanted, 0, 2);
         });
-    for (const Removal* removal : batch) {
-      if (!removal->kept) continue;
-      console.writeLine("  User #" + numberToText(removal->record) +
-                        " has called since; kept.");
-    }
+    showKept(console, batch);
     if (!outcome.ok()) return outcome;
   }
-  const bool anyErased =
-      killMode || std::any_of(plan.removals.begin(), plan.removals.end(),
-                              [](const Removal& r) { return r.erase; });
-  if (!anyErased) return bbs::Outcome();
-
-  std::vector<Removal*> erased;
+  std::vector<Removal*> rest;
   for (Removal& removal : plan.removals) {
-    if (removal.erase && !removal.kept) erased.push_back(&removal);
-  }
-  if (erased.empty()) return bbs::Outcome();
-  if (bbs::Outcome outcome = users.sync(); !outcome.ok()) return outcome;
-  if (straddlers) {
-    if (bbs::Outcome outcome = changeRecords(
-            users, erased,
-            [](Removal& removal, std::span<uint8_t> live) {
-              if (!nameStraddlesPage(removal.record) || removal.repair) {
-                return bbs::RecordFile::Change{};
-              }
-              return copyDifferences(live, erasedFrom(live), 0, 1);
-            });
-        !outcome.ok()) {
-      return outcome;
+    if (removal.repair || (namesFirst && removal.erase && !removal.kept)) {
+      rest.push_back(&removal);
     }
+  }
+  if (namesFirst) {
     if (bbs::Outcome outcome = users.sync(); !outcome.ok()) return outcome;
   }
-  return changeRecords(users, erased, [](Removal&, std::span<uint8_t> live) {
-    return copyDifferences(live, erasedFrom(live), 0, kUserRecordSize);
+  if (!rest.empty()) {
+    const bbs::Outcome outcome = changeRecords(
+        users, rest,
+        [&](Removal& removal, std::span<uint8_t> live, Change* change) {
+          if (removal.repair) {
+            UserRecord now;
+            std::copy(live.begin(), live.end(), now.bytes.begin());
+            if (now.deletedFlag() == 1 &&
+                now.killBegun(nameStraddlesPage(removal.record))) {
+              eraseInto(live, removal.record, ErasePart::kAll, change);
+            }
+            return;
+          }
+          if (!rules.qualifies(live.data())) {
+            removal.kept = true;
+            return;
+          }
+          eraseInto(live, removal.record,
+                    killSpansPages(removal.record) ? ErasePart::kRest
+                                                   : ErasePart::kAll,
+                    change);
+        });
+    showKept(console, rest);
+    if (!outcome.ok()) return outcome;
+  }
+  if (listed) {
+    // The list goes once what it guards is on disk.
+    if (bbs::Outcome outcome = users.sync(); !outcome.ok()) return outcome;
+    static_cast<void>(env.removeFile(listPath));
+  }
+  return bbs::Outcome();
+}
+
+// Finishes the erasures that a power cut left half stored, as the erasure
+// list at DOS path `dosPath` names them, then removes the list.
+bbs::Outcome finishCutErasures(bbs::Env& env, const bbs::DriveRoot& root,
+                               const std::string& dosPath,
+                               bbs::RecordFile& users) {
+  std::string hostPath;
+  std::unique_ptr<bbs::HostFile> file;
+  if (!bbs::resolveDosPath(env, root, dosPath, bbs::PathUse::kOpen, &hostPath)
+           .ok() ||
+      !env.openForReading(hostPath, &file).ok()) {
+    return bbs::Outcome();
+  }
+  std::string bytes(static_cast<size_t>(file->size()), '\0');
+  size_t got = 0;
+  if (bbs::Outcome outcome = file->readAt(
+          0, bytes.size(), reinterpret_cast<uint8_t*>(bytes.data()), &got);
+      !outcome.ok()) {
+    return outcome.at("read " + std::string(kErasureListFileName));
+  }
+  file.reset();
+  bytes.resize(got);
+  std::vector<ErasureEntry> entries = decodeErasureList(bytes);
+  const uint64_t count = users.recordCount();
+  std::erase_if(entries, [count](const ErasureEntry& entry) {
+    return entry.record == 0 || entry.record >= count;
   });
+  std::sort(entries.begin(), entries.end(),
+            [](const ErasureEntry& a, const ErasureEntry& b) {
+              return a.record < b.record;
+            });
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const ErasureEntry& a, const ErasureEntry& b) {
+                              return a.record == b.record;
+                            }),
+                entries.end());
+  std::vector<uint32_t> records;
+  records.reserve(entries.size());
+  for (const ErasureEntry& entry : entries) records.push_back(entry.record);
+  size_t next = 0;
+  if (bbs::Outcome outcome = users.update(
+          records,
+          [&](uint64_t, std::span<uint8_t> live, Change* change) {
+            const ErasureEntry& entry = entries[next++];
+            if (erasureCutShort(entry, live.data())) {
+              eraseInto(live, entry.record, ErasePart::kAll, change);
+            }
+          });
+      !outcome.ok()) {
+    return outcome;
+  }
+  if (users.written()) {
+    if (bbs::Outcome outcome = users.sync(); !outcome.ok()) return outcome;
+  }
+  static_cast<void>(env.removeFile(hostPath));
+  return bbs::Outcome();
 }
 
 // Why a file could not be put in place, in a few words.
@@ -397,11 +519,19 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
   // New content a killed run left beside the board's files goes first; a
   // preview touches nothing. With the lock held, no other run is writing
   // any.
+  const std::string listDosPath = status.dataDirectory() + kErasureListFileName;
   if (!preview) {
     bbs::removeLeftoverReplacements(
         env, root,
         {bbs::kStatusFileName, status.dataDirectory() + kNameIndexFileName,
-         status.bulletinDirectory() + "BULLET.ANS"});
+         listDosPath, status.bulletinDirectory() + "BULLET.ANS"});
+    // Erasures a power cut left half done are finished first.
+    if (bbs::Outcome outcome =
+            finishCutErasures(env, root, listDosPath, *users);
+        !outcome.ok()) {
+      return stopScan(*users, explainUserFileStop(*users, outcome));
+    }
+    users->seek(1);
   }
 
   const bbs::Date today = env.today();
@@ -430,6 +560,9 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
       removal.erase = killMode || user.killBegun(nameStraddlesPage(number));
       std::copy_n(user.bytes.begin(), removal.name.size(),
                   removal.name.begin());
+      if (removal.erase && killSpansPages(number)) {
+        removal.before = erasureEntryFor(number, user.bytes.data());
+      }
       plan.removals.push_back(removal);
       ++plan.listed;
     } else if (user.deletedFlag() == 0) {
@@ -466,8 +599,8 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
   if (plan.listed == 0) {
     if (!plan.removals.empty()) {
       // Only kills cut short to finish: the index is as it was.
-      if (bbs::Outcome outcome =
-              applyRemovals(console, *users, plan, rules, killMode);
+      if (bbs::Outcome outcome = applyRemovals(env, root, listDosPath, console,
+                                               *users, plan, rules);
           !outcome.ok()) {
         return stopScan(*users, explainUserFileStop(*users, outcome));
       }
@@ -508,14 +641,14 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
 
   // Everything the purge will put in place is made ready and checked
   // before USER.LST changes.
-  std::vector<IndexEntry> sorted = plan.active;
+  std::vector<IndexEntry>& sorted = plan.active;
   sortIndexEntries(sorted);
   IndexReplacement index(env, root, current);
   if (bbs::Outcome outcome = index.prepare(sorted); !outcome.ok()) {
     return stopScan(*users, outcome);
   }
   if (bbs::Outcome outcome =
-          applyRemovals(console, *users, plan, rules, killMode);
+          applyRemovals(env, root, listDosPath, console, *users, plan, rules);
       !outcome.ok()) {
     return stopScan(*users, explainUserFileStop(*users, outcome));
   }

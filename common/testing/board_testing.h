@@ -87,6 +87,9 @@ class FakeEnv : public Env {
                            std::string* reason) override {
     return Env::Default()->checkReplaceable(hostPath, reason);
   }
+  Outcome removeFile(const std::string& hostPath) override {
+    return Env::Default()->removeFile(hostPath);
+  }
   void removeLeftoverReplacements(const std::string& hostPath) override {
     Env::Default()->removeLeftoverReplacements(hostPath);
   }

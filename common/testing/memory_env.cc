@@ -9,11 +9,66 @@ namespace bbs::testing {
 
 namespace {
 
+// A map of a file in memory: the file's own bytes, seen at once by every
+// open of it; a file shortened meanwhile ends the access.
+class MemoryMap : public SharedFileMap {
+ public:
+  MemoryMap(std::shared_ptr<std::string> bytes, std::string path,
+            std::vector<std::string>* syncs,
+            const std::function<void(const std::string&)>* beforeStore)
+      : bytes_(std::move(bytes)),
+        path_(std::move(path)),
+        syncs_(syncs),
+        beforeStore_(beforeStore) {}
+
+  Outcome read(uint64_t offset, size_t length, uint8_t* out) override {
+    if (!holds(offset, length)) return Outcome::Stop(kReadPastEnd, "");
+    std::memcpy(out, bytes_->data() + offset, length);
+    return Outcome();
+  }
+  Outcome write(uint64_t offset, const uint8_t* bytes,
+                std::span<const ByteRange> ranges) override {
+    if (*beforeStore_) (*beforeStore_)(path_);
+    for (const ByteRange& range : ranges) {
+      if (range.begin >= range.end) continue;
+      if (!holds(offset + range.begin, range.end - range.begin)) {
+        return Outcome::Stop(kReadPastEnd, "");
+      }
+      std::memcpy(bytes_->data() + offset + range.begin, bytes + range.begin,
+                  range.end - range.begin);
+    }
+    return Outcome();
+  }
+  Outcome sync() override {
+    syncs_->push_back(path_);
+    return Outcome();
+  }
+
+ private:
+  bool holds(uint64_t offset, size_t length) const {
+    return offset <= bytes_->size() && length <= bytes_->size() - offset;
+  }
+
+  std::shared_ptr<std::string> bytes_;
+  std::string path_;
+  std::vector<std::string>* syncs_;
+  const std::function<void(const std::string&)>* beforeStore_;
+};
+
 class MemoryFile : public HostFile {
  public:
   MemoryFile(std::shared_ptr<std::string> bytes, std::string path,
-             std::vector<std::string>* syncs)
-      : bytes_(std::move(bytes)), path_(std::move(path)), syncs_(syncs) {}
+             std::vector<std::string>* syncs,
+             const std::function<void(const std::string&)>* beforeStore)
+      : bytes_(std::move(bytes)),
+        path_(std::move(path)),
+        syncs_(syncs),
+        beforeStore_(beforeStore) {}
+
+  Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
+    *map = std::make_unique<MemoryMap>(bytes_, path_, syncs_, beforeStore_);
+    return Outcome();
+  }
 
   Outcome readAt(uint64_t offset, size_t length, uint8_t* out,
                  size_t* got) override {
@@ -39,6 +94,7 @@ class MemoryFile : public HostFile {
   std::shared_ptr<std::string> bytes_;
   std::string path_;
   std::vector<std::string>* syncs_;
+  const std::function<void(const std::string&)>* beforeStore_;
 };
 
 class MemoryReplacement : public PendingReplacement {
@@ -133,11 +189,20 @@ void MemoryEnv::writeFile(const std::string& path, const std::string& bytes) {
   files_[path] = std::make_shared<std::string>(bytes);
 }
 
-void MemoryEnv::removeFile(const std::string& path) {
+void MemoryEnv::truncateFile(const std::string& path, size_t size) {
+  const auto found = files_.find(path);
+  if (found != files_.end() && found->second->size() > size) {
+    found->second->resize(size);
+  }
+}
+
+Outcome MemoryEnv::removeFile(const std::string& path) {
+  if (directories_.count(path) != 0) return Outcome::Stop(kAccessDenied, "");
   files_.erase(path);
   madeInOrder_.erase(
       std::remove(madeInOrder_.begin(), madeInOrder_.end(), path),
       madeInOrder_.end());
+  return Outcome();
 }
 
 const std::string* MemoryEnv::file(const std::string& path) const {
@@ -176,7 +241,8 @@ Outcome MemoryEnv::openExisting(const std::string& hostPath,
                              : kPathNotFound,
                          "");
   }
-  *file = std::make_unique<MemoryFile>(found->second, hostPath, &syncs);
+  *file = std::make_unique<MemoryFile>(found->second, hostPath, &syncs,
+                                       &beforeMappedStore);
   return Outcome();
 }
 

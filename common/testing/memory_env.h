@@ -5,6 +5,7 @@
 #ifndef BBSDATA_TESTING_MEMORY_ENV_H_
 #define BBSDATA_TESTING_MEMORY_ENV_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,7 +30,13 @@ class MemoryEnv : public Env {
   void writeFile(const std::string& path, const std::string& bytes);
   // The bytes of the file at `path`, or nothing.
   const std::string* file(const std::string& path) const;
-  void removeFile(const std::string& path);
+  // Shortens the file at `path` to `size` bytes, as another program would:
+  // files open on it see the shorter file at once.
+  void truncateFile(const std::string& path, size_t size);
+  // Called before every store through a shared map of a file, with the
+  // file's path: a test's chance to act as another program would at that
+  // moment.
+  std::function<void(const std::string& path)> beforeMappedStore;
 
   Date date{1993, 3, 7};
   std::vector<DriveSpace> drives;
@@ -53,6 +60,7 @@ class MemoryEnv : public Env {
       std::unique_ptr<PendingReplacement>* pending) override;
   Outcome checkReplaceable(const std::string& hostPath,
                            std::string* reason) override;
+  Outcome removeFile(const std::string& hostPath) override;
   void removeLeftoverReplacements(const std::string&) override {}
   // Locks as a host's are: any number shared or one exclusive per file.
   Outcome tryLock(const std::string& hostPath, LockMode mode,

@@ -1,0 +1,51 @@
+// The map every host file has when its host cannot map it: each range
+// stored is written with one call of exactly its bytes.
+#include <memory>
+
+#include "common/env.h"
+
+namespace bbs {
+
+namespace {
+
+class WrittenMap : public SharedFileMap {
+ public:
+  explicit WrittenMap(HostFile& file) : file_(file) {}
+
+  Outcome read(uint64_t offset, size_t length, uint8_t* out) override {
+    size_t got = 0;
+    if (Outcome outcome = file_.readAt(offset, length, out, &got);
+        !outcome.ok()) {
+      return outcome;
+    }
+    return got == length ? Outcome() : Outcome::Stop(kReadPastEnd, "");
+  }
+
+  Outcome write(uint64_t offset, const uint8_t* bytes,
+                std::span<const ByteRange> ranges) override {
+    for (const ByteRange& range : ranges) {
+      if (range.begin >= range.end) continue;
+      if (Outcome outcome =
+              file_.writeAt(offset + range.begin, bytes + range.begin,
+                            range.end - range.begin);
+          !outcome.ok()) {
+        return outcome;
+      }
+    }
+    return Outcome();
+  }
+
+  Outcome sync() override { return file_.sync(); }
+
+ private:
+  HostFile& file_;
+};
+
+}  // namespace
+
+Outcome HostFile::mapShared(std::unique_ptr<SharedFileMap>* map) {
+  *map = std::make_unique<WrittenMap>(*this);
+  return Outcome();
+}
+
+}  // namespace bbs
