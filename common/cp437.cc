@@ -50,7 +50,13 @@ void appendUtf8(std::string& out, char16_t point) {
 
 std::string cp437ToUtf8(std::string_view text, LineEnds lineEnds) {
   std::string out;
-  out.reserve(text.size());
+  appendCp437AsUtf8(out, text, lineEnds);
+  return out;
+}
+
+void appendCp437AsUtf8(std::string& out, std::string_view text,
+                       LineEnds lineEnds) {
+  out.reserve(out.size() + text.size());
   size_t plainStart = 0;  // printable ASCII passes through in runs
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<uint8_t>(text[i]);
@@ -69,7 +75,6 @@ std::string cp437ToUtf8(std::string_view text, LineEnds lineEnds) {
     }
   }
   out.append(text.substr(plainStart));
-  return out;
 }
 
 }  // namespace bbs

@@ -17,6 +17,9 @@ enum class LineEnds {
 // `text` converted from CP437 to UTF-8.
 std::string cp437ToUtf8(std::string_view text,
                         LineEnds lineEnds = LineEnds::kAsGlyphs);
+// Appends `text` converted from CP437 to UTF-8 to `out`.
+void appendCp437AsUtf8(std::string& out, std::string_view text,
+                       LineEnds lineEnds = LineEnds::kAsGlyphs);
 
 }  // namespace bbs
 

@@ -49,7 +49,17 @@ uint64_t RecordFile::recordCount() const {
 }
 
 Outcome RecordFile::read(std::span<uint8_t> record) {
-  if (record.size() != recordSize_ || position_ >= recordCount()) {
+  if (record.size() != recordSize_) {
+    return Outcome::Stop(kReadPastEnd, "read " + fileName_);
+  }
+  const uint8_t* bytes = nullptr;
+  if (Outcome outcome = readInPlace(&bytes); !outcome.ok()) return outcome;
+  std::memcpy(record.data(), bytes, recordSize_);
+  return Outcome();
+}
+
+Outcome RecordFile::readInPlace(const uint8_t** record) {
+  if (position_ >= recordCount()) {
     return Outcome::Stop(kReadPastEnd, "read " + fileName_);
   }
   const uint64_t offset = position_ * recordSize_;
@@ -74,8 +84,7 @@ Outcome RecordFile::read(std::span<uint8_t> record) {
         return Outcome::Stop(kReadPastEnd, "read " + fileName_);
       }
     }
-    std::memcpy(record.data(), window_.data() + (offset - windowOffset_),
-                recordSize_);
+    *record = window_.data() + (offset - windowOffset_);
   }
   ++position_;
   return Outcome();

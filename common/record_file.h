@@ -59,6 +59,9 @@ class RecordFile {
   // Reads the record at the current position into `record` (recordSize
   // bytes) and advances. Fails with 100 where no whole record remains.
   [[nodiscard]] Outcome read(std::span<uint8_t> record);
+  // As read(), but `*record` is set to the record's bytes where they lie in
+  // the read-ahead buffer, good until the next call on this file.
+  [[nodiscard]] Outcome readInPlace(const uint8_t** record);
 
   // Writes `record` (recordSize bytes) at the current position and
   // advances; writing at the end extends the file. Fails with 101.

@@ -23,11 +23,18 @@ void onBusError(int) {
   ::signal(SIGBUS, SIG_DFL);
 }
 
-// Copies `length` bytes, and says false instead when a page of the map
+// A copy between the map and the program's memory.
+struct Copy {
+  uint8_t* to;
+  const uint8_t* from;
+  size_t length;
+};
+
+// Makes `copies` in order, and says false instead when a page of the map
 // cannot be had: the file was shortened under it, or the disk refused the
 // page. memcpy is async-signal-safe and keeps no state, so leaving it by
 // the bus error's jump is sound.
-bool guardedCopy(void* to, const void* from, size_t length) {
+bool guardedCopies(const Copy* copies, size_t count) {
   sigjmp_buf jump;
   if (sigsetjmp(jump, 0) != 0) {
     guardedAccess = nullptr;
@@ -35,7 +42,9 @@ bool guardedCopy(void* to, const void* from, size_t length) {
   }
   guardedAccess = &jump;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  std::memcpy(to, from, length);
+  for (size_t i = 0; i < count; ++i) {
+    std::memcpy(copies[i].to, copies[i].from, copies[i].length);
+  }
   std::atomic_signal_fence(std::memory_order_seq_cst);
   guardedAccess = nullptr;
   return true;
@@ -56,23 +65,31 @@ class PosixSharedMap : public SharedFileMap {
 
   Outcome read(uint64_t offset, size_t length, uint8_t* out) override {
     if (!holds(offset, length)) return Outcome::Stop(kReadPastEnd, "");
-    if (!guardedCopy(out, bytes_ + offset, length)) return pageRefused();
+    const Copy copy{out, bytes_ + offset, length};
+    if (!guardedCopies(&copy, 1)) return pageRefused();
     return Outcome();
   }
 
   Outcome write(uint64_t offset, const uint8_t* bytes,
                 std::span<const ByteRange> ranges) override {
+    // A few at a time under one guard: the ranges of one record.
+    constexpr size_t kAtOnce = 32;
+    Copy copies[kAtOnce];
+    size_t count = 0;
     for (const ByteRange& range : ranges) {
       if (range.begin >= range.end) continue;
       const size_t length = range.end - range.begin;
       if (!holds(offset + range.begin, length)) {
         return Outcome::Stop(kReadPastEnd, "");
       }
-      if (!guardedCopy(bytes_ + offset + range.begin, bytes + range.begin,
-                       length)) {
-        return pageRefused();
+      copies[count++] = {bytes_ + offset + range.begin, bytes + range.begin,
+                         length};
+      if (count == kAtOnce) {
+        if (!guardedCopies(copies, count)) return pageRefused();
+        count = 0;
       }
     }
+    if (!guardedCopies(copies, count)) return pageRefused();
     return Outcome();
   }
 

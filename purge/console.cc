@@ -47,7 +47,9 @@ class AnsiConsole : public Console {
   }
 
   void write(std::string_view text) override {
-    env_.writeOutput(bbs::cp437ToUtf8(text));
+    shown_.clear();
+    bbs::appendCp437AsUtf8(shown_, text);
+    env_.writeOutput(shown_);
   }
 
   void endLine() override { env_.writeOutput("\n"); }
@@ -62,6 +64,7 @@ class AnsiConsole : public Console {
 
  private:
   bbs::Env& env_;
+  std::string shown_;  // the text last written, as shown
 };
 
 class PlainConsole : public Console {
@@ -73,7 +76,9 @@ class PlainConsole : public Console {
   void moveCursor(int, int) override {}
   void setColour(int) override {}
   void write(std::string_view text) override {
-    env_.writeOutput(bbs::cp437ToUtf8(text));
+    shown_.clear();
+    bbs::appendCp437AsUtf8(shown_, text);
+    env_.writeOutput(shown_);
   }
   void endLine() override { env_.writeOutput("\n"); }
   void pause(int) override {}
@@ -82,6 +87,7 @@ class PlainConsole : public Console {
 
  private:
   bbs::Env& env_;
+  std::string shown_;  // the text last written, as shown
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "common/coding.h"
 #include "common/record_file.h"
@@ -49,10 +50,18 @@ IndexEntry indexEntryFor(const uint8_t* nameField, int16_t userNumber) {
 }
 
 void sortIndexEntries(std::vector<IndexEntry>& entries) {
+  // The board's byte-by-byte order, as compareText() has it.
   std::sort(entries.begin(), entries.end(),
             [](const IndexEntry& a, const IndexEntry& b) {
-              const int order = bbs::compareText(a.name(), b.name());
-              return order != 0 ? order < 0 : a.userNumber() < b.userNumber();
+              const std::string_view first = a.name(), second = b.name();
+              const int order =
+                  std::memcmp(first.data(), second.data(),
+                              std::min(first.size(), second.size()));
+              if (order != 0) return order < 0;
+              if (first.size() != second.size()) {
+                return first.size() < second.size();
+              }
+              return a.userNumber() < b.userNumber();
             });
 }
 

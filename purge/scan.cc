@@ -98,6 +98,17 @@ bool nameStraddlesPage(uint32_t record) {
   return (uint64_t{record} * kUserRecordSize) % 4096 == 4095;
 }
 
+// Whether a kill of user `record`, whose bytes are `bytes`, has begun.
+bool killBegun(const uint8_t* bytes, uint32_t record) {
+  return UserRecord::killBegunIn(bytes, nameStraddlesPage(record));
+}
+
+// Whether `bytes` hold a record blanked whole, copied into `user` to see.
+bool blankedAlready(UserRecord& user, const uint8_t* bytes) {
+  std::copy_n(bytes, user.bytes.size(), user.bytes.begin());
+  return user.blanked();
+}
+
 // Removal lines go out in batches, each flushed before its records change.
 constexpr size_t kBatchSize = 512;
 
@@ -547,30 +558,30 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
   // The plan: one pass over USER.LST, nothing written.
   Plan plan;
   plan.active.reserve(static_cast<size_t>(count));
+  // Each record is decoded where it lies in the read-ahead buffer.
   UserRecord user;
   for (uint64_t j = 1; j < count; ++j) {
-    if (bbs::Outcome outcome = users->read(user.bytes); !outcome.ok()) {
+    const uint8_t* bytes = nullptr;
+    if (bbs::Outcome outcome = users->readInPlace(&bytes); !outcome.ok()) {
       return stopScan(*users, outcome);
     }
     const auto number = static_cast<uint32_t>(j);
-    if (rules.qualifies(user.bytes.data())) {
+    const uint8_t deleted = bytes[UserRecord::kDeletedFlagOffset];
+    if (rules.qualifies(bytes)) {
       Removal removal;
       removal.record = number;
-      removal.elapsed = rules.elapsed(user.bytes.data());
-      removal.erase = killMode || user.killBegun(nameStraddlesPage(number));
-      std::copy_n(user.bytes.begin(), removal.name.size(),
-                  removal.name.begin());
+      removal.elapsed = rules.elapsed(bytes);
+      removal.erase = killMode || killBegun(bytes, number);
+      std::copy_n(bytes, removal.name.size(), removal.name.begin());
       if (removal.erase && killSpansPages(number)) {
-        removal.before = erasureEntryFor(number, user.bytes.data());
+        removal.before = erasureEntryFor(number, bytes);
       }
       plan.removals.push_back(removal);
       ++plan.listed;
-    } else if (user.deletedFlag() == 0) {
-      plan.active.push_back(
-          indexEntryFor(user.bytes.data(), static_cast<int16_t>(j)));
-    } else if (user.deletedFlag() == 1 &&
-               user.killBegun(nameStraddlesPage(number)) && !user.blanked() &&
-               !preview) {
+    } else if (deleted == 0) {
+      plan.active.push_back(indexEntryFor(bytes, static_cast<int16_t>(j)));
+    } else if (deleted == 1 && killBegun(bytes, number) && !preview &&
+               !blankedAlready(user, bytes)) {
       Removal removal;
       removal.record = number;
       removal.erase = true;

@@ -53,7 +53,11 @@ struct UserRecord {
   // and only then the rest. Where a 4 KB page edge of the file splits the
   // name's length byte from its first character (`nameSplitByPage`), the
   // character is blanked first, and a name starting with a space is enough.
-  bool killBegun(bool nameSplitByPage = false) const;
+  bool killBegun(bool nameSplitByPage = false) const {
+    return killBegunIn(bytes.data(), nameSplitByPage);
+  }
+  // The same for the record whose bytes are at `record`.
+  static bool killBegunIn(const uint8_t* record, bool nameSplitByPage);
   // Whether every field a kill blanks holds what blankPersonalFields()
   // leaves there.
   bool blanked() const;
