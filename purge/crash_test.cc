@@ -1,17 +1,22 @@
 // Power cuts at every moment of a purge: the run is recorded on a host that
 // notes every change to the disk, the disk a cut would leave is built for
-// each moment (unflushed data lost, kept, or the last write torn at a 4 KB
-// edge), and the next purge must leave a whole board from each.
+// each moment (unflushed data lost, kept, the last write torn at a 4 KB
+// edge, or of the pages changed through a map and not flushed any one
+// alone or all but any one), and the next purge must leave a whole board
+// from each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/testing/board_files.h"
 #include "common/testing/fault_env.h"
+#include "purge/erasure_list.h"
 #include "purge/purge.h"
 #include "purge/testing/board_fixture.h"
 #include "purge/user_record.h"
@@ -29,8 +34,11 @@ constexpr int kUsers = 700;  // three update windows; user 555's name
 
 // Whether user `number` has been gone long enough for a 160-day purge.
 bool gone(int number) { return number % 3 == 0 || number == 555; }
+// Fewer of them, for trying many more cuts: among them users whose kill
+// spans two pages (23, 46, ...; 555's name is split by a page edge).
+bool fewGone(int number) { return number % 23 == 0 || number == 555; }
 
-std::vector<RawUser> boardUsers() {
+std::vector<RawUser> boardUsers(const std::function<bool(int)>& gone) {
   std::vector<RawUser> users;
   for (int number = 1; number <= kUsers; ++number) {
     RawUser user;
@@ -53,8 +61,10 @@ struct Board {
 
 class PowerCutTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    users_ = boardUsers();
+  void SetUp() override { makeBoard(gone); }
+
+  void makeBoard(const std::function<bool(int)>& isGone) {
+    users_ = boardUsers(isGone);
     original_.users = bbs::testing::rawUserFile(users_);
     original_.names = testing::rawNameIndex(testing::nameIndexOf(users_));
     int active = 0;
@@ -128,6 +138,25 @@ class PowerCutTest : public ::testing::Test {
     EXPECT_EQ(names, (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
   }
 
+  // Runs the next purge, plain and with -K, on `disk` and checks the board
+  // it leaves.
+  void expectNextRunsMend(const std::map<std::string, std::string>& disk,
+                          bool killed, const std::string& trace) {
+    const std::string& atCut =
+        disk.at(FaultEnv("/board").pathOf("DATA/USER.LST"));
+    for (const bool nextKills : {true, false}) {
+      SCOPED_TRACE(trace + (nextKills ? ", next -K" : ", next plain"));
+      FaultEnv next("/board");
+      ASSERT_EQ(purge(next, disk,
+                      nextKills ? std::vector<std::string>{"160", "-K"}
+                                : std::vector<std::string>{"160"}),
+                0)
+          << next.output;
+      expectWholeBoard(next, atCut, killed, nextKills);
+      if (HasFailure()) return;
+    }
+  }
+
   std::vector<RawUser> users_;
   Board original_;
 };
@@ -138,19 +167,22 @@ void expectReportLeadsEveryChange(FaultEnv& env,
                                   const std::string& originalUsers) {
   std::string file = originalUsers;
   std::string flushed;
-  for (const DiskEvent& event : env.events) {
-    if (event.kind == DiskEvent::kOutputFlush) flushed = event.bytes;
-    if (event.kind != DiskEvent::kWrite ||
-        event.path != env.pathOf("DATA/USER.LST")) {
-      continue;
-    }
-    for (size_t i = 0; i < event.bytes.size(); ++i) {
-      const size_t at = event.offset + i;
-      if (file[at] == event.bytes[i]) continue;
+  const auto check = [&](uint64_t offset, const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const size_t at = offset + i;
+      if (file[at] == bytes[i]) continue;
       const std::string listed = "  User #" + std::to_string(at / 893) + " (";
       EXPECT_NE(flushed.find(listed), std::string::npos)
           << "record " << at / 893 << " changed before it was listed";
-      file[at] = event.bytes[i];
+      file[at] = bytes[i];
+    }
+  };
+  for (const DiskEvent& event : env.events) {
+    if (event.kind == DiskEvent::kOutputFlush) flushed = event.bytes;
+    if (event.path != env.pathOf("DATA/USER.LST")) continue;
+    if (event.kind == DiskEvent::kWrite) check(event.offset, event.bytes);
+    if (event.kind == DiskEvent::kMapStore) {
+      for (const auto& [offset, bytes] : event.pieces) check(offset, bytes);
     }
   }
 }
@@ -208,6 +240,93 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
     std::printf("%s: %zu events, %zu crash states tried\n",
                 kill ? "160 -K" : "160", events.size(), states);
   }
+}
+
+// Changes reach USER.LST through a map, whose dirty pages may reach the
+// disk in any order before the flush: after every event of a -K run, with
+// the erasure list and with a folder that takes no new file (the names are
+// then blanked and flushed first), each changed page alone and all but
+// each one are tried as well.
+TEST_F(PowerCutTest, AnyPagesOfAKillMayReachTheDiskBeforeItsFlush) {
+  makeBoard(fewGone);
+  for (const bool listTaken : {true, false}) {
+    SCOPED_TRACE(listTaken ? "erasure list" : "names first");
+    FaultEnv recorded("/board");
+    if (!listTaken) {
+      recorded.foldersTakingNoNewFile.insert(recorded.pathOf("DATA"));
+    }
+    ASSERT_EQ(purge(recorded, filesOf(original_, recorded), {"160", "-K"}), 0)
+        << recorded.output;
+    expectWholeBoard(recorded, original_.users, true, true);
+    expectReportLeadsEveryChange(recorded, original_.users);
+    const std::vector<DiskEvent>& events = recorded.events;
+    const std::string userFile = recorded.pathOf("DATA/USER.LST");
+    const bool listWritten =
+        std::any_of(events.begin(), events.end(), [&](const DiskEvent& e) {
+          return e.kind == DiskEvent::kReplace &&
+                 e.path == recorded.pathOf("DATA/ERASING.LST");
+        });
+    EXPECT_EQ(listWritten, listTaken);
+    size_t states = 0;
+    for (size_t count = 0; count <= events.size(); ++count) {
+      const std::vector<uint64_t> pages =
+          bbs::testing::unflushedMappedPages(events, count, userFile);
+      std::vector<std::set<uint64_t>> subsets;
+      for (const uint64_t page : pages) {
+        subsets.push_back({page});
+        if (pages.size() > 2) {
+          std::set<uint64_t> others(pages.begin(), pages.end());
+          others.erase(page);
+          subsets.push_back(others);
+        }
+      }
+      for (const std::set<uint64_t>& kept : subsets) {
+        std::string trace = "cut after " + std::to_string(count) + " of " +
+                            std::to_string(events.size()) + " events, pages";
+        for (const uint64_t page : kept) trace += " " + std::to_string(page);
+        expectNextRunsMend(bbs::testing::diskAfterPowerCut(
+                               filesOf(original_, recorded), events, count,
+                               PowerCut::kSomePagesKept, 0, userFile, kept),
+                           true, trace);
+        ++states;
+        if (HasFailure()) return;
+      }
+    }
+    std::printf("160 -K, %s: %zu events, %zu page states tried\n",
+                listTaken ? "erasure list" : "names first", events.size(),
+                states);
+  }
+}
+
+// An erasure list left by a cut names users whose erasure is finished only
+// when the record shows the kill began and is still that caller's.
+TEST_F(PowerCutTest, AnErasureListFinishesOnlyErasuresItsUsersShow) {
+  // Users 3, 6 and 9 qualify; 3 was caught half erased (only the deleted
+  // flag reached the disk), 6 not at all, and 9 has called since (a new
+  // date, the flag set by hand).
+  std::string users = original_.users;
+  users[3 * 893 + 366] = 1;
+  users[9 * 893 + 366] = 1;
+  users.replace(9 * 893 + 129, 8, "03/06/93");
+  const auto entry = [&](int number) {
+    return erasureEntryFor(
+        static_cast<uint32_t>(number),
+        reinterpret_cast<const uint8_t*>(original_.users.data()) +
+            number * 893);
+  };
+  FaultEnv next("/board");
+  std::map<std::string, std::string> disk = filesOf(original_, next);
+  disk[next.pathOf("DATA/USER.LST")] = users;
+  disk[next.pathOf("DATA/ERASING.LST")] =
+      erasureListContent({entry(3), entry(6), entry(9)});
+  ASSERT_EQ(purge(next, disk, {"160"}), 0) << next.output;
+  const std::string after = *next.file(next.pathOf("DATA/USER.LST"));
+  EXPECT_TRUE(recordOf(after, 3).blanked());
+  UserRecord deleted = recordOf(original_.users, 6);
+  deleted.markDeleted();
+  EXPECT_TRUE(recordOf(after, 6).bytes == deleted.bytes);
+  EXPECT_EQ(recordOf(after, 9).name(), recordOf(original_.users, 9).name());
+  EXPECT_EQ(next.file(next.pathOf("DATA/ERASING.LST")), nullptr);
 }
 
 }  // namespace

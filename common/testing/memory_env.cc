@@ -255,6 +255,10 @@ Outcome MemoryEnv::prepareReplacement(
   if (directories_.count(hostParentDirectory(hostPath)) == 0) {
     return Outcome::Stop(kPathNotFound, "");
   }
+  if (files_.count(hostPath) == 0 &&
+      foldersTakingNoNewFile.count(hostParentDirectory(hostPath)) != 0) {
+    return Outcome::Stop(kAccessDenied, "");
+  }
   *pending = std::make_unique<MemoryReplacement>(
       &files_, &madeInOrder_, hostPath, std::string(contents));
   return Outcome();

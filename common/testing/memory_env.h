@@ -37,6 +37,9 @@ class MemoryEnv : public Env {
   // file's path: a test's chance to act as another program would at that
   // moment.
   std::function<void(const std::string& path)> beforeMappedStore;
+  // Folders in which no new file may be made (a full directory, a share
+  // that refuses it); files already there may still be replaced.
+  std::set<std::string> foldersTakingNoNewFile;
 
   Date date{1993, 3, 7};
   std::vector<DriveSpace> drives;
