@@ -329,5 +329,25 @@ TEST_F(PowerCutTest, AnErasureListFinishesOnlyErasuresItsUsersShow) {
   EXPECT_EQ(next.file(next.pathOf("DATA/ERASING.LST")), nullptr);
 }
 
+// Another program shortens USER.LST while the purge changes it: the run
+// stops with a line that says what was done, and nothing past the new end
+// is written. The next run finishes the purge of what is left.
+TEST_F(PowerCutTest, AUserFileShortenedDuringThePurgeEndsInAClearStop) {
+  FaultEnv env("/board");
+  int stores = 0;
+  env.beforeMappedStore = [&](const std::string& path) {
+    if (++stores == 5) env.truncateFile(path, 300 * 893);
+  };
+  const int status = purge(env, filesOf(original_, env), {"160", "-K"});
+  EXPECT_NE(status, 0);
+  EXPECT_NE(env.output.find("USER.LST has been purged only in part (it was "
+                            "shortened by another program); the next run "
+                            "finishes the purge."),
+            std::string::npos)
+      << env.output;
+  EXPECT_EQ(env.file(env.pathOf("DATA/USER.LST"))->size(), 300u * 893);
+  EXPECT_EQ(*env.file(env.pathOf("DATA/NAMES.LST")), original_.names);
+}
+
 }  // namespace
 }  // namespace purge
