@@ -56,6 +56,17 @@ std::string cp437ToUtf8(std::string_view text, LineEnds lineEnds) {
 
 void appendCp437AsUtf8(std::string& out, std::string_view text,
                        LineEnds lineEnds) {
+  // Most text is printable ASCII, which passes through whole; the test
+  // has no early exit, so that it runs many bytes at a time.
+  bool plain = true;
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    plain &= byte >= 0x20 && byte < 0x7F;
+  }
+  if (plain) {
+    out.append(text);
+    return;
+  }
   out.reserve(out.size() + text.size());
   size_t plainStart = 0;  // printable ASCII passes through in runs
   for (size_t i = 0; i < text.size(); ++i) {

@@ -151,7 +151,7 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
   changing_.resize(recordSize_);
   // The map's pages behind go back every so often, so that a pass over a
   // large file holds no more than this much of it in memory.
-  constexpr uint64_t kHeldBytes = 1024 * 1024;
+  constexpr uint64_t kHeldBytes = 256 * 1024;
   uint64_t heldFrom = indexes.empty() ? 0 : uint64_t{indexes[0]} * recordSize_;
   uint64_t heldTo = heldFrom;
   for (const uint32_t index : indexes) {

@@ -25,6 +25,13 @@ using bbs::numberToText;
 // when they are no number or a negative one.
 int32_t datePart(std::string_view text, int start) {
   const size_t from = static_cast<size_t>(start - 1);
+  // Two digits, as nearly every date has them.
+  if (from + 2 <= text.size()) {
+    const int tens = text[from] - '0', units = text[from + 1] - '0';
+    if (tens >= 0 && tens <= 9 && units >= 0 && units <= 9) {
+      return tens * 10 + units;
+    }
+  }
   const std::string_view part =
       from < text.size() ? text.substr(from, 2) : std::string_view();
   return std::max(bbs::textToNumber(part).value, 0);
