@@ -54,9 +54,17 @@ struct ByteRange {
 class SharedFileMap {
  public:
   virtual ~SharedFileMap() = default;
-  // Copies the `length` bytes at `offset` into `out`. Fails with 100 when
-  // the file no longer holds them all, 101 when the disk cannot give them.
-  virtual Outcome read(uint64_t offset, size_t length, uint8_t* out) = 0;
+  // Copies `ranges` (ascending) of the stretch of the file that starts at
+  // `offset` into the same places of `out`, which stands for that stretch;
+  // bytes of `out` between the ranges may get the file's bytes too. Fails with 100 when the file no longer holds them
+  // all, 101 when the disk cannot give them.
+  virtual Outcome read(uint64_t offset, std::span<const ByteRange> ranges,
+                       uint8_t* out) = 0;
+  // Copies the `length` bytes at `offset` into `out`.
+  Outcome read(uint64_t offset, size_t length, uint8_t* out) {
+    const ByteRange all{0, length};
+    return read(offset, std::span<const ByteRange>(&all, 1), out);
+  }
   // Stores `ranges` of `bytes` (a stretch that starts at `offset`) into the
   // file, range by range in the order listed; the bytes between them are
   // not touched. Fails as read() does, with nothing stored from the range

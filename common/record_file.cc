@@ -135,7 +135,8 @@ void RecordFile::Change::add(size_t begin, size_t end) {
 }
 
 Outcome RecordFile::update(std::span<const uint32_t> indexes,
-                           const ChangeRecord& change) {
+                           const ChangeRecord& change,
+                           std::span<const ByteRange> examined) {
   if (!file_ || access_ == Access::kRead) {
     return Outcome::Stop(kWriteFailed, "write " + fileName_);
   }
@@ -149,6 +150,8 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
     }
   }
   changing_.resize(recordSize_);
+  const ByteRange whole{0, recordSize_};
+  if (examined.empty()) examined = std::span<const ByteRange>(&whole, 1);
   // The map's pages behind go back every so often, so that a pass over a
   // large file holds no more than this much of it in memory.
   constexpr uint64_t kHeldBytes = 256 * 1024;
@@ -161,7 +164,7 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
       heldFrom = offset;
     }
     heldTo = offset + recordSize_;
-    if (Outcome outcome = map_->read(offset, recordSize_, changing_.data());
+    if (Outcome outcome = map_->read(offset, examined, changing_.data());
         !outcome.ok()) {
       return stop(outcome, "read");
     }

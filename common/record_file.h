@@ -85,11 +85,15 @@ class RecordFile {
   // it now: `change` is given a copy of each record to change and notes in
   // `*change` which bytes of it to store, and only those bytes are stored
   // into the file, through a shared map of it, so another program's write
-  // to other bytes of the record is never undone. A record the file no
-  // longer holds, because another program shortened it, is a stop 100 at
-  // "read" + the file's name; the records before it are changed.
+  // to other bytes of the record is never undone. When `examined` lists
+  // ranges of a record, only they are read from the file and the rest of
+  // the copy means nothing; `change` must look at no other byte. A record
+  // the file no longer holds, because another program shortened it, is a
+  // stop 100 at "read" + the file's name; the records before it are
+  // changed.
   [[nodiscard]] Outcome update(std::span<const uint32_t> indexes,
-                               const ChangeRecord& change);
+                               const ChangeRecord& change,
+                               std::span<const ByteRange> examined = {});
 
   // Whether any record was written or changed since the file was opened.
   bool written() const { return written_; }

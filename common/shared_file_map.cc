@@ -12,13 +12,19 @@ class WrittenMap : public SharedFileMap {
  public:
   explicit WrittenMap(HostFile& file) : file_(file) {}
 
-  Outcome read(uint64_t offset, size_t length, uint8_t* out) override {
+  Outcome read(uint64_t offset, std::span<const ByteRange> ranges,
+               uint8_t* out) override {
+    if (ranges.empty()) return Outcome();
+    // One read from the first range to the last.
+    const size_t begin = ranges.front().begin, end = ranges.back().end;
+    if (begin >= end) return Outcome();
     size_t got = 0;
-    if (Outcome outcome = file_.readAt(offset, length, out, &got);
+    if (Outcome outcome =
+            file_.readAt(offset + begin, end - begin, out + begin, &got);
         !outcome.ok()) {
       return outcome;
     }
-    return got == length ? Outcome() : Outcome::Stop(kReadPastEnd, "");
+    return got == end - begin ? Outcome() : Outcome::Stop(kReadPastEnd, "");
   }
 
   Outcome write(uint64_t offset, const uint8_t* bytes,

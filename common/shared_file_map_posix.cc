@@ -63,17 +63,29 @@ class PosixSharedMap : public SharedFileMap {
     ::sigaction(SIGBUS, &previous_, nullptr);
   }
 
-  Outcome read(uint64_t offset, size_t length, uint8_t* out) override {
-    if (!holds(offset, length)) return Outcome::Stop(kReadPastEnd, "");
-    const Copy copy{out, bytes_ + offset, length};
-    if (!guardedCopies(&copy, 1)) return pageRefused();
+  Outcome read(uint64_t offset, std::span<const ByteRange> ranges,
+               uint8_t* out) override {
+    Copy copies[kAtOnce];
+    size_t count = 0;
+    for (const ByteRange& range : ranges) {
+      if (range.begin >= range.end) continue;
+      const size_t length = range.end - range.begin;
+      if (!holds(offset + range.begin, length)) {
+        return Outcome::Stop(kReadPastEnd, "");
+      }
+      copies[count++] = {out + range.begin, bytes_ + offset + range.begin,
+                         length};
+      if (count == kAtOnce) {
+        if (!guardedCopies(copies, count)) return pageRefused();
+        count = 0;
+      }
+    }
+    if (!guardedCopies(copies, count)) return pageRefused();
     return Outcome();
   }
 
   Outcome write(uint64_t offset, const uint8_t* bytes,
                 std::span<const ByteRange> ranges) override {
-    // A few at a time under one guard: the ranges of one record.
-    constexpr size_t kAtOnce = 32;
     Copy copies[kAtOnce];
     size_t count = 0;
     for (const ByteRange& range : ranges) {
@@ -114,6 +126,9 @@ class PosixSharedMap : public SharedFileMap {
   }
 
  private:
+  // Copies made under one guard: the ranges of a record.
+  static constexpr size_t kAtOnce = 32;
+
   bool holds(uint64_t offset, size_t length) const {
     return offset <= length_ && length <= length_ - offset;
   }

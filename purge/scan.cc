@@ -142,6 +142,14 @@ void showRebuildStep(Console& console, const char* text) {
 
 using Change = bbs::RecordFile::Change;
 
+// The bytes of a user record that a removal looks at: each text's length
+// and first character, the last-on date, the deleted flag, the exemption
+// byte and the personal bytes. Only they are read back before a change.
+constexpr bbs::ByteRange kExamined[] = {
+    {0, 2},     {37, 39},   {74, 76},   {95, 97},   {108, 110}, {128, 137},
+    {139, 141}, {170, 172}, {201, 203}, {212, 214}, {243, 245}, {284, 286},
+    {325, 327}, {366, 367}, {378, 379}, {778, 780}};
+
 // Notes byte `offset` of `live` becoming `value`, unless it is already.
 void storeByte(std::span<uint8_t> live, size_t offset, uint8_t value,
                Change* change) {
@@ -192,10 +200,12 @@ bbs::Outcome changeRecords(
   records.reserve(removals.size());
   for (const Removal* removal : removals) records.push_back(removal->record);
   size_t next = 0;
-  return users.update(records,
-                      [&](uint64_t, std::span<uint8_t> bytes, Change* changed) {
-                        change(*removals[next++], bytes, changed);
-                      });
+  return users.update(
+      records,
+      [&](uint64_t, std::span<uint8_t> bytes, Change* changed) {
+        change(*removals[next++], bytes, changed);
+      },
+      kExamined);
 }
 
 void showKept(Console& console, const std::vector<Removal*>& removals) {
@@ -377,7 +387,8 @@ bbs::Outcome finishCutErasures(bbs::Env& env, const bbs::DriveRoot& root,
             if (erasureCutShort(entry, live.data())) {
               eraseInto(live, entry.record, ErasePart::kAll, change);
             }
-          });
+          },
+          kExamined);
       !outcome.ok()) {
     return outcome;
   }

@@ -14,8 +14,9 @@ class NotedMap : public SharedFileMap {
            std::vector<DiskEvent>* events)
       : map_(std::move(map)), path_(std::move(path)), events_(events) {}
 
-  Outcome read(uint64_t offset, size_t length, uint8_t* out) override {
-    return map_->read(offset, length, out);
+  Outcome read(uint64_t offset, std::span<const ByteRange> ranges,
+               uint8_t* out) override {
+    return map_->read(offset, ranges, out);
   }
   Outcome write(uint64_t offset, const uint8_t* bytes,
                 std::span<const ByteRange> ranges) override {

@@ -21,9 +21,16 @@ class MemoryMap : public SharedFileMap {
         syncs_(syncs),
         beforeStore_(beforeStore) {}
 
-  Outcome read(uint64_t offset, size_t length, uint8_t* out) override {
-    if (!holds(offset, length)) return Outcome::Stop(kReadPastEnd, "");
-    std::memcpy(out, bytes_->data() + offset, length);
+  Outcome read(uint64_t offset, std::span<const ByteRange> ranges,
+               uint8_t* out) override {
+    for (const ByteRange& range : ranges) {
+      if (range.begin >= range.end) continue;
+      if (!holds(offset + range.begin, range.end - range.begin)) {
+        return Outcome::Stop(kReadPastEnd, "");
+      }
+      std::memcpy(out + range.begin, bytes_->data() + offset + range.begin,
+                  range.end - range.begin);
+    }
     return Outcome();
   }
   Outcome write(uint64_t offset, const uint8_t* bytes,
