@@ -56,8 +56,9 @@ class SharedFileMap {
   virtual ~SharedFileMap() = default;
   // Copies `ranges` (ascending) of the stretch of the file that starts at
   // `offset` into the same places of `out`, which stands for that stretch;
-  // bytes of `out` between the ranges may get the file's bytes too. Fails with 100 when the file no longer holds them
-  // all, 101 when the disk cannot give them.
+  // bytes of `out` between the ranges may get the file's bytes too. Fails with
+  // 100 when the file no longer holds them all, 101 when the disk cannot give
+  // them.
   virtual Outcome read(uint64_t offset, std::span<const ByteRange> ranges,
                        uint8_t* out) = 0;
   // Copies the `length` bytes at `offset` into `out`.

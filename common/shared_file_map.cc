@@ -1,5 +1,6 @@
 // The map every host file has when its host cannot map it: each range
 // stored is written with one call of exactly its bytes.
+#include <algorithm>
 #include <memory>
 
 #include "common/env.h"
@@ -29,6 +30,20 @@ class WrittenMap : public SharedFileMap {
 
   Outcome write(uint64_t offset, const uint8_t* bytes,
                 std::span<const ByteRange> ranges) override {
+    // A file shortened by another program is not lengthened again: the
+    // last byte to be stored must still be there.
+    size_t end = 0;
+    for (const ByteRange& range : ranges) {
+      if (range.begin < range.end) end = std::max(end, range.end);
+    }
+    if (end == 0) return Outcome();
+    uint8_t last = 0;
+    size_t got = 0;
+    if (Outcome outcome = file_.readAt(offset + end - 1, 1, &last, &got);
+        !outcome.ok()) {
+      return outcome;
+    }
+    if (got != 1) return Outcome::Stop(kReadPastEnd, "");
     for (const ByteRange& range : ranges) {
       if (range.begin >= range.end) continue;
       if (Outcome outcome =

@@ -89,7 +89,7 @@ TEST(SharedFileMapTest, AFileShortenedUnderTheMapEndsTheAccessNotTheRun) {
 }
 
 // The map a host without one gives: exactly the bytes of each range go to
-// the file, and a range past its end is refused.
+// the file, and a range past its end is refused, not written.
 TEST(SharedFileMapTest, WithoutAMapEachRangeIsWrittenAsItIs) {
   testing::MemoryEnv env("/board");
   env.writeFile("/board/USER.LST", std::string(100, 'a'));
@@ -103,6 +103,10 @@ TEST(SharedFileMapTest, WithoutAMapEachRangeIsWrittenAsItIs) {
           .ok());
   uint8_t seen[4] = {};
   EXPECT_EQ(map->read(98, sizeof seen, seen).errorNumber(), kReadPastEnd);
+  const ByteRange late[] = {{99, 101}};
+  EXPECT_EQ(map->write(0, reinterpret_cast<const uint8_t*>(bytes.data()), late)
+                .errorNumber(),
+            kReadPastEnd);
   ASSERT_TRUE(map->sync().ok());
   std::string expected(100, 'a');
   expected[0] = expected[50] = expected[51] = 'x';
