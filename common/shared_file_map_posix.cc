@@ -65,44 +65,12 @@ class PosixSharedMap : public SharedFileMap {
 
   Outcome read(uint64_t offset, std::span<const ByteRange> ranges,
                uint8_t* out) override {
-    Copy copies[kAtOnce];
-    size_t count = 0;
-    for (const ByteRange& range : ranges) {
-      if (range.begin >= range.end) continue;
-      const size_t length = range.end - range.begin;
-      if (!holds(offset + range.begin, length)) {
-        return Outcome::Stop(kReadPastEnd, "");
-      }
-      copies[count++] = {out + range.begin, bytes_ + offset + range.begin,
-                         length};
-      if (count == kAtOnce) {
-        if (!guardedCopies(copies, count)) return pageRefused();
-        count = 0;
-      }
-    }
-    if (!guardedCopies(copies, count)) return pageRefused();
-    return Outcome();
+    return copyRanges(offset, ranges, out, bytes_ + offset);
   }
 
   Outcome write(uint64_t offset, const uint8_t* bytes,
                 std::span<const ByteRange> ranges) override {
-    Copy copies[kAtOnce];
-    size_t count = 0;
-    for (const ByteRange& range : ranges) {
-      if (range.begin >= range.end) continue;
-      const size_t length = range.end - range.begin;
-      if (!holds(offset + range.begin, length)) {
-        return Outcome::Stop(kReadPastEnd, "");
-      }
-      copies[count++] = {bytes_ + offset + range.begin, bytes + range.begin,
-                         length};
-      if (count == kAtOnce) {
-        if (!guardedCopies(copies, count)) return pageRefused();
-        count = 0;
-      }
-    }
-    if (!guardedCopies(copies, count)) return pageRefused();
-    return Outcome();
+    return copyRanges(offset, ranges, bytes_ + offset, bytes);
   }
 
   void release(uint64_t offset, size_t length) override {
@@ -128,6 +96,28 @@ class PosixSharedMap : public SharedFileMap {
  private:
   // Copies made under one guard: the ranges of a record.
   static constexpr size_t kAtOnce = 32;
+
+  // Copies `ranges` of the stretch at `offset` from `from` to `to` (one of
+  // them the map's bytes there), a few at a time under one guard.
+  Outcome copyRanges(uint64_t offset, std::span<const ByteRange> ranges,
+                     uint8_t* to, const uint8_t* from) {
+    Copy copies[kAtOnce];
+    size_t count = 0;
+    for (const ByteRange& range : ranges) {
+      if (range.begin >= range.end) continue;
+      const size_t length = range.end - range.begin;
+      if (!holds(offset + range.begin, length)) {
+        return Outcome::Stop(kReadPastEnd, "");
+      }
+      copies[count++] = {to + range.begin, from + range.begin, length};
+      if (count == kAtOnce) {
+        if (!guardedCopies(copies, count)) return pageRefused();
+        count = 0;
+      }
+    }
+    if (!guardedCopies(copies, count)) return pageRefused();
+    return Outcome();
+  }
 
   bool holds(uint64_t offset, size_t length) const {
     return offset <= length_ && length <= length_ - offset;

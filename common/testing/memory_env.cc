@@ -11,15 +11,22 @@ namespace {
 
 // A map of a file in memory: the file's own bytes, seen at once by every
 // open of it; a file shortened meanwhile ends the access.
+// What a file open in memory refers to: its bytes, its path, and the
+// host's record of flushes and hook before stores.
+struct OpenMemoryFile {
+  std::shared_ptr<std::string> bytes;
+  std::string path;
+  std::vector<std::string>* syncs;
+  const std::function<void(const std::string&)>* beforeStore;
+};
+
 class MemoryMap : public SharedFileMap {
  public:
-  MemoryMap(std::shared_ptr<std::string> bytes, std::string path,
-            std::vector<std::string>* syncs,
-            const std::function<void(const std::string&)>* beforeStore)
-      : bytes_(std::move(bytes)),
-        path_(std::move(path)),
-        syncs_(syncs),
-        beforeStore_(beforeStore) {}
+  explicit MemoryMap(const OpenMemoryFile& file)
+      : bytes_(file.bytes),
+        path_(file.path),
+        syncs_(file.syncs),
+        beforeStore_(file.beforeStore) {}
 
   Outcome read(uint64_t offset, std::span<const ByteRange> ranges,
                uint8_t* out) override {
@@ -64,16 +71,14 @@ class MemoryMap : public SharedFileMap {
 
 class MemoryFile : public HostFile {
  public:
-  MemoryFile(std::shared_ptr<std::string> bytes, std::string path,
-             std::vector<std::string>* syncs,
-             const std::function<void(const std::string&)>* beforeStore)
-      : bytes_(std::move(bytes)),
-        path_(std::move(path)),
-        syncs_(syncs),
-        beforeStore_(beforeStore) {}
+  explicit MemoryFile(OpenMemoryFile file)
+      : file_(std::move(file)),
+        bytes_(file_.bytes),
+        path_(file_.path),
+        syncs_(file_.syncs) {}
 
   Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
-    *map = std::make_unique<MemoryMap>(bytes_, path_, syncs_, beforeStore_);
+    *map = std::make_unique<MemoryMap>(file_);
     return Outcome();
   }
 
@@ -98,10 +103,10 @@ class MemoryFile : public HostFile {
   }
 
  private:
+  OpenMemoryFile file_;
   std::shared_ptr<std::string> bytes_;
   std::string path_;
   std::vector<std::string>* syncs_;
-  const std::function<void(const std::string&)>* beforeStore_;
 };
 
 class MemoryReplacement : public PendingReplacement {
@@ -248,8 +253,8 @@ Outcome MemoryEnv::openExisting(const std::string& hostPath,
                              : kPathNotFound,
                          "");
   }
-  *file = std::make_unique<MemoryFile>(found->second, hostPath, &syncs,
-                                       &beforeMappedStore);
+  *file = std::make_unique<MemoryFile>(
+      OpenMemoryFile{found->second, hostPath, &syncs, &beforeMappedStore});
   return Outcome();
 }
 
