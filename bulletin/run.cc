@@ -7,6 +7,7 @@
 #include "bulletin/report.h"
 #include "bulletin/text_shaping.h"
 #include "bulletin/twin_writer.h"
+#include "common/board_drives.h"
 #include "common/dos_path.h"
 #include "common/replacement.h"
 #include "common/status_record.h"
@@ -55,8 +56,8 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
   }
 
   std::string statusPath;
-  if (!bbs::resolveDosPath(env, bbs::kStatusFileName, bbs::PathUse::kOpen,
-                           &statusPath)
+  if (!bbs::resolveDosPath(env, bbs::DriveRoot{}, bbs::kStatusFileName,
+                           bbs::PathUse::kOpen, &statusPath)
            .ok()) {
     return halt(env, "STATUS.DAT not found", kNoStatusFile);
   }
@@ -68,9 +69,16 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
   }
   const std::string directory = stripMarkers(status.bulletinDirectory());
   const std::string title = stripMarkers(status.systemTitle());
-  // The emulator's drive, found from where the board's data directory lies,
-  // so that a bulletin directory on it names this board's own folder.
-  const bbs::DriveRoot root = bbs::findDriveRoot(env, status.dataDirectory());
+  // The emulator's drives, from its configuration or else from where the
+  // board's directories lie, so that the bulletin directory names this
+  // board's own folder. A run that succeeds prints nothing, as a nightly
+  // event expects; which file gave the drives is said when a stop needs it.
+  bbs::DriveRoot root;
+  if (bbs::Outcome outcome =
+          bbs::findBoardDrives(env, status.dataDirectory(), directory, &root);
+      !outcome.ok()) {
+    return stop(env, outcome.at("create BULLET" + number + ".ANS"));
+  }
 
   std::vector<bbs::FileReplacement> copies;
   TwinWriter writer;
@@ -79,7 +87,11 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
     std::string hostPath;
     const bbs::Outcome outcome = bbs::resolveDosPath(
         env, root, directory + fileName, bbs::PathUse::kCreate, &hostPath);
-    if (!outcome.ok()) return stop(env, outcome.at("create " + fileName));
+    if (!outcome.ok()) {
+      return stop(
+          env,
+          explainedDrive(root, directory, outcome).at("create " + fileName));
+    }
     copies.push_back({hostPath, "", fileName});
   }
   // New content a killed run left beside the board's files goes first.
@@ -88,7 +100,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
       {bbs::kStatusFileName, status.dataDirectory() + "NAMES.LST",
        directory + "BULLET" + number + ".ANS",
        directory + "BULLET" + number + ".MSG"});
-  writeReport(writer, title, env);
+  writeReport(writer, title, surveyDrives(env, root));
   copies[0].contents = writer.ansiCopy();
   copies[1].contents = writer.plainCopy();
   if (bbs::Outcome outcome = bbs::replaceFilesInOrder(env, copies);

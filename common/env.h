@@ -1,9 +1,9 @@
 // Env: every operating-system service the two programs use, behind one small
 // interface: today's date, the current directory and its entries, opening a
 // board file for reading and writing in place, replacing a whole file
-// atomically, the space on each drive, and standard output. One file per host
-// platform implements it; tests substitute fakes (a fixed date, a list of
-// drives, a failing disk).
+// atomically, the space on each drive, the environment, and standard output.
+// One file per host platform implements it; tests substitute fakes (a fixed
+// date, a list of drives, a failing disk).
 #ifndef BBSDATA_ENV_H_
 #define BBSDATA_ENV_H_
 
@@ -29,6 +29,9 @@ struct Date {
 struct DriveSpace {
   uint64_t size = 0;
   uint64_t free = 0;
+  // The drive's own letter where the host letters its drives (Windows) and
+  // one may be left out; 0 where the drives are lettered in turn from C:.
+  char letter = 0;
 };
 
 // DOS drive numbers of the drives the bulletin surveys: 1 = A:, so C: is 3
@@ -139,6 +142,19 @@ class Env {
   // of the current directory, up to kDriveZ), or nothing when there is no
   // such drive.
   virtual std::optional<DriveSpace> driveSpace(int driveNumber) = 0;
+
+  // Size and free bytes of the file system that holds folder `hostPath`,
+  // or nothing when it cannot be asked.
+  virtual std::optional<DriveSpace> folderSpace(
+      const std::string& hostPath) = 0;
+
+  // `hostPath` as an absolute path with every symbolic link resolved, or
+  // empty when it does not exist.
+  virtual std::string realPath(const std::string& hostPath) = 0;
+
+  // The value of environment variable `name`; nothing when it is not set.
+  virtual std::optional<std::string> environmentVariable(
+      const std::string& name) = 0;
 
   // Whether standard output is a terminal rather than a file or pipe.
   virtual bool outputIsTerminal() = 0;

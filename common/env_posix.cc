@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -577,6 +578,28 @@ class PosixEnv : public Env {
       return std::nullopt;
     }
     return (*drives_)[static_cast<size_t>(index)];
+  }
+
+  std::optional<DriveSpace> folderSpace(const std::string& hostPath) override {
+    struct statvfs info {};
+    if (::statvfs(hostPath.c_str(), &info) != 0) return std::nullopt;
+    return spaceFromCounts(info.f_blocks, info.f_bavail, info.f_frsize,
+                           info.f_bsize);
+  }
+
+  std::string realPath(const std::string& hostPath) override {
+    char* resolved = ::realpath(hostPath.c_str(), nullptr);
+    if (resolved == nullptr) return "";
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+  }
+
+  std::optional<std::string> environmentVariable(
+      const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
   }
 
   bool outputIsTerminal() override { return ::isatty(STDOUT_FILENO) == 1; }

@@ -633,6 +633,16 @@ class WindowsEnv : public Env {
               return std::nullopt;
             }
             return DriveSpace{total.QuadPart, available.QuadPart};
+          },
+          [](int drive) -> std::optional<std::string> {
+            const std::wstring root = {static_cast<wchar_t>(L'A' + drive - 1),
+                                       L':', L'\\'};
+            DWORD serial = 0;
+            if (!::GetVolumeInformationW(root.c_str(), nullptr, 0, &serial,
+                                         nullptr, nullptr, nullptr, 0)) {
+              return std::nullopt;
+            }
+            return std::to_string(serial);
           });
       ::SetErrorMode(oldErrorMode);
     }
@@ -641,6 +651,50 @@ class WindowsEnv : public Env {
       return std::nullopt;
     }
     return (*drives_)[static_cast<size_t>(index)];
+  }
+
+  std::optional<DriveSpace> folderSpace(const std::string& hostPath) override {
+    std::wstring folder = toUtf16(hostPath);
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
+      folder += L'\\';
+    }
+    const UINT oldErrorMode = ::SetErrorMode(SEM_FAILCRITICALERRORS);
+    ULARGE_INTEGER available{}, total{}, totalFree{};
+    const bool asked = ::GetDiskFreeSpaceExW(folder.c_str(), &available, &total,
+                                             &totalFree) != 0;
+    ::SetErrorMode(oldErrorMode);
+    if (!asked) return std::nullopt;
+    return DriveSpace{total.QuadPart, available.QuadPart};
+  }
+
+  std::string realPath(const std::string& hostPath) override {
+    const std::wstring path = toUtf16(hostPath);
+    const HANDLE entry = ::CreateFileW(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return "";
+    std::wstring finalPath = finalPathOf(entry, path);
+    ::CloseHandle(entry);
+    // "\\?\C:\..." and "\\?\UNC\server\..." as paths are written.
+    if (finalPath.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+      finalPath = L"\\" + finalPath.substr(7);
+    } else if (finalPath.rfind(L"\\\\?\\", 0) == 0) {
+      finalPath = finalPath.substr(4);
+    }
+    return toUtf8(finalPath);
+  }
+
+  std::optional<std::string> environmentVariable(
+      const std::string& name) override {
+    const std::wstring wideName = toUtf16(name);
+    const DWORD length =
+        ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (length == 0) return std::nullopt;
+    std::wstring value(length, L'\0');
+    const DWORD written =
+        ::GetEnvironmentVariableW(wideName.c_str(), value.data(), length);
+    value.resize(written);
+    return toUtf8(value);
   }
 
   // A console that cannot take escape sequences (an old Windows) gets the

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/board_drives.h"
 #include "common/dos_path.h"
 #include "common/record_file.h"
 #include "common/status_record.h"
@@ -87,9 +88,24 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     console.endLine();
   }
   int exitStatus = 0;
-  // The emulator's drive, found once from where the data directory lies, so
-  // that every path on it names this board's own files.
-  const bbs::DriveRoot root = bbs::findDriveRoot(env, status.dataDirectory());
+  // The emulator's drives, found once, from its configuration or else from
+  // where the board's directories lie, so that every stored path names
+  // this board's own files.
+  bbs::DriveRoot root;
+  if (bbs::Outcome outcome = bbs::findBoardDrives(
+          env, status.dataDirectory(), status.bulletinDirectory(), &root);
+      !outcome.ok()) {
+    return stop(console, outcome.at("open USER.LST"));
+  }
+  if (!root.mapFile.empty()) {
+    console.writeLine(" Drives as mounted in " + root.mapFile);
+    console.endLine();
+  }
+  if (const std::string note =
+          bbs::unplacedDriveNote(root, status.dataDirectory());
+      !note.empty()) {
+    console.writeLine(note);
+  }
   const bbs::Outcome outcome =
       runScan(env, console, status, root, threshold, mode, &exitStatus);
   if (!outcome.ok()) return stop(console, outcome);

@@ -193,6 +193,13 @@ Outcome FakeEnv::prepareReplacement(
   return Env::Default()->prepareReplacement(hostPath, contents, pending);
 }
 
+std::optional<std::string> FakeEnv::environmentVariable(
+    const std::string& name) {
+  const auto found = environment.find(name);
+  if (found == environment.end()) return std::nullopt;
+  return found->second;
+}
+
 std::optional<DriveSpace> FakeEnv::driveSpace(int driveNumber) {
   const int index = driveNumber - 3;
   if (index < 0 || index >= static_cast<int>(drives.size())) {

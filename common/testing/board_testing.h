@@ -90,6 +90,16 @@ class FakeEnv : public Env {
     Env::Default()->removeLeftoverReplacements(hostPath);
   }
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
+  std::optional<DriveSpace> folderSpace(const std::string& hostPath) override {
+    return Env::Default()->folderSpace(hostPath);
+  }
+  std::string realPath(const std::string& hostPath) override {
+    return Env::Default()->realPath(hostPath);
+  }
+  // Only the variables of `environment` are set.
+  std::optional<std::string> environmentVariable(
+      const std::string& name) override;
+  std::map<std::string, std::string> environment;
   bool outputIsTerminal() override { return terminal; }
   void writeOutput(std::string_view text) override { output += text; }
   void flushOutput() override {}

@@ -55,6 +55,20 @@ class MemoryEnv : public Env {
                            std::string* reason) override;
   void removeLeftoverReplacements(const std::string&) override {}
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
+  // Every folder is on the first of `drives`.
+  std::optional<DriveSpace> folderSpace(const std::string& hostPath) override;
+  // Memory holds no links.
+  std::string realPath(const std::string& hostPath) override {
+    return entryKind(hostPath) == EntryKind::kNone ? "" : hostPath;
+  }
+  // Only the variables of `environment` are set.
+  std::optional<std::string> environmentVariable(
+      const std::string& name) override {
+    const auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  }
+  std::map<std::string, std::string> environment;
   bool outputIsTerminal() override { return terminal; }
   void writeOutput(std::string_view bytes) override { output += bytes; }
   void flushOutput() override {}
