@@ -176,7 +176,7 @@ std::vector<MountedDrive> mountDrives(Env& env,
     const EntryKind kind = env.entryKind(path);
     if (command.image) {
       if (kind == EntryKind::kNone || kind == EntryKind::kDirectory) continue;
-      drives.push_back(MountedDrive{command.letter, "", true});
+      drives.push_back(MountedDrive{command.letter, "", command.readOnly});
     } else {
       if (kind != EntryKind::kDirectory) continue;
       drives.push_back(MountedDrive{command.letter, path, command.readOnly});
@@ -201,7 +201,15 @@ std::vector<std::string> filesNamedLike(Env& env, const std::string& folder,
       names.push_back(name);
     }
   }
-  std::sort(names.rbegin(), names.rend());
+  // By name without the suffix, highest first: dosbox-0.74-3 before
+  // dosbox-0.74.
+  const auto stem = [&suffix](const std::string& name) {
+    return name.substr(0, name.size() - suffix.size());
+  };
+  std::sort(names.begin(), names.end(),
+            [&stem](const std::string& a, const std::string& b) {
+              return stem(a) > stem(b);
+            });
   std::vector<std::string> files;
   for (const std::string& name : names) {
     files.push_back(joinHostPath(folder, name));
