@@ -143,10 +143,11 @@ std::string unplacedDriveNote(const DriveRoot& root,
                             : name + " is not a drive " + root.mapFile +
                                   " mounts; nothing was changed.";
   }
-  // Without any drive a rooted path is simply not found.
-  if (!root.found()) return "";
-  return "Only C: is known without the emulator's configuration, not " + name +
-         ": " + kHowToGiveTheMap + "; nothing was changed.";
+  // Without a map only C: can be found; a C: found nowhere is simply a
+  // path that does not exist.
+  if (letter == 0 || letter == 'C') return "";
+  return name + " is known only from the emulator's configuration: " +
+         kHowToGiveTheMap + "; nothing was changed.";
 }
 
 Outcome explainedDrive(const DriveRoot& root, std::string_view dosDirectory,

@@ -231,4 +231,12 @@ std::vector<std::string> lines(const std::string& text) {
   return result;
 }
 
+ScopedVariable::ScopedVariable(std::string name, const std::string& value)
+    : name_(std::move(name)), old_(Env::Default()->environmentVariable(name_)) {
+  setVariable(name_,
+              value.empty() ? std::nullopt : std::optional<std::string>(value));
+}
+
+ScopedVariable::~ScopedVariable() { setVariable(name_, old_); }
+
 }  // namespace bbs::testing

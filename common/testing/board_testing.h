@@ -190,6 +190,25 @@ std::optional<unsigned> unprivilegedUser();
 // a full disk; empty when it can.
 std::string whyNoFileSizeLimit();
 
+// Sets environment variable `name` for this process and the programs it
+// runs, or removes it when `value` is empty; the old value comes back when
+// the object goes.
+class ScopedVariable {
+ public:
+  ScopedVariable(std::string name, const std::string& value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Sets or (with nothing) removes environment variable `name`.
+void setVariable(const std::string& name,
+                 const std::optional<std::string>& value);
+
 }  // namespace bbs::testing
 
 #endif  // BBSDATA_TESTING_BOARD_TESTING_H_

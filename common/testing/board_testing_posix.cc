@@ -280,4 +280,13 @@ std::optional<unsigned> unprivilegedUser() {
 
 std::string whyNoFileSizeLimit() { return ""; }
 
+void setVariable(const std::string& name,
+                 const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+}
+
 }  // namespace bbs::testing

@@ -115,4 +115,10 @@ std::string whyNoFileSizeLimit() {
   return "Windows has no file-size limit to make a disk look full";
 }
 
+void setVariable(const std::string& name,
+                 const std::optional<std::string>& value) {
+  ::SetEnvironmentVariableW(bbs::toUtf16(name).c_str(),
+                            value ? bbs::toUtf16(*value).c_str() : nullptr);
+}
+
 }  // namespace bbs::testing
