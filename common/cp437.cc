@@ -86,7 +86,8 @@ std::string utf8ToCp437(std::string_view text) {
                           : lead >= 0xE0 ? 3
                           : lead >= 0xC0 ? 2
                                          : 1;
-    uint32_t point = length == 1 ? 0 : lead & (0x7F >> length);
+    uint32_t point =
+        length == 1 ? 0u : static_cast<uint32_t>(lead & (0x7F >> length));
     bool valid = length > 1 && i + length <= text.size();
     for (size_t k = 1; valid && k < length; ++k) {
       const auto next = static_cast<uint8_t>(text[i + k]);

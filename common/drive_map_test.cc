@@ -78,9 +78,11 @@ class MountedDrivesTest : public ::testing::Test {
     for (const MountedDrive& drive :
          mountDrives(env, parseAutoexecMounts("[autoexec]\n" + autoexec),
                      root / "home")) {
+      std::string folder = drive.hostPath.substr(
+          std::min(root.path().size(), drive.hostPath.size()));
+      std::replace(folder.begin(), folder.end(), '\\', '/');
       text += std::string(1, drive.letter) + "=" +
-              (drive.image() ? "image"
-                             : drive.hostPath.substr(root.path().size())) +
+              (drive.image() ? "image" : folder) +
               (drive.readOnly ? " read-only" : "") + "; ";
     }
     return text;

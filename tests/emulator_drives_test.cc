@@ -184,10 +184,17 @@ TEST_F(EmulatorDrives, DataOnAnotherDriveIsReachedOnlyThroughTheMap) {
   writeConfiguration(onPosix() ? "home/.dosbox/dosbox-0.74.conf"
                                : "local/DOSBox/dosbox-0.74.conf",
                      {"C D"});
-  const std::string map = writeConfiguration(usualFile(), {"C C", "D D"});
+  writeConfiguration(usualFile(), {"C C", "D D"});
   run = vacater("C/TG");
   EXPECT_EQ(run.exitStatus, 0) << run.output;
-  EXPECT_TRUE(says(run, " Drives as mounted in " + map)) << run.output;
+  // The file as the host joins its path.
+  const std::vector<std::string> output = lines(run.output);
+  EXPECT_TRUE(std::any_of(output.begin(), output.end(),
+                          [](const std::string& line) {
+                            return line.starts_with(" Drives as mounted in ") &&
+                                   line.ends_with("dosbox-0.74-3.conf");
+                          }))
+      << run.output;
   EXPECT_TRUE(purged("D/TG/DATA"));
   EXPECT_EQ(readFile(root / "C/TG/DATA/NAMES.LST"), "");
 }
