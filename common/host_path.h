@@ -23,6 +23,14 @@ std::string hostParentDirectory(const std::string& directory);
 bool hostPathWithin(const std::string& folder, const std::string& path,
                     std::vector<std::string>* below);
 
+// The names of absolute `path` from the top down (on Windows its root
+// first, as "C:\\"), without "." components or empty ones.
+std::vector<std::string> hostPathNames(const std::string& path);
+
+// Whether two names of host paths name the same entry as the host compares
+// them.
+bool sameHostName(const std::string& a, const std::string& b);
+
 // Whether `path` is an absolute host path ("/home/bbs/dos", "C:\DOS").
 bool isAbsoluteHostPath(std::string_view path);
 

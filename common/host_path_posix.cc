@@ -1,5 +1,4 @@
 // Host paths on POSIX systems: "/" separates, "/" is the root.
-#include <algorithm>
 
 #include "common/host_path.h"
 
@@ -17,9 +16,7 @@ std::string hostParentDirectory(const std::string& directory) {
   return directory.substr(0, slash);
 }
 
-namespace {
-
-std::vector<std::string> namesOf(const std::string& path) {
+std::vector<std::string> hostPathNames(const std::string& path) {
   std::vector<std::string> names;
   size_t start = 0;
   while (start <= path.size()) {
@@ -32,21 +29,7 @@ std::vector<std::string> namesOf(const std::string& path) {
   return names;
 }
 
-}  // namespace
-
-bool hostPathWithin(const std::string& folder, const std::string& path,
-                    std::vector<std::string>* below) {
-  if (!isAbsoluteHostPath(folder) || !isAbsoluteHostPath(path)) return false;
-  const std::vector<std::string> top = namesOf(folder);
-  const std::vector<std::string> all = namesOf(path);
-  if (all.size() < top.size() ||
-      !std::equal(top.begin(), top.end(), all.begin())) {
-    return false;
-  }
-  below->assign(all.begin() + static_cast<std::ptrdiff_t>(top.size()),
-                all.end());
-  return true;
-}
+bool sameHostName(const std::string& a, const std::string& b) { return a == b; }
 
 bool isAbsoluteHostPath(std::string_view path) {
   return !path.empty() && path.front() == '/';

@@ -55,8 +55,9 @@ std::string upperAscii(std::string text) {
   return text;
 }
 
-// The root ("C:\", "\\server\share\") in upper case, then the names.
-std::vector<std::string> namesOf(const std::string& path) {
+}  // namespace
+
+std::vector<std::string> hostPathNames(const std::string& path) {
   const size_t root = rootLength(path);
   std::string top = upperAscii(path.substr(0, root));
   for (char& c : top) {
@@ -75,23 +76,8 @@ std::vector<std::string> namesOf(const std::string& path) {
   return names;
 }
 
-}  // namespace
-
-bool hostPathWithin(const std::string& folder, const std::string& path,
-                    std::vector<std::string>* below) {
-  if (!isAbsoluteHostPath(folder) || !isAbsoluteHostPath(path)) return false;
-  const std::vector<std::string> top = namesOf(folder);
-  const std::vector<std::string> all = namesOf(path);
-  if (all.size() < top.size() ||
-      !std::equal(top.begin(), top.end(), all.begin(),
-                  [](const std::string& a, const std::string& b) {
-                    return upperAscii(a) == upperAscii(b);
-                  })) {
-    return false;
-  }
-  below->assign(all.begin() + static_cast<std::ptrdiff_t>(top.size()),
-                all.end());
-  return true;
+bool sameHostName(const std::string& a, const std::string& b) {
+  return upperAscii(a) == upperAscii(b);
 }
 
 bool isAbsoluteHostPath(std::string_view path) {
