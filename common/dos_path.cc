@@ -256,7 +256,10 @@ Outcome resolveDosPath(Env& env, const DriveRoot& root,
       // A directory in the way of a file to create cannot be replaced.
       if (use == PathUse::kCreate &&
           env.entryKind(*hostPath) == EntryKind::kDirectory) {
-        return Outcome::Stop(kAccessDenied, "");
+        return Outcome::Stop(kAccessDenied, "")
+            .explained(
+                upperCase(fileName) +
+                " cannot be replaced (a directory); nothing was changed.");
       }
       return Outcome();
     }
