@@ -318,33 +318,31 @@ TEST_F(RootRun, RootRefusesABoardItCannotSafelyWorkOn) {
   const bbs::testing::Snapshot before = bbs::testing::snapshot(board());
   constexpr uid_t kNoAccount = 4000321;
   ASSERT_EQ(::getpwuid(kNoAccount), nullptr);
-  ASSERT_EQ(::chown(board().c_str(), kNoAccount, kNoAccount), 0);
-  for (const char* program : {VACATER_PATH, GAUGEBAR_PATH}) {
-    const ProgramRun ran = run(program, program == std::string(VACATER_PATH)
-                                            ? std::vector<std::string>{"160"}
-                                            : std::vector<std::string>{"5"});
-    EXPECT_EQ(ran.exitStatus, bbs::kNotBoardAccount) << program;
-    EXPECT_EQ(lines(ran.output).back(),
-              "Cannot work as user 4000321, who owns the board directory " +
-                  board() +
-                  ": no such account in the user database; nothing was "
-                  "changed.");
-  }
-
-  // Root's own board, its directory writable by the board account's group
-  // or by everybody.
-  for (mode_t mode : {0775, 01777}) {
-    ASSERT_EQ(::chown(board().c_str(), 0, accountGroup_), 0);
-    ASSERT_EQ(::chmod(board().c_str(), mode), 0);
-    for (const char* program : {VACATER_PATH, GAUGEBAR_PATH}) {
-      const ProgramRun ran = run(program, program == std::string(VACATER_PATH)
-                                              ? std::vector<std::string>{"160"}
-                                              : std::vector<std::string>{"5"});
+  const std::string unsafe = "Not run as root: the board directory " + board() +
+                             " can be written by accounts other than root; "
+                             "nothing was changed.";
+  struct Case {
+    uid_t owner;
+    mode_t mode;
+    std::string line;
+  };
+  // An owner with no account; root's own board writable by the board
+  // account's group, or by everybody.
+  const Case cases[] = {
+      {kNoAccount, 0755,
+       "Cannot work as user 4000321, who owns the board directory " + board() +
+           ": no such account in the user database; nothing was changed."},
+      {0, 0775, unsafe},
+      {0, 01777, unsafe},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(::chown(board().c_str(), c.owner, accountGroup_), 0);
+    ASSERT_EQ(::chmod(board().c_str(), c.mode), 0);
+    for (const auto& [program, argument] :
+         {std::pair{VACATER_PATH, "160"}, std::pair{GAUGEBAR_PATH, "5"}}) {
+      const ProgramRun ran = run(program, {argument});
       EXPECT_EQ(ran.exitStatus, bbs::kNotBoardAccount) << program;
-      EXPECT_EQ(lines(ran.output).back(),
-                "Not run as root: the board directory " + board() +
-                    " can be written by accounts other than root; nothing "
-                    "was changed.");
+      EXPECT_EQ(lines(ran.output).back(), c.line) << program;
     }
   }
   EXPECT_EQ(bbs::testing::snapshot(board()), before);
