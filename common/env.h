@@ -122,7 +122,8 @@ class Env {
   // socket or folder fails with 5 without waiting and without being
   // written, the outcome's explanation saying what it is ("a FIFO, not a
   // file"). A run as root also refuses, so explained, a file in a folder
-  // other accounts may write.
+  // other accounts may write, on the way through its links or at their
+  // end.
   virtual Outcome openExisting(const std::string& hostPath,
                                std::unique_ptr<HostFile>* file) = 0;
 

@@ -528,10 +528,10 @@ class PosixEnv : public Env {
 
   Outcome openWith(const std::string& hostPath, int access,
                    std::unique_ptr<HostFile>* file) {
-    if (access != O_RDONLY) {
-      if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
-        return Outcome::Stop(kAccessDenied, "").explained(why);
-      }
+    // As root, not even read where another account could have put a link
+    // to root's own files: a preview would show them.
+    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+      return Outcome::Stop(kAccessDenied, "").explained(why);
     }
     int descriptor = -1;
     struct stat info {};

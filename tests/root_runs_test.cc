@@ -361,13 +361,18 @@ TEST_F(RootRun, RootRefusesFilesInFoldersOthersMayWrite) {
   ASSERT_EQ(::chown(board().c_str(), 0, 0), 0);
   const bbs::testing::Snapshot before = bbs::testing::snapshot(board());
   ASSERT_EQ(::chmod(data().c_str(), 01777), 0);
-  ProgramRun ran = run(VACATER_PATH, {"160"});
-  EXPECT_EQ(ran.exitStatus, 1) << ran.output;
-  EXPECT_NE(ran.output.find("USER.LST cannot be opened (its folder " + data() +
-                            " can be written by accounts other than root); "
-                            "nothing was changed.\n"),
-            std::string::npos)
-      << ran.output;
+  ProgramRun ran;
+  // A preview would show what a planted link leads to: refused as well.
+  for (const char* option : {"-K", "-P"}) {
+    ran = run(VACATER_PATH, {"160", option});
+    EXPECT_EQ(ran.exitStatus, 1) << ran.output;
+    EXPECT_NE(
+        ran.output.find("USER.LST cannot be opened (its folder " + data() +
+                        " can be written by accounts other than root); "
+                        "nothing was changed.\n"),
+        std::string::npos)
+        << ran.output;
+  }
   ASSERT_EQ(::chmod(data().c_str(), 0755), 0);
   ASSERT_EQ(::chown(bulletins().c_str(), account_, accountGroup_), 0);
   ran = run(GAUGEBAR_PATH, {"5"});
