@@ -176,13 +176,13 @@ std::string notAFile(mode_t mode) {
   return std::string(kind) + ", not a file";
 }
 
-// For a run as root: why the file at `path` must not be written, the
-// folders its links lead through being open to other accounts; empty when
-// nothing stands in the way.
+// For a run as root: why the file at `path` must not be used, a folder its
+// links lead through being open to other accounts; empty when nothing
+// stands in the way (a loop of links is reported where it is followed).
 std::string unsafeForRoot(const std::string& path) {
   if (::geteuid() != 0) return "";
   std::vector<std::string> folders;
-  if (finalTarget(path, &folders).empty()) return "a loop of links";
+  finalTarget(path, &folders);
   for (const std::string& folder : folders) {
     if (std::string why = unsafeFolderForRoot(folder); !why.empty()) {
       return why;
