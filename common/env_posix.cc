@@ -753,14 +753,18 @@ class PosixEnv : public Env {
 
   Outcome tryLock(const std::string& hostPath, LockMode mode,
                   std::unique_ptr<BoardLock>* lock) override {
-    const int descriptor = ::open(
-        hostPath.c_str(), (mode == LockMode::kShared ? O_RDONLY : O_RDWR) |
-                              O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) return Outcome::Stop(openError(errno), "");
+    // Opened as the file itself would be: never a device, never through a
+    // folder another account could have planted a link in, as root.
+    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+      return Outcome::Stop(kAccessDenied, "").explained(why);
+    }
+    int descriptor = -1;
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(descriptor);
-      return Outcome::Stop(kAccessDenied, "");
+    if (Outcome opened = openRegularFile(
+            hostPath, mode == LockMode::kShared ? O_RDONLY : O_RDWR,
+            &descriptor, &info);
+        !opened.ok()) {
+      return opened;
     }
     const int error = lockOnce(descriptor, mode);
     if (error != 0) {
