@@ -59,6 +59,12 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
     return halt(env, "Incorrect Command Line", kIncorrectCommandLine);
   }
 
+  // Whose files these are is settled before any of them is opened.
+  if (std::string refusal; !env.settleBoardAccount(&refusal)) {
+    env.writeOutput(refusal + "\n");
+    env.flushOutput();
+    return bbs::kNotBoardAccount;
+  }
   std::string statusPath;
   if (!bbs::resolveDosPath(env, bbs::DriveRoot{}, bbs::kStatusFileName,
                            bbs::PathUse::kOpen, &statusPath)

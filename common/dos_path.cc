@@ -206,11 +206,13 @@ Outcome resolveDosPath(Env& env, const DriveRoot& root,
     return Outcome();
   }
   *hostPath = joinHostPath(folder, entry.empty() ? fileName : entry);
-  // A directory in the way of a file to create cannot be replaced, and a
-  // CD-ROM takes no file.
-  if (place.readOnly ||
-      (!entry.empty() && env.entryKind(*hostPath) == EntryKind::kDirectory)) {
-    return Outcome::Stop(kAccessDenied, "");
+  // A CD-ROM takes no file, and a directory in the way of a file to create
+  // cannot be replaced.
+  if (place.readOnly) return Outcome::Stop(kAccessDenied, "");
+  if (!entry.empty() && env.entryKind(*hostPath) == EntryKind::kDirectory) {
+    return Outcome::Stop(kAccessDenied, "")
+        .explained(fileName +
+                   " cannot be replaced (a directory); nothing was changed.");
   }
   return Outcome();
 }

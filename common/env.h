@@ -41,6 +41,11 @@ inline constexpr int kDriveZ = 26;
 
 enum class EntryKind { kNone, kFile, kDirectory, kOther };
 
+// The exit status of a run that stopped before it opened a board file
+// because it could not work as the board's account (Env's
+// settleBoardAccount).
+inline constexpr int kNotBoardAccount = 77;
+
 // An open file, read and written at byte offsets. Outcomes carry the board
 // error number only; callers add the location.
 class HostFile {
@@ -64,9 +69,10 @@ class HostFile {
 //   - a symbolic link is followed, and the file it finally names is the one
 //     replaced; the link stays;
 //   - when that keeps everything (a regular file with one link, in a
-//     directory the program may write, whose owner and group the new file
-//     can be given), the content is written and flushed beside the file now
-//     and renamed over it by commit();
+//     directory the program may write, whose owner and group, and every
+//     extended attribute, POSIX ACLs included, the new file can be given),
+//     the content is written and flushed beside the file now and renamed
+//     over it by commit();
 //   - otherwise the old file is rewritten in place by commit(); preparing
 //     opens it for writing and reserves room on the disk for the larger of
 //     the old and new lengths, so a full disk fails here with nothing
@@ -103,6 +109,17 @@ class Env {
   // directory, else the physical one.
   virtual std::string currentDirectory() = 0;
 
+  // Settles whose identity the run works under, once, at start, before any
+  // board file is opened. Started by root on a POSIX host over a board
+  // directory (the current directory) another account owns, the run takes
+  // that account's user, primary group and supplementary groups for good;
+  // over one root owns, it stays root but refuses a board directory another
+  // account may write. Any other account, and Windows: nothing changes.
+  // False, with a line for the sysop in `*refusal`, when the identity
+  // cannot be settled; the run must then change nothing.
+  // Both programs then show the line and end with kNotBoardAccount.
+  virtual bool settleBoardAccount(std::string* refusal) = 0;
+
   // What, if anything, is at `hostPath`.
   virtual EntryKind entryKind(const std::string& hostPath) = 0;
 
@@ -113,14 +130,20 @@ class Env {
 
   // Opens an existing file for reading and writing. Fails with 2 when it is
   // missing, 3 when a directory on the way is missing or is a file, 5 when
-  // it is read-only or a directory, and 101 when the host reports a disk
-  // fault (a full disk or quota, an input/output error).
+  // it is read-only or no regular file, and 101 when the host reports a
+  // disk fault (a full disk or quota, an input/output error). Only a
+  // regular file, once links are followed, is ever opened: a FIFO, device,
+  // socket or folder fails with 5 without waiting and without being
+  // written, the outcome's explanation saying what it is ("a FIFO, not a
+  // file"). A run as root also refuses, so explained, a file in a folder
+  // other accounts may write, on the way through its links or at their
+  // end.
   virtual Outcome openExisting(const std::string& hostPath,
                                std::unique_ptr<HostFile>* file) = 0;
 
   // Opens an existing file for reading only, on a read-only board or
   // medium as well; writing to it fails. Fails as openExisting() does, 5
-  // only when the file may not even be read.
+  // only when the file may not even be read or is no regular file.
   virtual Outcome openForReading(const std::string& hostPath,
                                  std::unique_ptr<HostFile>* file) = 0;
 
@@ -136,17 +159,23 @@ class Env {
   // Whether the file at `hostPath` could be replaced now, by rename or in
   // place (see PendingReplacement), without changing anything: it is
   // writable, not read-only, and not held open in a way that stops it being
-  // replaced; a missing file may be created in its folder. On failure
-  // `*reason` says why in a few words ("read-only", "in use by another
-  // program") and the outcome carries 5, or 3 for a missing folder.
+  // replaced; a missing file may be created in its folder. Anything but a
+  // regular file once links are followed (a FIFO, a device) cannot be, and
+  // a run as root refuses a file in a folder, on the way through its links
+  // or at their end, that other accounts may write. On failure `*reason`
+  // says why in a few words ("read-only", "in use by another program", "a
+  // FIFO, not a file") and the outcome carries 5, or 3 for a missing
+  // folder.
   virtual Outcome checkReplaceable(const std::string& hostPath,
                                    std::string* reason) = 0;
 
   // Removes the new content that an earlier run of either program left
   // beside the file at `hostPath` (the file its links finally name), or
   // beside any other file the programs replace in that folder, when it was
-  // killed before putting it in place. Content of a run still going on is
-  // never touched; the file itself need not exist.
+  // killed before putting it in place: only regular files of that name
+  // form, owned by the running account, in that folder; no link is
+  // followed. Content of a run still going on is never touched; the file
+  // itself need not exist.
   virtual void removeLeftoverReplacements(const std::string& hostPath) = 0;
 
   // Tries once to take the board's run lock on the existing file at

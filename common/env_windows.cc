@@ -438,6 +438,9 @@ class WindowsEnv : public Env {
   // What the run wrote and never flushed still goes out at its end.
   ~WindowsEnv() override { flushOutput(); }
 
+  // The programs run as whoever started them.
+  bool settleBoardAccount(std::string*) override { return true; }
+
   Date today() override {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);

@@ -35,7 +35,15 @@ Outcome RecordFile::open(Env& env, std::string_view path, const DriveRoot& root,
     outcome = access == Access::kRead ? env.openForReading(hostPath, &hostFile)
                                       : env.openExisting(hostPath, &hostFile);
   }
-  if (!outcome.ok()) return outcome.at("open " + fileName);
+  if (!outcome.ok()) {
+    // The host says in a few words why, when it is more than the error
+    // number tells: "a FIFO, not a file".
+    const std::string why = outcome.explanation();
+    return why.empty() ? outcome.at("open " + fileName)
+                       : outcome.at("open " + fileName)
+                             .explained(fileName + " cannot be opened (" + why +
+                                        "); nothing was changed.");
+  }
   file->reset(
       new RecordFile(std::move(hostFile), fileName, recordSize, access));
   return Outcome();

@@ -38,7 +38,9 @@ class RecordFile {
   // lies on that drive, at record 0, for reading and writing unless
   // `access` says reading only. Fails with 3 when a directory is missing, 2
   // when the file is, and 5 when it cannot be opened as asked; `*file` is
-  // then left alone.
+  // then left alone. Anything but a regular file fails with 5, explained
+  // for the sysop: "USER.LST cannot be opened (a FIFO, not a file); nothing
+  // was changed."
   [[nodiscard]] static Outcome open(Env& env, std::string_view path,
                                     const DriveRoot& root, size_t recordSize,
                                     std::unique_ptr<RecordFile>* file,

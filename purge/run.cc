@@ -67,15 +67,26 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
 
   if (parseErrorPosition != 0) return usage(console);
 
+  // Whose files these are is settled before any of them is opened.
+  if (std::string refusal; !env.settleBoardAccount(&refusal)) {
+    console.writeLine(refusal);
+    return bbs::kNotBoardAccount;
+  }
   // A purge needs STATUS.DAT writable; a preview works on a read-only board.
   std::unique_ptr<bbs::RecordFile> statusFile;
-  const bool opened =
+  const bbs::Outcome opened =
       bbs::RecordFile::open(env, bbs::kStatusFileName, bbs::DriveRoot{},
                             bbs::kStatusRecordSize, &statusFile,
                             preview ? bbs::RecordFile::Access::kRead
-                                    : bbs::RecordFile::Access::kReadWrite)
-          .ok();
-  if (!opened || arguments.empty()) return usage(console);
+                                    : bbs::RecordFile::Access::kReadWrite);
+  if (!opened.ok() || arguments.empty()) {
+    const int shown = usage(console);
+    // Why STATUS.DAT could not be used, when that is more than its absence.
+    if (!opened.ok() && !opened.explanation().empty()) {
+      console.writeLine(opened.explanation());
+    }
+    return shown;
+  }
 
   bbs::StatusRecord status;
   if (bbs::Outcome outcome = statusFile->read(status.bytes); !outcome.ok()) {

@@ -377,6 +377,10 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
                                     : bbs::RecordFile::Access::kReadWrite);
   if (!opened.ok()) {
     console.endLine();
+    // Why, when that is more than a missing or locked file.
+    if (!opened.explanation().empty()) {
+      console.writeLine(opened.explanation());
+    }
     console.writeLine(" Could not find/open Telegard 2.5 USER.LST - ???");
     console.endLine();
     *exitStatus = 1;

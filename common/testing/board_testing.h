@@ -72,6 +72,8 @@ class FakeEnv : public Env {
   }
   void stopFailing() { failPrepareFrom_.reset(); }
 
+  // The test process never changes its identity.
+  bool settleBoardAccount(std::string*) override { return true; }
   Date today() override { return date; }
   std::string currentDirectory() override { return currentDirectory_; }
   EntryKind entryKind(const std::string& hostPath) override;

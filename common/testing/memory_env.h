@@ -38,6 +38,7 @@ class MemoryEnv : public Env {
   // Flushes to disk of files opened in place, in order, by file path.
   std::vector<std::string> syncs;
 
+  bool settleBoardAccount(std::string*) override { return true; }
   Date today() override { return date; }
   std::string currentDirectory() override { return boardDirectory_; }
   EntryKind entryKind(const std::string& hostPath) override;
