@@ -8,29 +8,30 @@
 #include "bulletin/text_shaping.h"
 #include "bulletin/twin_writer.h"
 #include "common/dos_path.h"
+#include "common/failure_line.h"
 #include "common/replacement.h"
 #include "common/status_record.h"
+#include "common/version.h"
 
 namespace bulletin {
 
 namespace {
 
 constexpr int kWritten = 0;
+constexpr int kVersionShown = 0;
 constexpr int kNoStatusFile = 1;
 constexpr int kIncorrectCommandLine = 2;
 
 int halt(bbs::Env& env, const std::string& reason, int exitStatus) {
-  env.writeOutput(reason + ". Program HALTED!!\n");
-  env.flushOutput();
+  bbs::writeFailureLine(env, reason + ". Program HALTED!!");
   return exitStatus;
 }
 
 int stop(bbs::Env& env, const bbs::Outcome& outcome) {
   if (!outcome.explanation().empty()) {
-    env.writeOutput(outcome.explanation() + "\n");
+    bbs::writeFailureLine(env, outcome.explanation());
   }
-  env.writeOutput(outcome.message() + "\n");
-  env.flushOutput();
+  bbs::writeFailureLine(env, outcome.message());
   return outcome.errorNumber();
 }
 
@@ -46,6 +47,11 @@ bool isBulletinNumber(const std::string& text) {
 }  // namespace
 
 int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
+  if (bbs::asksForVersion(arguments)) {
+    env.writeOutput(bbs::versionLine("gaugebar") + "\n");
+    env.flushOutput();
+    return kVersionShown;
+  }
   if (arguments.size() != 1) {
     return halt(env, "Incorrect Command Line", kIncorrectCommandLine);
   }

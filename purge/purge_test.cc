@@ -55,7 +55,8 @@ const std::vector<std::string> kUsageLines = {
     "cleared,",
     "   this will also attempt to re-write your NAMES.LST and STATUS.DAT "
     "files>",
-    ""};
+    "",
+    "   Add \"-P\" to see who would be deleted, changing nothing."};
 
 std::vector<std::string> operator+(std::vector<std::string> first,
                                    const std::vector<std::string>& second) {
@@ -320,6 +321,27 @@ TEST_F(PurgeTest, MissingUserFileEndsWithStatusOne) {
              std::vector<std::string>{
                  "", " Could not find/open Telegard 2.5 USER.LST - ???", ""}));
   EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+  // The reason also goes to standard error, once, unless that is where the
+  // report goes (2>&1) and it would show twice.
+  EXPECT_EQ(env.errorOutput,
+            " Could not find/open Telegard 2.5 USER.LST - ???\n");
+  env.output.clear();
+  env.errorOutput.clear();
+  env.errorSeparate = false;
+  EXPECT_EQ(run({"160"}), 1);
+  EXPECT_EQ(env.errorOutput, "");
+  EXPECT_EQ(lines(env.output).size(), kBannerLines.size() + 3);
+}
+
+TEST_F(PurgeTest, VersionOnOneLineWithoutBanner) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"},
+        std::vector<std::string>{"--version", "-K"}}) {
+    env.output.clear();
+    EXPECT_EQ(run(arguments), 0);
+    EXPECT_EQ(env.output, "vacater 1.30\n");
+  }
+  EXPECT_TRUE(env.events.empty());
 }
 
 TEST_F(PurgeTest, ShortStatusStopsBeforeTheBanner) {

@@ -7,6 +7,8 @@
 #include "common/record_file.h"
 #include "common/status_record.h"
 #include "common/text_field.h"
+#include "common/version.h"
+#include "purge/command_line.h"
 #include "purge/purge.h"
 #include "purge/scan.h"
 #include "purge/screens.h"
@@ -16,6 +18,7 @@ namespace purge {
 namespace {
 
 constexpr int kUsageShown = 2;
+constexpr int kVersionShown = 0;
 
 int usage(Console& console) {
   showBanner(console);
@@ -25,9 +28,9 @@ int usage(Console& console) {
 
 int stop(Console& console, const bbs::Outcome& outcome) {
   if (!outcome.explanation().empty()) {
-    console.writeLine(outcome.explanation());
+    console.writeFailureLine(outcome.explanation());
   }
-  console.writeLine(outcome.message());
+  console.writeFailureLine(outcome.message());
   return outcome.errorNumber();
 }
 
@@ -35,10 +38,13 @@ int stop(Console& console, const bbs::Outcome& outcome) {
 
 int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
              Console& console) {
+  if (bbs::asksForVersion(arguments)) {
+    console.writeLine(bbs::versionLine("vacater"));
+    return kVersionShown;
+  }
   console.setColour(kLightGrey);
   int parseErrorPosition = 0;
   int16_t threshold = 0;
-  bbs::TextField option(bbs::kWorkingCapacity, "No");
 
   if (!arguments.empty()) {
     const bbs::Conversion conversion = bbs::textToNumber(arguments[0]);
@@ -52,14 +58,9 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     }
     threshold = static_cast<int16_t>(conversion.value);
   }
-  if (arguments.size() >= 2) option.assign(arguments[1]);
-  if (option.text() == "-k") option.assign("-K");
   // A preview shows who a purge would remove and changes nothing.
-  const bool preview = option.text() == "-P" || option.text() == "-p" ||
-                       option.text() == "--dry-run";
-  const ScanMode mode = preview                 ? ScanMode::kPreview
-                        : option.text() == "-K" ? ScanMode::kKill
-                                                : ScanMode::kDelete;
+  const ScanMode mode = requestedMode(arguments);
+  const bool preview = mode == ScanMode::kPreview;
 
   if (parseErrorPosition != 0) return usage(console);
 
