@@ -109,15 +109,18 @@ TEST(FailureLinesTest,
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape);
-    TestBoard board;
-    c.setUp(board);
-    const std::string directory = board.board() + c.directory;
+    // Each run on a board of its own, made as the case needs it.
+    auto runOnFreshBoard = [&c](const bbs::testing::RunOptions& options) {
+      TestBoard board;
+      c.setUp(board);
+      return runProgram(c.program, c.arguments, board.board() + c.directory,
+                        options);
+    };
     std::string expectedError;
     for (const std::string& line : c.failureLines) expectedError += line + "\n";
 
     // As from cron: the report to a log, standard error apart.
-    const auto logged =
-        runProgram(c.program, c.arguments, directory, {.captureError = true});
+    const auto logged = runOnFreshBoard({.captureError = true});
     EXPECT_EQ(logged.exitStatus, c.exitStatus) << logged.output;
     EXPECT_EQ(logged.errorOutput, expectedError);
     // The report itself stays whole on standard output.
@@ -125,10 +128,14 @@ TEST(FailureLinesTest,
       EXPECT_EQ(occurrences(logged.output, line + "\n"), 1u) << logged.output;
     }
 
+    // As `>>log 2>&1`: in the one log once, as in the report.
+    const auto together = runOnFreshBoard({.errorToOutput = true});
+    EXPECT_EQ(together.exitStatus, c.exitStatus) << together.output;
+    EXPECT_EQ(together.output, logged.output);
+
     const bbs::testing::RunOptions onTerminal{.terminal = true};
     if (!bbs::testing::whyCannotRun(c.program, onTerminal).empty()) continue;
-    const auto shown =
-        runProgram(c.program, c.arguments, directory, onTerminal);
+    const auto shown = runOnFreshBoard(onTerminal);
     EXPECT_EQ(shown.exitStatus, c.exitStatus) << shown.output;
     for (const std::string& line : c.failureLines) {
       EXPECT_EQ(occurrences(shown.output, line), 1u) << shown.output;

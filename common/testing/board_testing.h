@@ -169,6 +169,9 @@ struct RunOptions {
   // Standard error captured into ProgramRun::errorOutput, apart from
   // standard output, as cron keeps it to mail; else it is the test's own.
   bool captureError = false;
+  // Standard error into the same pipe as standard output, as `2>&1` sends
+  // it; `output` then holds both.
+  bool errorToOutput = false;
   // Standard output, and standard error unless captured, on one
   // pseudo-terminal, as in a sysop's shell (POSIX only); `output` then holds
   // what the terminal received, byte for byte.

@@ -282,6 +282,7 @@ ProgramRun runProgram(const std::string& program,
       ::close(terminal);
     } else {
       ::dup2(pipeEnds[1], STDOUT_FILENO);
+      if (options.errorToOutput) ::dup2(pipeEnds[1], STDERR_FILENO);
     }
     if (errorFile >= 0) {
       ::dup2(errorFile, STDERR_FILENO);

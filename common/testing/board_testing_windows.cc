@@ -104,8 +104,9 @@ ProgramRun runProgram(const std::string& program,
       throw std::runtime_error("cannot make a file for standard error");
     }
   }
-  startup.hStdError = errorFile != INVALID_HANDLE_VALUE
-                          ? errorFile
+  startup.hStdError = errorFile != INVALID_HANDLE_VALUE ? errorFile
+                      : options.errorToOutput
+                          ? writeEnd
                           : ::GetStdHandle(STD_ERROR_HANDLE);
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process{};
