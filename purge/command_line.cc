@@ -40,6 +40,13 @@ std::string plainLowerCase(std::string_view argument) {
 }  // namespace
 
 bool isPreviewRequest(std::string_view argument) {
+  // Spaces and line ends around it, as a script saved with CR LF line ends
+  // leaves a CR on its last argument, ask for nothing else.
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const size_t first = argument.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return false;
+  argument =
+      argument.substr(first, argument.find_last_not_of(kBlanks) + 1 - first);
   const std::string plain = plainLowerCase(argument);
   std::string_view body = plain;
   if (body.starts_with('/')) {

@@ -19,6 +19,8 @@ namespace purge {
 // U+FF0D, in UTF-8). After that comes, in any case, "dry-run", "dryrun",
 // "dry_run" or "preview" (these also with no dash at all), or a run of the
 // letters P, N and K holding at least one P or N: "-P", "-n", "-KP", "/pk".
+// Spaces, tabs and line ends around it count for nothing: "-P\r", as a
+// script saved with CR LF line ends passes it, is a preview too.
 bool isPreviewRequest(std::string_view argument);
 
 // The run that `arguments` (the days first) ask for: a preview when any

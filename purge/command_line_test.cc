@@ -36,7 +36,9 @@ TEST(PreviewRequestTest, EverySpellingIsAPreview) {
       with(kFigureDash, "P"), with(kNonBreaking, "p"),
       std::string(kEnDash) + kEnDash + "dry-run",
       std::string("-") + kEnDash + "preview",
-      std::string("--dry") + kEnDash + "run"};
+      std::string("--dry") + kEnDash + "run",
+      // From a script or crontab saved with CR LF line ends, or quoted.
+      "-P\r", "--dry-run\r\n", " -p ", "\t/P"};
   for (const std::string& request : requests) {
     EXPECT_TRUE(isPreviewRequest(request)) << request;
   }
@@ -49,7 +51,8 @@ TEST(PreviewRequestTest, OtherArgumentsAreNoPreview) {
       "dry-run-", "-previews", "-help", "--version", "160", "-5",
       with(kEnDash, "K"), with(kEnDash, ""),
       // Another character than a dash in front.
-      "+P", "\\P", "=P", std::string("\xc2\xad") + "P"};
+      "+P", "\\P", "=P", std::string("\xc2\xad") + "P", " ", "\r", "- P",
+      "-K\r"};
   for (const std::string& other : others) {
     EXPECT_FALSE(isPreviewRequest(other)) << other;
   }

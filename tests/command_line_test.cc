@@ -74,6 +74,7 @@ TEST(CommandLineTest, APreviewInAnySpellingChangesNoByte) {
       {"160", "-K", emDash + "P"},
       {"160", fullWidthHyphen + "p"},
       {"160", minus + minus + "preview"},
+      {"160", "-K", "-P\r"},  // a crontab saved with CR LF line ends
   };
   for (const auto& arguments : commandLines) {
     std::string shown;
