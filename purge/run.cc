@@ -30,7 +30,10 @@ int stop(Console& console, const bbs::Outcome& outcome) {
   if (!outcome.explanation().empty()) {
     console.writeFailureLine(outcome.explanation());
   }
-  console.writeFailureLine(outcome.message());
+  // A board busy with another run is no run-time stop: its line says it all.
+  if (outcome.errorNumber() != bbs::kBoardBusy) {
+    console.writeFailureLine(outcome.message());
+  }
   return outcome.errorNumber();
 }
 
