@@ -10,32 +10,33 @@
 #include "common/board_drives.h"
 #include "common/board_lock.h"
 #include "common/dos_path.h"
+#include "common/failure_line.h"
 #include "common/replacement.h"
 #include "common/status_record.h"
+#include "common/version.h"
 
 namespace bulletin {
 
 namespace {
 
 constexpr int kWritten = 0;
+constexpr int kVersionShown = 0;
 constexpr int kNoStatusFile = 1;
 constexpr int kIncorrectCommandLine = 2;
 
 int halt(bbs::Env& env, const std::string& reason, int exitStatus) {
-  env.writeOutput(reason + ". Program HALTED!!\n");
-  env.flushOutput();
+  bbs::writeFailureLine(env, reason + ". Program HALTED!!");
   return exitStatus;
 }
 
 int stop(bbs::Env& env, const bbs::Outcome& outcome) {
   if (!outcome.explanation().empty()) {
-    env.writeOutput(outcome.explanation() + "\n");
+    bbs::writeFailureLine(env, outcome.explanation());
   }
   // A board busy with another run is no run-time stop: its line says it all.
   if (outcome.errorNumber() != bbs::kBoardBusy) {
-    env.writeOutput(outcome.message() + "\n");
+    bbs::writeFailureLine(env, outcome.message());
   }
-  env.flushOutput();
   return outcome.errorNumber();
 }
 
@@ -51,6 +52,11 @@ bool isBulletinNumber(const std::string& text) {
 }  // namespace
 
 int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
+  if (bbs::asksForVersion(arguments)) {
+    env.writeOutput(bbs::versionLine("gaugebar") + "\n");
+    env.flushOutput();
+    return kVersionShown;
+  }
   if (arguments.size() != 1) {
     return halt(env, "Incorrect Command Line", kIncorrectCommandLine);
   }
@@ -61,8 +67,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
 
   // Whose files these are is settled before any of them is opened.
   if (std::string refusal; !env.settleBoardAccount(&refusal)) {
-    env.writeOutput(refusal + "\n");
-    env.flushOutput();
+    bbs::writeFailureLine(env, refusal);
     return bbs::kNotBoardAccount;
   }
   std::string statusPath;

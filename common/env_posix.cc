@@ -831,6 +831,20 @@ class PosixEnv : public Env {
     output_.clear();
   }
 
+  bool errorIsSeparate() override {
+    struct stat output {
+    }, error{};
+    if (::fstat(STDOUT_FILENO, &output) != 0 ||
+        ::fstat(STDERR_FILENO, &error) != 0) {
+      return true;
+    }
+    return output.st_dev != error.st_dev || output.st_ino != error.st_ino;
+  }
+
+  void writeError(std::string_view bytes) override {
+    if (!errorBroken_ && !writeAll(STDERR_FILENO, bytes)) errorBroken_ = true;
+  }
+
   void pause(int64_t microseconds) override {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
   }
@@ -872,6 +886,7 @@ class PosixEnv : public Env {
 
   std::string output_;
   bool outputBroken_ = false;
+  bool errorBroken_ = false;
   bool handlersInstalled_ = false;
   std::optional<std::vector<DriveSpace>> drives_;
 };

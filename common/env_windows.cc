@@ -391,6 +391,71 @@ void appendWithLineEnds(std::string_view bytes, std::string* out) {
   }
 }
 
+// Bytes to a file or pipe; false when a write fails.
+bool writeAllTo(HANDLE handle, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    if (!::WriteFile(handle, bytes.data() + done,
+                     static_cast<DWORD>(bytes.size() - done), &written,
+                     nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// Text to a console, in pieces it takes at once, never splitting a
+// surrogate pair; false when a write fails.
+bool writeToConsole(HANDLE handle, const std::string& utf8) {
+  constexpr size_t kPiece = 8192;
+  const std::wstring text = toUtf16(utf8);
+  size_t done = 0;
+  while (done < text.size()) {
+    size_t count = std::min(text.size() - done, kPiece);
+    if (done + count < text.size() && count > 1 &&
+        IS_HIGH_SURROGATE(text[done + count - 1])) {
+      --count;
+    }
+    DWORD written = 0;
+    if (!::WriteConsoleW(handle, text.data() + done, static_cast<DWORD>(count),
+                         &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// Whether two standard handles lead to the same console, file or pipe.
+bool sameDestination(HANDLE first, HANDLE second) {
+  if (first == second) return true;
+  // Windows 10 and later tell whether two handles name one object.
+  using CompareObjectHandlesFunction = BOOL(WINAPI*)(HANDLE, HANDLE);
+  static const auto compareObjectHandles =
+      reinterpret_cast<CompareObjectHandlesFunction>(
+          reinterpret_cast<void*>(::GetProcAddress(
+              ::GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
+  if (compareObjectHandles != nullptr && compareObjectHandles(first, second)) {
+    return true;
+  }
+  DWORD mode = 0;
+  if (::GetConsoleMode(first, &mode) && ::GetConsoleMode(second, &mode)) {
+    return true;  // a program has one console
+  }
+  BY_HANDLE_FILE_INFORMATION one{}, other{};
+  return ::GetFileType(first) == FILE_TYPE_DISK &&
+         ::GetFileType(second) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandle(first, &one) &&
+         ::GetFileInformationByHandle(second, &other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh &&
+         one.nFileIndexLow == other.nFileIndexLow;
+}
+
 // Standard output as the program found it.
 struct ConsoleState {
   HANDLE handle = nullptr;
@@ -434,6 +499,11 @@ class WindowsEnv : public Env {
           ::SetConsoleMode(console_.handle,
                            mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     }
+    error_.handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    error_.available =
+        error_.handle != nullptr && error_.handle != INVALID_HANDLE_VALUE;
+    error_.isConsole =
+        error_.available && ::GetConsoleMode(error_.handle, &mode) != 0;
   }
   // What the run wrote and never flushed still goes out at its end.
   ~WindowsEnv() override { flushOutput(); }
@@ -757,6 +827,25 @@ class WindowsEnv : public Env {
     pending_.clear();
   }
 
+  bool errorIsSeparate() override {
+    if (!error_.available) return false;
+    return !console_.available ||
+           !sameDestination(console_.handle, error_.handle);
+  }
+
+  void writeError(std::string_view bytes) override {
+    if (!error_.available || errorEnded_) return;
+    bool written = false;
+    if (error_.isConsole) {
+      written = writeToConsole(error_.handle, std::string(bytes));
+    } else {
+      std::string withLineEnds;
+      appendWithLineEnds(bytes, &withLineEnds);
+      written = writeAllTo(error_.handle, withLineEnds);
+    }
+    if (!written) errorEnded_ = true;
+  }
+
   Outcome tryLock(const std::string& hostPath, LockMode mode,
                   std::unique_ptr<BoardLock>* lock) override {
     const bool shared = mode == LockMode::kShared;
@@ -825,41 +914,12 @@ class WindowsEnv : public Env {
 
   // Bytes to a file or pipe; a failed write ends the output.
   void writeFile(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      DWORD written = 0;
-      if (!::WriteFile(console_.handle, bytes.data() + done,
-                       static_cast<DWORD>(bytes.size() - done), &written,
-                       nullptr) ||
-          written == 0) {
-        outputEnded_ = true;
-        return;
-      }
-      done += written;
-    }
+    if (!writeAllTo(console_.handle, bytes)) outputEnded_ = true;
   }
 
-  // Text to the console, in pieces it takes at once, never splitting a
-  // surrogate pair; a failed write ends the output.
+  // Text to the console; a failed write ends the output.
   void writeConsole(const std::string& utf8) {
-    constexpr size_t kPiece = 8192;
-    const std::wstring text = toUtf16(utf8);
-    size_t done = 0;
-    while (!outputEnded_ && done < text.size()) {
-      size_t count = std::min(text.size() - done, kPiece);
-      if (done + count < text.size() && count > 1 &&
-          IS_HIGH_SURROGATE(text[done + count - 1])) {
-        --count;
-      }
-      DWORD written = 0;
-      if (!::WriteConsoleW(console_.handle, text.data() + done,
-                           static_cast<DWORD>(count), &written, nullptr) ||
-          written == 0) {
-        outputEnded_ = true;
-        return;
-      }
-      done += written;
-    }
+    if (!writeToConsole(console_.handle, utf8)) outputEnded_ = true;
   }
 
   // Writes `contents` and flushes it to a new file beside `target`, to be
@@ -887,6 +947,8 @@ class WindowsEnv : public Env {
   }
 
   ConsoleState console_;
+  ConsoleState error_;  // standard error; escape sequences never go there
+  bool errorEnded_ = false;
   std::optional<std::vector<DriveSpace>> drives_;
   std::string pending_;
   bool outputEnded_ = false;

@@ -8,6 +8,8 @@
 #include "common/record_file.h"
 #include "common/status_record.h"
 #include "common/text_field.h"
+#include "common/version.h"
+#include "purge/command_line.h"
 #include "purge/purge.h"
 #include "purge/scan.h"
 #include "purge/screens.h"
@@ -17,6 +19,7 @@ namespace purge {
 namespace {
 
 constexpr int kUsageShown = 2;
+constexpr int kVersionShown = 0;
 
 int usage(Console& console) {
   showBanner(console);
@@ -26,11 +29,11 @@ int usage(Console& console) {
 
 int stop(Console& console, const bbs::Outcome& outcome) {
   if (!outcome.explanation().empty()) {
-    console.writeLine(outcome.explanation());
+    console.writeFailureLine(outcome.explanation());
   }
   // A board busy with another run is no run-time stop: its line says it all.
   if (outcome.errorNumber() != bbs::kBoardBusy) {
-    console.writeLine(outcome.message());
+    console.writeFailureLine(outcome.message());
   }
   return outcome.errorNumber();
 }
@@ -39,10 +42,13 @@ int stop(Console& console, const bbs::Outcome& outcome) {
 
 int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
              Console& console) {
+  if (bbs::asksForVersion(arguments)) {
+    console.writeLine(bbs::versionLine("vacater"));
+    return kVersionShown;
+  }
   console.setColour(kLightGrey);
   int parseErrorPosition = 0;
   int16_t threshold = 0;
-  bbs::TextField option(bbs::kWorkingCapacity, "No");
 
   if (!arguments.empty()) {
     const bbs::Conversion conversion = bbs::textToNumber(arguments[0]);
@@ -56,20 +62,15 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     }
     threshold = static_cast<int16_t>(conversion.value);
   }
-  if (arguments.size() >= 2) option.assign(arguments[1]);
-  if (option.text() == "-k") option.assign("-K");
   // A preview shows who a purge would remove and changes nothing.
-  const bool preview = option.text() == "-P" || option.text() == "-p" ||
-                       option.text() == "--dry-run";
-  const ScanMode mode = preview                 ? ScanMode::kPreview
-                        : option.text() == "-K" ? ScanMode::kKill
-                                                : ScanMode::kDelete;
+  const ScanMode mode = requestedMode(arguments);
+  const bool preview = mode == ScanMode::kPreview;
 
   if (parseErrorPosition != 0) return usage(console);
 
   // Whose files these are is settled before any of them is opened.
   if (std::string refusal; !env.settleBoardAccount(&refusal)) {
-    console.writeLine(refusal);
+    console.writeFailureLine(refusal);
     return bbs::kNotBoardAccount;
   }
   // A purge needs STATUS.DAT writable; a preview works on a read-only board.
@@ -83,7 +84,7 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     const int shown = usage(console);
     // Why STATUS.DAT could not be used, when that is more than its absence.
     if (!opened.ok() && !opened.explanation().empty()) {
-      console.writeLine(opened.explanation());
+      console.writeFailureLine(opened.explanation());
     }
     return shown;
   }

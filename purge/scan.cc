@@ -379,9 +379,10 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     console.endLine();
     // Why, when that is more than a missing or locked file.
     if (!opened.explanation().empty()) {
-      console.writeLine(opened.explanation());
+      console.writeFailureLine(opened.explanation());
     }
-    console.writeLine(" Could not find/open Telegard 2.5 USER.LST - ???");
+    console.writeFailureLine(
+        " Could not find/open Telegard 2.5 USER.LST - ???");
     console.endLine();
     *exitStatus = 1;
     return bbs::Outcome();
@@ -389,10 +390,10 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
   const uint64_t count = users->recordCount();
   if (count > static_cast<uint64_t>(kMostUsers) + 1) {
     console.endLine();
-    console.writeLine(" USER.LST holds " +
-                      numberToText(static_cast<int64_t>(count - 1)) +
-                      " users, more than the " + numberToText(kMostUsers) +
-                      " a name index can hold - nothing changed.");
+    console.writeFailureLine(
+        " USER.LST holds " + numberToText(static_cast<int64_t>(count - 1)) +
+        " users, more than the " + numberToText(kMostUsers) +
+        " a name index can hold - nothing changed.");
     console.endLine();
     *exitStatus = 1;
     return bbs::Outcome();

@@ -59,6 +59,10 @@ class FakeEnv : public Env {
   std::vector<DriveSpace> drives;
   bool terminal = false;
   std::string output;
+  // Standard error, and whether it leads elsewhere than the output: unless
+  // set, it does exactly when the output is no terminal.
+  std::string errorOutput;
+  std::optional<bool> errorSeparate;
   int64_t pausedMicroseconds = 0;
   // What reached the disk, in order: "sync USER.LST" when a file opened in
   // place is flushed, "replace NAMES.LST" when new content is prepared,
@@ -111,6 +115,8 @@ class FakeEnv : public Env {
   bool outputIsTerminal() override { return terminal; }
   void writeOutput(std::string_view text) override { output += text; }
   void flushOutput() override {}
+  bool errorIsSeparate() override { return errorSeparate.value_or(!terminal); }
+  void writeError(std::string_view text) override { errorOutput += text; }
   void pause(int64_t microseconds) override {
     pausedMicroseconds += microseconds;
   }
@@ -134,14 +140,18 @@ struct ProgramRun {
   int signal = 0;            // the signal that ended it, 0 when it exited
   std::string output;        // standard output, lines ending in "\n"
   std::string outputAsSent;  // standard output with the host's line ends
+  // Standard error, lines ending in "\n", when RunOptions::captureError
+  // asked for it.
+  std::string errorOutput;
 };
 
 // The line end of redirected output on this host: "\r\n" on Windows.
 std::string hostLineEnd();
 
 // How a program is started: the setups a sysop's nightly event, shell or
-// emulator may give it. Everything but fileSizeLimit and userId is POSIX
-// only; whyCannotRun() tells whether this host can give what a test asks.
+// emulator may give it. Everything but fileSizeLimit, userId and captureError
+// is POSIX only; whyCannotRun() tells whether this host can give what a test
+// asks.
 struct RunOptions {
   // Files the program writes may grow to at most this many bytes, as on a
   // disk that fills up.
@@ -174,6 +184,16 @@ struct RunOptions {
   // hang-up, an interrupt).
   std::optional<int64_t> killAfterMicroseconds = std::nullopt;
   std::optional<int> killSignal = std::nullopt;
+  // Standard error captured into ProgramRun::errorOutput, apart from
+  // standard output, as cron keeps it to mail; else it is the test's own.
+  bool captureError = false;
+  // Standard error into the same pipe as standard output, as `2>&1` sends
+  // it; `output` then holds both.
+  bool errorToOutput = false;
+  // Standard output, and standard error unless captured, on one
+  // pseudo-terminal, as in a sysop's shell (POSIX only); `output` then holds
+  // what the terminal received, byte for byte.
+  bool terminal = false;
 };
 
 // Runs `program` with `arguments` in directory `directory`, standard output

@@ -35,6 +35,7 @@ class MemoryEnv : public Env {
   std::vector<DriveSpace> drives;
   bool terminal = false;
   std::string output;
+  std::string errorOutput;
   // Flushes to disk of files opened in place, in order, by file path.
   std::vector<std::string> syncs;
 
@@ -78,6 +79,8 @@ class MemoryEnv : public Env {
   bool outputIsTerminal() override { return terminal; }
   void writeOutput(std::string_view bytes) override { output += bytes; }
   void flushOutput() override {}
+  bool errorIsSeparate() override { return !terminal; }
+  void writeError(std::string_view bytes) override { errorOutput += bytes; }
   void pause(int64_t) override {}
   void setInterruptText(std::string_view) override {}
 
