@@ -30,6 +30,17 @@ function(run_or_fail output)
   set(${output} "${out}" PARENT_SCOPE)
 endfunction()
 
+# Fails unless the package holds the sorted list of files `expected`, and
+# only those.
+function(expect_files held expected)
+  if(NOT held STREQUAL expected)
+    list(JOIN held "\n  " held_lines)
+    list(JOIN expected "\n  " expected_lines)
+    fail("the package holds\n  ${held_lines}\ninstead of\n  "
+         "${expected_lines}")
+  endif()
+endfunction()
+
 # The hash of every file below `root`, one "path hash" a line, sorted.
 function(tree_hashes root output)
   file(GLOB_RECURSE files RELATIVE ${root} ${root}/*)
@@ -76,11 +87,7 @@ if(MODE STREQUAL "contents" AND FORMAT STREQUAL "ZIP")
       gaugebar.txt vacater.exe vacater.txt)
     list(APPEND expected ${TOP_DIRECTORY}/${name})
   endforeach()
-  if(NOT entries STREQUAL expected)
-    list(JOIN entries "\n  " held)
-    list(JOIN expected "\n  " wanted)
-    fail("the zip holds\n  ${held}\ninstead of\n  ${wanted}")
-  endif()
+  expect_files("${entries}" "${expected}")
   return()
 endif()
 
@@ -170,11 +177,7 @@ if(MODE STREQUAL "contents")
     endif()
   endforeach()
   list(SORT files)
-  if(NOT files STREQUAL expected)
-    list(JOIN files "\n  " held)
-    list(JOIN expected "\n  " wanted)
-    fail("the package holds\n  ${held}\ninstead of\n  ${wanted}")
-  endif()
+  expect_files("${files}" "${expected}")
   return()
 endif()
 
