@@ -7,6 +7,7 @@
 #include "bulletin/report.h"
 #include "bulletin/text_shaping.h"
 #include "bulletin/twin_writer.h"
+#include "common/board_lock.h"
 #include "common/dos_path.h"
 #include "common/replacement.h"
 #include "common/status_record.h"
@@ -29,7 +30,10 @@ int stop(bbs::Env& env, const bbs::Outcome& outcome) {
   if (!outcome.explanation().empty()) {
     env.writeOutput(outcome.explanation() + "\n");
   }
-  env.writeOutput(outcome.message() + "\n");
+  // A board busy with another run is no run-time stop: its line says it all.
+  if (outcome.errorNumber() != bbs::kBoardBusy) {
+    env.writeOutput(outcome.message() + "\n");
+  }
   env.flushOutput();
   return outcome.errorNumber();
 }
@@ -82,7 +86,16 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
     if (!outcome.ok()) return stop(env, outcome.at("create " + fileName));
     copies.push_back({hostPath, "", fileName});
   }
-  // New content a killed run left beside the board's files goes first.
+  // One run at a time on a board, held until the bulletin is in place.
+  std::unique_ptr<bbs::BoardLock> lock;
+  if (bbs::Outcome outcome =
+          bbs::lockBoard(env, root, status.dataDirectory() + "USER.LST",
+                         bbs::LockMode::kExclusive, &lock);
+      !outcome.ok()) {
+    return stop(env, outcome);
+  }
+  // New content a killed run left beside the board's files goes first; with
+  // the lock held, no other run is writing any.
   bbs::removeLeftoverReplacements(
       env, root,
       {bbs::kStatusFileName, status.dataDirectory() + "NAMES.LST",

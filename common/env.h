@@ -77,6 +77,17 @@ class PendingReplacement {
   virtual Outcome commit() = 0;
 };
 
+// A run's hold on a board, released when destroyed.
+class BoardLock {
+ public:
+  virtual ~BoardLock() = default;
+};
+
+enum class LockMode {
+  kShared,     // a preview: other previews may hold it too
+  kExclusive,  // a run that changes the board
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -134,6 +145,22 @@ class Env {
   // killed before putting it in place. Content of a run still going on is
   // never touched; the file itself need not exist.
   virtual void removeLeftoverReplacements(const std::string& hostPath) = 0;
+
+  // Tries once to take the board's run lock on the existing file at
+  // `hostPath` (the board's USER.LST, which is only ever changed in place).
+  // The lock covers one byte far past the end of any board file, so the
+  // board's own reads and writes of the file never wait for it; it is held
+  // by the open file itself, not by the process, until `*lock` is
+  // destroyed. An exclusive lock needs the file writable. Fails with
+  // kBoardBusy while another run holds a lock that conflicts, or as
+  // openExisting() does when the file cannot be opened.
+  virtual Outcome tryLock(const std::string& hostPath, LockMode mode,
+                          std::unique_ptr<BoardLock>* lock) = 0;
+
+  // Holds back interrupt signals (Ctrl-C, a hang-up, a stop request) while
+  // `hold` is true, and delivers any that came meanwhile when it turns
+  // false, so that files being put in place are never left half done.
+  virtual void holdInterrupts(bool hold) = 0;
 
   // Size and free bytes of DOS drive `driveNumber` (kDriveC = C:, the drive
   // of the current directory, up to kDriveZ), or nothing when there is no

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,6 +189,10 @@ std::string uniqueSuffix() {
   return suffix;
 }
 
+bool renameRefused(int error);
+Outcome rewriteInPlaceFrom(const std::string& temporary,
+                           const std::string& target);
+
 // New content written and flushed beside the file, renamed over it.
 class RenamedReplacement : public PendingReplacement {
  public:
@@ -200,7 +205,11 @@ class RenamedReplacement : public PendingReplacement {
 
   Outcome commit() override {
     if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-      return Outcome::Stop(openError(errno), "");
+      const int error = errno;
+      if (!renameRefused(error)) return Outcome::Stop(openError(error), "");
+      const Outcome rewritten = rewriteInPlaceFrom(temporaryPath_, targetPath_);
+      if (rewritten.ok()) committed_ = true;
+      return rewritten;
     }
     committed_ = true;
     syncDirectory(directoryOf(targetPath_));
@@ -356,6 +365,79 @@ Outcome prepareInPlace(const std::string& target, std::string_view contents,
   }
   *pending = std::make_unique<InPlaceReplacement>(
       descriptor, std::string(contents), oldSize);
+  return Outcome();
+}
+
+// Where the board's run lock lies: one byte just below 2 GiB, far past the
+// end of any USER.LST (32,767 users take 29 MB), within the range that
+// 32-bit lock managers on shares can still hold.
+constexpr off_t kLockByte = 0x7FFFFF00;
+
+// The run lock, held by an open file description (F_OFD_SETLK): it belongs
+// to this open of the file alone, so the run's other opens and closes of the
+// same file never release it. Where the host has no such locks (an old
+// kernel, an emulator of another machine's system calls), the whole-file
+// flock() stands in; it too belongs to the open file.
+class PosixBoardLock : public BoardLock {
+ public:
+  explicit PosixBoardLock(int descriptor) : descriptor_(descriptor) {}
+  ~PosixBoardLock() override { ::close(descriptor_); }
+
+ private:
+  int descriptor_;
+};
+
+// Takes the lock on `descriptor` at once or reports why not: 0, EAGAIN when
+// another run holds it, or another error number.
+int lockOnce(int descriptor, LockMode mode) {
+#ifdef F_OFD_SETLK
+  struct flock range {};
+  range.l_type = mode == LockMode::kShared ? F_RDLCK : F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = kLockByte;
+  range.l_len = 1;
+  if (::fcntl(descriptor, F_OFD_SETLK, &range) == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return EAGAIN;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  if (::flock(descriptor,
+              (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) {
+    return 0;
+  }
+  return errno == EWOULDBLOCK ? EAGAIN : errno;
+}
+
+// Whether a refused rename can be done instead by rewriting the file where
+// it is: a file mounted on its own (EBUSY), another file system (EXDEV), a
+// folder that allows no renames (EPERM).
+bool renameRefused(int error) {
+  return error == EBUSY || error == EXDEV || error == EPERM;
+}
+
+Outcome rewriteInPlaceFrom(const std::string& temporary,
+                           const std::string& target) {
+  std::string contents;
+  const int from = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return Outcome::Stop(kWriteFailed, "");
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(from);
+      return Outcome::Stop(kWriteFailed, "");
+    }
+    if (n == 0) break;
+    contents.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(from);
+  std::unique_ptr<PendingReplacement> inPlace;
+  if (Outcome outcome = prepareInPlace(target, contents, &inPlace);
+      !outcome.ok()) {
+    return outcome;
+  }
+  if (Outcome outcome = inPlace->commit(); !outcome.ok()) return outcome;
+  ::unlink(temporary.c_str());
   return Outcome();
 }
 
@@ -568,6 +650,35 @@ class PosixEnv : public Env {
                     !processRuns(static_cast<pid_t>(*writer));
       if (left) ::unlink(path.c_str());
     }
+  }
+
+  Outcome tryLock(const std::string& hostPath, LockMode mode,
+                  std::unique_ptr<BoardLock>* lock) override {
+    const int descriptor = ::open(
+        hostPath.c_str(), (mode == LockMode::kShared ? O_RDONLY : O_RDWR) |
+                              O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) return Outcome::Stop(openError(errno), "");
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(descriptor);
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    const int error = lockOnce(descriptor, mode);
+    if (error != 0) {
+      ::close(descriptor);
+      return Outcome::Stop(error == EAGAIN ? kBoardBusy : kAccessDenied, "");
+    }
+    *lock = std::make_unique<PosixBoardLock>(descriptor);
+    return Outcome();
+  }
+
+  void holdInterrupts(bool hold) override {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (int signalNumber : kInterruptSignals) {
+      sigaddset(&interrupts, signalNumber);
+    }
+    ::sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &interrupts, nullptr);
   }
 
   std::optional<DriveSpace> driveSpace(int driveNumber) override {

@@ -363,7 +363,16 @@ struct InterruptText {
 InterruptText interruptTexts[2];
 std::atomic<const InterruptText*> publishedInterruptText{nullptr};
 
+// While the run holds interrupts back, one that comes is only noted, and
+// the run ends when it lets them through again.
+std::atomic<bool> interruptsHeld{false};
+std::atomic<bool> interruptWaiting{false};
+
 BOOL WINAPI onInterrupt(DWORD) {
+  if (interruptsHeld.load()) {
+    interruptWaiting.store(true);
+    return TRUE;
+  }
   const InterruptText* text =
       publishedInterruptText.load(std::memory_order_acquire);
   if (text != nullptr) {
@@ -388,6 +397,27 @@ struct ConsoleState {
   bool available = false;  // a service or detached start may have none
   bool isConsole = false;
   bool virtualTerminal = false;  // the console takes escape sequences
+};
+
+// Where the board's run lock lies: one byte just below 2 GiB, far past the
+// end of any USER.LST, as on POSIX hosts, so that both lock the same byte
+// of a shared board.
+constexpr uint64_t kLockByte = 0x7FFFFF00;
+
+// The run lock: LockFileEx on the byte, held by this handle of the file.
+class WindowsBoardLock : public BoardLock {
+ public:
+  explicit WindowsBoardLock(HANDLE file) : file_(file) {}
+  ~WindowsBoardLock() override {
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(kLockByte & 0xFFFFFFFF);
+    place.OffsetHigh = static_cast<DWORD>(kLockByte >> 32);
+    ::UnlockFileEx(file_, 0, 1, 0, &place);
+    ::CloseHandle(file_);
+  }
+
+ private:
+  HANDLE file_;
 };
 
 class WindowsEnv : public Env {
@@ -668,6 +698,43 @@ class WindowsEnv : public Env {
       }
     }
     pending_.clear();
+  }
+
+  Outcome tryLock(const std::string& hostPath, LockMode mode,
+                  std::unique_ptr<BoardLock>* lock) override {
+    const bool shared = mode == LockMode::kShared;
+    const HANDLE file =
+        ::CreateFileW(toUtf16(hostPath).c_str(),
+                      shared ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      return Outcome::Stop(openError(::GetLastError()), "");
+    }
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(kLockByte & 0xFFFFFFFF);
+    place.OffsetHigh = static_cast<DWORD>(kLockByte >> 32);
+    const DWORD flags =
+        LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+    if (!::LockFileEx(file, flags, 0, 1, 0, &place)) {
+      const DWORD error = ::GetLastError();
+      ::CloseHandle(file);
+      return Outcome::Stop(
+          error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING
+              ? kBoardBusy
+              : kAccessDenied,
+          "");
+    }
+    *lock = std::make_unique<WindowsBoardLock>(file);
+    return Outcome();
+  }
+
+  void holdInterrupts(bool hold) override {
+    interruptsHeld.store(hold);
+    if (!hold && interruptWaiting.exchange(false)) {
+      onInterrupt(CTRL_C_EVENT);
+      ::ExitProcess(STATUS_CONTROL_C_EXIT);
+    }
   }
 
   void pause(int64_t microseconds) override {

@@ -19,6 +19,9 @@ enum BoardError : int {
   kAccessDenied = 5,
   kReadPastEnd = 100,
   kWriteFailed = 101,
+  // Not a DOS error: another run holds the board's lock (the exit status
+  // that tells a scheduler to try again later).
+  kBoardBusy = 75,
 };
 
 class [[nodiscard]] Outcome {

@@ -11,6 +11,9 @@ namespace {
 
 // Read-ahead window: about 128 KB, a whole number of records.
 constexpr size_t kWindowBytes = 128 * 1024;
+// Records changed in place are read back and written in windows of at most
+// this many bytes.
+constexpr uint64_t kUpdateWindowBytes = 256 * 1024;
 
 }  // namespace
 
@@ -114,6 +117,66 @@ Outcome RecordFile::flushWrites() {
   pendingOffset_ += pendingWrites_.size();
   pendingWrites_.clear();
   return stop(outcome, "write");
+}
+
+Outcome RecordFile::update(std::span<const uint32_t> indexes,
+                           const ChangeRecord& change) {
+  if (!file_ || access_ == Access::kRead) {
+    return Outcome::Stop(kWriteFailed, "write " + fileName_);
+  }
+  if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
+  // What is read from now on comes from the file as changed.
+  window_.clear();
+  windowOffset_ = 0;
+  size_t first = 0;
+  while (first < indexes.size()) {
+    // The records that fit one window with the first.
+    const uint64_t start = uint64_t{indexes[first]} * recordSize_;
+    size_t last = first;
+    while (last + 1 < indexes.size() &&
+           (uint64_t{indexes[last + 1]} + 1) * recordSize_ - start <=
+               kUpdateWindowBytes) {
+      ++last;
+    }
+    const uint64_t length = (uint64_t{indexes[last]} + 1) * recordSize_ - start;
+    updateWindow_.resize(static_cast<size_t>(length));
+    size_t got = 0;
+    const Outcome read =
+        file_->readAt(start, updateWindow_.size(), updateWindow_.data(), &got);
+    if (!read.ok()) return stop(read, "read");
+    uint64_t changedBegin = length, changedEnd = 0;
+    bool shortened = false;
+    for (size_t k = first; k <= last; ++k) {
+      const uint64_t at = uint64_t{indexes[k]} * recordSize_ - start;
+      if (at + recordSize_ > got) {
+        shortened = true;
+        break;
+      }
+      const Change changed =
+          change(indexes[k],
+                 std::span<uint8_t>(updateWindow_.data() + at, recordSize_));
+      if (changed.begin < changed.end) {
+        changedBegin = std::min<uint64_t>(changedBegin, at + changed.begin);
+        changedEnd = std::max<uint64_t>(changedEnd, at + changed.end);
+      }
+    }
+    if (changedBegin < changedEnd) {
+      const Outcome outcome = file_->writeAt(
+          start + changedBegin, updateWindow_.data() + changedBegin,
+          static_cast<size_t>(changedEnd - changedBegin));
+      if (!outcome.ok()) return stop(outcome, "write");
+      written_ = true;
+    }
+    if (shortened) return Outcome::Stop(kReadPastEnd, "read " + fileName_);
+    first = last + 1;
+  }
+  return Outcome();
+}
+
+Outcome RecordFile::sync() {
+  if (!file_) return Outcome::Stop(kWriteFailed, "write " + fileName_);
+  if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
+  return stop(file_->sync(), "write");
 }
 
 Outcome RecordFile::close() {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -60,6 +61,33 @@ class RecordFile {
   // advances; writing at the end extends the file. Fails with 101.
   [[nodiscard]] Outcome write(std::span<const uint8_t> record);
 
+  // The bytes of a record that a change touched, [begin, end) within it;
+  // begin == end when the change left the record alone.
+  struct Change {
+    size_t begin = 0;
+    size_t end = 0;
+  };
+  using ChangeRecord =
+      std::function<Change(uint64_t index, std::span<uint8_t> record)>;
+
+  // Changes records `indexes` (ascending) in place, each as the file holds
+  // it now, with few calls to the host: records near one another are read
+  // back together, a window of up to 256 KB at a time, `change` is given
+  // each of them to change, and the bytes from the first byte any change
+  // touched to the last go back to the file in one write. Another
+  // program's write to other bytes of the window between that read and
+  // write would be undone; the window lasts microseconds. A record the file
+  // no longer holds, because another program shortened it, is a stop 100
+  // at "read" + the file's name; the records before it are changed.
+  [[nodiscard]] Outcome update(std::span<const uint32_t> indexes,
+                               const ChangeRecord& change);
+
+  // Whether any record was written or changed since the file was opened.
+  bool written() const { return written_; }
+
+  // Puts every record written or changed so far on the disk itself.
+  [[nodiscard]] Outcome sync();
+
   // Puts every record written on the disk itself (flushed), then closes the
   // file; anything after fails. Records written but not closed are lost.
   [[nodiscard]] Outcome close();
@@ -84,6 +112,7 @@ class RecordFile {
   std::vector<uint8_t> window_;
   uint64_t windowOffset_ = 0;
   std::vector<uint8_t> pendingWrites_;
+  std::vector<uint8_t> updateWindow_;
   uint64_t pendingOffset_ = 0;
   bool written_ = false;  // since opened: to be flushed to disk on close
 };

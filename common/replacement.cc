@@ -1,7 +1,5 @@
 #include "common/replacement.h"
 
-#include <memory>
-
 namespace bbs {
 
 Outcome checkReplaceable(Env& env, const std::string& hostPath,
@@ -13,8 +11,9 @@ Outcome checkReplaceable(Env& env, const std::string& hostPath,
                  "); nothing was changed.");
 }
 
-Outcome replaceFilesInOrder(Env& env,
-                            const std::vector<FileReplacement>& files) {
+Outcome prepareFiles(
+    Env& env, const std::vector<FileReplacement>& files,
+    std::vector<std::unique_ptr<PendingReplacement>>* pending) {
   // Every file must be replaceable before any is touched, so that one held
   // open or read-only never leaves the others half applied.
   for (const FileReplacement& file : files) {
@@ -23,17 +22,41 @@ Outcome replaceFilesInOrder(Env& env,
       return outcome;
     }
   }
-  std::vector<std::unique_ptr<PendingReplacement>> pending(files.size());
+  pending->clear();
+  pending->resize(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     const Outcome outcome = env.prepareReplacement(
-        files[i].hostPath, files[i].contents, &pending[i]);
-    if (!outcome.ok()) return outcome.at("write " + files[i].fileName);
-  }
-  for (size_t i = 0; i < files.size(); ++i) {
-    const Outcome outcome = pending[i]->commit();
-    if (!outcome.ok()) return outcome.at("write " + files[i].fileName);
+        files[i].hostPath, files[i].contents, &(*pending)[i]);
+    if (!outcome.ok()) {
+      pending->clear();
+      return outcome.at("write " + files[i].fileName);
+    }
   }
   return Outcome();
+}
+
+Outcome commitFiles(Env& env, const std::vector<FileReplacement>& files,
+                    std::vector<std::unique_ptr<PendingReplacement>>& pending,
+                    size_t* placed) {
+  *placed = 0;
+  Outcome outcome;
+  env.holdInterrupts(true);
+  for (size_t i = 0; i < files.size() && outcome.ok(); ++i) {
+    outcome = pending[i]->commit().at("write " + files[i].fileName);
+    if (outcome.ok()) ++*placed;
+  }
+  env.holdInterrupts(false);
+  return outcome;
+}
+
+Outcome replaceFilesInOrder(Env& env,
+                            const std::vector<FileReplacement>& files) {
+  std::vector<std::unique_ptr<PendingReplacement>> pending;
+  if (Outcome outcome = prepareFiles(env, files, &pending); !outcome.ok()) {
+    return outcome;
+  }
+  size_t placed = 0;
+  return commitFiles(env, files, pending, &placed);
 }
 
 void removeLeftoverReplacements(Env& env, const DriveRoot& root,

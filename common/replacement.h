@@ -5,6 +5,7 @@
 #ifndef BBSDATA_REPLACEMENT_H_
 #define BBSDATA_REPLACEMENT_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,19 @@ Outcome checkReplaceable(Env& env, const std::string& hostPath,
 // that cannot be replaced) at "write" + the file's name.
 Outcome replaceFilesInOrder(Env& env,
                             const std::vector<FileReplacement>& files);
+
+// The first half of replaceFilesInOrder(): every file found replaceable,
+// then each new content made ready (`*pending`, one per file), nothing put
+// in place yet. Fails as replaceFilesInOrder() does.
+Outcome prepareFiles(Env& env, const std::vector<FileReplacement>& files,
+                     std::vector<std::unique_ptr<PendingReplacement>>* pending);
+
+// The second half: puts each content made ready by prepareFiles() in place,
+// in order, interrupt signals held back meanwhile. Stops at the first that
+// cannot be put in place; `*placed` counts those before it.
+Outcome commitFiles(Env& env, const std::vector<FileReplacement>& files,
+                    std::vector<std::unique_ptr<PendingReplacement>>& pending,
+                    size_t* placed);
 
 // Removes what runs killed before putting new content in place left beside
 // the files at DOS paths `dosPaths` (found under `root` as a file there

@@ -4,11 +4,8 @@
 #include <array>
 
 #include "common/coding.h"
-#include "common/new_record_file.h"
 #include "common/record_file.h"
-#include "common/status_record.h"
 #include "common/text_field.h"
-#include "purge/user_record.h"
 
 namespace purge {
 
@@ -30,19 +27,51 @@ void sortIntoIndexOrder(std::vector<NameEntry>& entries) {
                    });
 }
 
-namespace {
-
-bbs::Outcome appendEntry(bbs::NewRecordFile& index, const NameEntry& entry) {
-  std::array<uint8_t, kNameEntrySize> bytes;
-  encodeNameEntry(entry, bytes.data());
-  return index.append(bytes);
+std::string_view IndexEntry::name() const {
+  const size_t length = std::min<size_t>(bytes[0], NameEntry::kNameCapacity);
+  return std::string_view(reinterpret_cast<const char*>(bytes.data() + 1),
+                          length);
 }
 
-}  // namespace
+int16_t IndexEntry::userNumber() const {
+  return bbs::decodeInt16(bytes.data() + NameEntry::kUserNumberOffset);
+}
+
+IndexEntry indexEntryFor(const uint8_t* nameField, int16_t userNumber) {
+  IndexEntry entry;
+  const size_t length =
+      std::min<size_t>(nameField[0], NameEntry::kNameCapacity);
+  entry.bytes[0] = static_cast<uint8_t>(length);
+  std::copy_n(nameField + 1, length, entry.bytes.begin() + 1);
+  bbs::encodeInt16(entry.bytes.data() + NameEntry::kUserNumberOffset,
+                   userNumber);
+  return entry;
+}
+
+void sortIndexEntries(std::vector<IndexEntry>& entries) {
+  std::sort(entries.begin(), entries.end(),
+            [](const IndexEntry& a, const IndexEntry& b) {
+              const int order = bbs::compareText(a.name(), b.name());
+              return order != 0 ? order < 0 : a.userNumber() < b.userNumber();
+            });
+}
+
+std::string nameIndexContent(const std::vector<IndexEntry>& entries) {
+  std::string content;
+  content.reserve((entries.size() + 1) * kNameEntrySize);
+  std::array<uint8_t, kNameEntrySize> sysop;
+  encodeNameEntry(NameEntry{"SysOp", 0}, sysop.data());
+  content.append(reinterpret_cast<const char*>(sysop.data()), sysop.size());
+  for (const IndexEntry& entry : entries) {
+    content.append(reinterpret_cast<const char*>(entry.bytes.data()),
+                   entry.bytes.size());
+  }
+  return content;
+}
 
 IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
                           const std::string& dataDirectory,
-                          const std::vector<NameEntry>& active,
+                          const std::vector<IndexEntry>& active,
                           int16_t activeCount) {
   std::unique_ptr<bbs::RecordFile> index;
   if (const bbs::Outcome outcome = bbs::RecordFile::open(
@@ -56,31 +85,32 @@ IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
   }
   // Record number to position in `active`, for the active users only.
   std::vector<int32_t> positionOf;
+  if (!active.empty()) {
+    positionOf.assign(static_cast<size_t>(active.back().userNumber()) + 1, -1);
+  }
   for (size_t i = 0; i < active.size(); ++i) {
-    const size_t number = static_cast<size_t>(active[i].userNumber);
-    if (positionOf.size() <= number) positionOf.resize(number + 1, -1);
-    positionOf[number] = static_cast<int32_t>(i);
+    positionOf[static_cast<size_t>(active[i].userNumber())] =
+        static_cast<int32_t>(i);
   }
   std::vector<bool> listed(active.size(), false);
   bool matches = index->recordCount() == active.size() + 1;
-  std::array<uint8_t, kNameEntrySize> bytes;
+  IndexEntry entry;
   for (uint64_t k = 0; matches && k < index->recordCount(); ++k) {
-    if (!index->read(bytes).ok()) {
+    if (!index->read(entry.bytes).ok()) {
       matches = false;
       break;
     }
-    const NameEntry entry = decodeNameEntry(bytes.data());
     if (k == 0) {
-      matches = entry == NameEntry{"SysOp", 0};
+      matches = entry.name() == "SysOp" && entry.userNumber() == 0;
       continue;
     }
-    const size_t number = static_cast<size_t>(entry.userNumber);
-    const int32_t position = entry.userNumber > 0 && number < positionOf.size()
-                                 ? positionOf[number]
-                                 : -1;
+    const size_t number = static_cast<size_t>(entry.userNumber());
+    const int32_t position =
+        entry.userNumber() > 0 && number < positionOf.size()
+            ? positionOf[number]
+            : -1;
     if (position < 0 || listed[static_cast<size_t>(position)] ||
-        active[static_cast<size_t>(position)].name.substr(
-            0, NameEntry::kNameCapacity) != entry.name) {
+        active[static_cast<size_t>(position)].name() != entry.name()) {
       matches = false;
       break;
     }
@@ -90,79 +120,6 @@ IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
   return activeCount == static_cast<int64_t>(active.size())
              ? IndexState::kMatches
              : IndexState::kCountWrong;
-}
-
-bbs::Outcome rebuildNameIndex(
-    bbs::Env& env, const bbs::DriveRoot& root,
-    const std::function<void(RebuildStep)>& progress) {
-  bbs::StatusRecord status;
-  if (bbs::Outcome outcome =
-          bbs::readStatus(env, bbs::kStatusFileName, &status);
-      !outcome.ok()) {
-    return outcome;
-  }
-  std::unique_ptr<bbs::RecordFile> users;
-  if (bbs::Outcome outcome =
-          bbs::RecordFile::open(env, status.dataDirectory() + kUserFileName,
-                                root, kUserRecordSize, &users);
-      !outcome.ok()) {
-    return outcome;
-  }
-  std::unique_ptr<bbs::NewRecordFile> index, statusFile;
-  if (bbs::Outcome outcome = bbs::NewRecordFile::create(
-          env, status.dataDirectory() + kNameIndexFileName, root,
-          kNameEntrySize, &index);
-      !outcome.ok()) {
-    return outcome;
-  }
-
-  users->seek(1);
-  progress(RebuildStep::kReading);
-  const uint64_t count = users->recordCount();
-  const uint64_t userCount =
-      std::min<uint64_t>(count > 0 ? count - 1 : 0, kMostUsers);
-  std::vector<NameEntry> active;
-  active.reserve(static_cast<size_t>(userCount));  // at most kMostUsers
-  UserRecord user;
-  for (uint64_t i = 1; i <= userCount; ++i) {
-    if (bbs::Outcome outcome = users->read(user.bytes); !outcome.ok()) {
-      return outcome;
-    }
-    if (user.deletedFlag() == 0) {
-      active.push_back(NameEntry{user.name(), static_cast<int16_t>(i)});
-    }
-  }
-  if (bbs::Outcome outcome = users->close(); !outcome.ok()) return outcome;
-
-  status.setActiveUserCount(static_cast<int16_t>(active.size()));
-  if (bbs::Outcome outcome = bbs::NewRecordFile::create(
-          env, bbs::kStatusFileName, bbs::DriveRoot{}, bbs::kStatusRecordSize,
-          &statusFile);
-      !outcome.ok()) {
-    return outcome;
-  }
-  if (bbs::Outcome outcome = statusFile->append(status.bytes); !outcome.ok()) {
-    return outcome;
-  }
-
-  progress(RebuildStep::kSorting);
-  sortIntoIndexOrder(active);
-  if (bbs::Outcome outcome = appendEntry(*index, NameEntry{"SysOp", 0});
-      !outcome.ok()) {
-    return outcome;
-  }
-  for (const NameEntry& entry : active) {
-    if (bbs::Outcome outcome = appendEntry(*index, entry); !outcome.ok()) {
-      return outcome;
-    }
-  }
-  if (bbs::Outcome outcome =
-          bbs::NewRecordFile::putInPlace(env, {statusFile.get(), index.get()});
-      !outcome.ok()) {
-    return outcome;
-  }
-  progress(RebuildStep::kCompiled);
-  return bbs::Outcome();
 }
 
 }  // namespace purge

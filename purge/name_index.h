@@ -7,10 +7,11 @@
 #ifndef PURGE_NAME_INDEX_H_
 #define PURGE_NAME_INDEX_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/dos_path.h"
@@ -44,6 +45,29 @@ void encodeNameEntry(const NameEntry& entry, uint8_t* bytes);
 // comparison, equal names in the order given.
 void sortIntoIndexOrder(std::vector<NameEntry>& entries);
 
+// A name entry as NAMES.LST stores it, built straight from a user record's
+// bytes, so that a whole board's index is sorted and written without a
+// string per user.
+struct IndexEntry {
+  std::array<uint8_t, kNameEntrySize> bytes{};
+
+  // The name's characters (at most 36).
+  std::string_view name() const;
+  int16_t userNumber() const;
+};
+
+// The entry for the user name stored at `nameField` (a text field of
+// capacity 36) and `userNumber`; the bytes after the name are zero.
+IndexEntry indexEntryFor(const uint8_t* nameField, int16_t userNumber);
+
+// Puts `entries` in index order: ascending by the board's byte-by-byte
+// comparison, equal names by user number.
+void sortIndexEntries(std::vector<IndexEntry>& entries);
+
+// The bytes of a NAMES.LST holding the fixed entry ("SysOp", 0), then
+// `entries` as they are ordered.
+std::string nameIndexContent(const std::vector<IndexEntry>& entries);
+
 // How the name index and the active user count stand against USER.LST.
 enum class IndexState {
   kMatches,     // both describe exactly the active users
@@ -53,30 +77,15 @@ enum class IndexState {
 
 // Compares NAMES.LST in DOS directory `dataDirectory` (under the run's drive
 // `root`) and `activeCount`, the count stored in STATUS.DAT, with `active`,
-// the users not deleted (name and record number). The index matches when
+// the users not deleted, by ascending user number. The index matches when
 // it holds the entry ("SysOp", 0) first and then every active user once,
 // under the user's own name, in any order: the board's own rebuild may
 // order equal names differently. Nothing is written. A missing NAMES.LST
 // is stale; one that may not even be read is taken to match.
 IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
                           const std::string& dataDirectory,
-                          const std::vector<NameEntry>& active,
+                          const std::vector<IndexEntry>& active,
                           int16_t activeCount);
-
-// The steps of a rebuild, for the screen to show as they begin.
-enum class RebuildStep {
-  kReading,   // reading USER.LST
-  kSorting,   // sorting the active users into index order
-  kCompiled,  // the new index and count are in place
-};
-
-// Rebuilds NAMES.LST and the active user count in STATUS.DAT from the user
-// file, after a scan removed somebody or found them stale, calling
-// `progress` as each step begins. Both files are replaced whole,
-// STATUS.DAT first; a failure leaves the old ones as they were. A failed
-// outcome is a run-time stop.
-bbs::Outcome rebuildNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
-                              const std::function<void(RebuildStep)>& progress);
 
 }  // namespace purge
 

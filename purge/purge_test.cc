@@ -135,10 +135,12 @@ TEST_F(PurgeTest, DeleteModeMarksOnlyTheFlagAndRebuildsTheIndex) {
   EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(4));
   EXPECT_EQ(directoryNames(board.path()),
             (std::vector<std::string>{"DATA", "STATUS.DAT"}));
-  // The deletions are on the disk before any index can reflect them.
+  // Both new files are ready before USER.LST changes, and the deletions are
+  // on the disk before any index can reflect them.
   EXPECT_EQ(env.events,
-            (std::vector<std::string>{"sync USER.LST", "replace STATUS.DAT",
-                                      "replace NAMES.LST"}));
+            (std::vector<std::string>{
+                "replace STATUS.DAT", "replace NAMES.LST", "sync USER.LST",
+                "put in place STATUS.DAT", "put in place NAMES.LST"}));
 }
 
 TEST_F(PurgeTest, KillModeBlanksThePersonalFields) {
@@ -433,6 +435,49 @@ TEST_F(PurgeTest, TerminalGetsColoursAnimationAndNoRawBytesFromNames) {
   EXPECT_NEAR(static_cast<double>(env.pausedMicroseconds), 500000, 1000);
   const std::string reset = "\x1b[0m";
   EXPECT_EQ(env.output.substr(env.output.size() - reset.size()), reset);
+}
+
+}  // namespace
+}  // namespace purge
+
+namespace purge {
+namespace {
+
+// Another run holding the board: a purge waits a minute for it and stops
+// with nothing changed; a preview shares the board with another preview.
+TEST(BoardLockTest, ARunWaitsForAnotherThenStopsWithNothingChanged) {
+  struct Case {
+    bbs::LockMode held;
+    std::vector<std::string> arguments;
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {bbs::LockMode::kExclusive, {"160"}, bbs::kBoardBusy},
+      {bbs::LockMode::kExclusive, {"160", "-P"}, bbs::kBoardBusy},
+      {bbs::LockMode::kShared, {"160", "-K"}, bbs::kBoardBusy},
+      {bbs::LockMode::kShared, {"160", "-P"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    bbs::testing::ScratchDirectory board;
+    bbs::testing::makeDirectories(board / "DATA");
+    writeFile(board / "STATUS.DAT", boardStatus(1));
+    const std::string users = rawUserFile({{"CAROL", "01/01/92"}});
+    writeFile(board / "DATA/USER.LST", users);
+    bbs::testing::FakeEnv env{board.path()};
+    std::unique_ptr<bbs::BoardLock> other;
+    ASSERT_TRUE(bbs::Env::Default()
+                    ->tryLock(board / "DATA/USER.LST", c.held, &other)
+                    .ok());
+    EXPECT_EQ(runPurge(c.arguments, env), c.exitStatus);
+    if (c.exitStatus == bbs::kBoardBusy) {
+      EXPECT_EQ(lines(env.output).back(),
+                "Another run is working on this board; nothing was changed.");
+      EXPECT_GE(env.pausedMicroseconds, 60'000'000);
+    }
+    EXPECT_EQ(readFile(board / "DATA/USER.LST"), users);
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(1));
+  }
 }
 
 }  // namespace

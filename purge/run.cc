@@ -27,7 +27,10 @@ int stop(Console& console, const bbs::Outcome& outcome) {
   if (!outcome.explanation().empty()) {
     console.writeLine(outcome.explanation());
   }
-  console.writeLine(outcome.message());
+  // A board busy with another run is no run-time stop: its line says it all.
+  if (outcome.errorNumber() != bbs::kBoardBusy) {
+    console.writeLine(outcome.message());
+  }
   return outcome.errorNumber();
 }
 

@@ -30,11 +30,16 @@ enum class ScanMode {
 };
 
 // Runs the scan over data directory + USER.LST, found under the run's drive
-// `root`. USER.LST is on the disk before the name index is rebuilt: after
-// a removal, or when the index or the active user count no longer matches
-// USER.LST (a killed run, a user undeleted by hand). `*exitStatus` becomes
-// 0, or 1 when the user file cannot be opened or holds more than kMostUsers
-// users (then nothing is written). A failed outcome is a run-time stop.
+// `root`, holding the board's run lock throughout (shared for a preview).
+// The scan first plans: one pass over USER.LST works out who goes, the new
+// index and the new count, and both new files are made ready and checked.
+// Only then does USER.LST change, and it is on the disk before the new
+// files are put in place: after a removal, or when the index or the active
+// user count no longer matches USER.LST (a killed run, a user undeleted by
+// hand). `*exitStatus` becomes 0, or 1 when the user file cannot be opened
+// or holds more than kMostUsers users (then nothing is written). A failed
+// outcome is a run-time stop whose explanation says what was changed; a
+// board another run kept locked is a stop kBoardBusy.
 bbs::Outcome runScan(bbs::Env& env, Console& console,
                      const bbs::StatusRecord& status,
                      const bbs::DriveRoot& root, int16_t threshold,

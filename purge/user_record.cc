@@ -24,6 +24,17 @@ bool UserRecord::exempt() const {
   return (byte & (1u << (kPurgeExemption % 8))) != 0;
 }
 
+bool UserRecord::killBegun(bool nameSplitByPage) const {
+  return (bytes[kName.offset] == 1 || nameSplitByPage) &&
+         bytes[kName.offset + 1] == ' ';
+}
+
+bool UserRecord::blanked() const {
+  UserRecord blank = *this;
+  blank.blankPersonalFields();
+  return blank.bytes == bytes;
+}
+
 void UserRecord::blankPersonalFields() {
   bbs::encodeTextField(&bytes[kName.offset], kName.capacity, " ");
   for (const TextFieldPlace& place : kPersonalTexts) {

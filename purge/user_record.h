@@ -48,6 +48,16 @@ struct UserRecord {
   // Whether element 23 of the exemption set is on.
   bool exempt() const;
 
+  // Whether a kill of this user has begun: the name reads " ", which no
+  // caller's name can, because a kill blanks the name before anything else
+  // and only then the rest. Where a 4 KB page edge of the file splits the
+  // name's length byte from its first character (`nameSplitByPage`), the
+  // character is blanked first, and a name starting with a space is enough.
+  bool killBegun(bool nameSplitByPage = false) const;
+  // Whether every field a kill blanks holds what blankPersonalFields()
+  // leaves there.
+  bool blanked() const;
+
   void markDeleted() { bytes[kDeletedFlagOffset] = 1; }
   // Kill mode: the name and every personal text become " ", the personal
   // bytes 0. Only the length byte and first character of each text change.

@@ -703,6 +703,7 @@ TEST_F(BoardSetup, AFullDiskRewritingTheIndexInPlaceChangesNothing) {
   fs::permissions(board(), fs::perms(0555));
   const std::string namesBefore = readFile(data() + "/NAMES.LST");
   const std::string statusBefore = readFile(board() + "/STATUS.DAT");
+  const std::string usersBefore = readFile(data() + "/USER.LST");
 
   const ProgramRun run = vacater({"160"}, asUser);
   EXPECT_EQ(run.exitStatus, 101);
@@ -712,7 +713,8 @@ TEST_F(BoardSetup, AFullDiskRewritingTheIndexInPlaceChangesNothing) {
   // STATUS.DAT waits for the index.
   EXPECT_TRUE(readFile(board() + "/STATUS.DAT") == statusBefore)
       << "STATUS.DAT changed";
-  EXPECT_TRUE(readFile(data() + "/USER.LST") == usersAfterPurge());
+  // The index is made ready before USER.LST changes, so nothing did.
+  EXPECT_TRUE(readFile(data() + "/USER.LST") == usersBefore);
   expectNoOtherFiles();
 }
 

@@ -133,10 +133,12 @@ class FullDiskFaults : public FaultSuite {
 
 TEST_F(FullDiskFaults, FullDiskWritingUserFileInPlace) {
   const Snapshot before = snapshot(root.path());
-  // User 1's record ends at byte 1786; the file may not grow past 1000.
+  // User 1's record ends at byte 1786; the file may not grow past 1000. The
+  // new STATUS.DAT is made ready before USER.LST changes, and that is what
+  // the full disk stops.
   const auto run = vacater({"160"}, {.fileSizeLimit = 1000});
   EXPECT_EQ(run.exitStatus, 101);
-  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write USER.LST.");
+  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write STATUS.DAT.");
   EXPECT_TRUE(snapshot(root.path()) == before);
 }
 

@@ -182,6 +182,27 @@ Outcome FakeEnv::openForReading(const std::string& hostPath,
   return Env::Default()->openForReading(hostPath, file);
 }
 
+namespace {
+
+// A replacement that notes when it is put in place.
+class NotedReplacement : public PendingReplacement {
+ public:
+  NotedReplacement(std::unique_ptr<PendingReplacement> pending,
+                   std::string name, std::vector<std::string>* events)
+      : pending_(std::move(pending)), name_(std::move(name)), events_(events) {}
+  Outcome commit() override {
+    events_->push_back("put in place " + name_);
+    return pending_->commit();
+  }
+
+ private:
+  std::unique_ptr<PendingReplacement> pending_;
+  std::string name_;
+  std::vector<std::string>* events_;
+};
+
+}  // namespace
+
 Outcome FakeEnv::prepareReplacement(
     const std::string& hostPath, std::string_view contents,
     std::unique_ptr<PendingReplacement>* pending) {
@@ -190,7 +211,14 @@ Outcome FakeEnv::prepareReplacement(
   if (failPrepareFrom_ && index >= *failPrepareFrom_) {
     return Outcome::Stop(kWriteFailed, "");
   }
-  return Env::Default()->prepareReplacement(hostPath, contents, pending);
+  std::unique_ptr<PendingReplacement> prepared;
+  const Outcome outcome =
+      Env::Default()->prepareReplacement(hostPath, contents, &prepared);
+  if (outcome.ok()) {
+    *pending = std::make_unique<NotedReplacement>(std::move(prepared),
+                                                  nameOf(hostPath), &events);
+  }
+  return outcome;
 }
 
 std::optional<DriveSpace> FakeEnv::driveSpace(int driveNumber) {

@@ -61,7 +61,8 @@ class FakeEnv : public Env {
   std::string output;
   int64_t pausedMicroseconds = 0;
   // What reached the disk, in order: "sync USER.LST" when a file opened in
-  // place is flushed, "replace NAMES.LST" when new content is prepared.
+  // place is flushed, "replace NAMES.LST" when new content is prepared,
+  // "put in place NAMES.LST" when it takes the old content's place.
   std::vector<std::string> events;
   // From the n-th replacement on, counting from 0 = the next one, writing
   // the new file fails as on a full disk.
@@ -89,6 +90,11 @@ class FakeEnv : public Env {
   void removeLeftoverReplacements(const std::string& hostPath) override {
     Env::Default()->removeLeftoverReplacements(hostPath);
   }
+  Outcome tryLock(const std::string& hostPath, LockMode mode,
+                  std::unique_ptr<BoardLock>* lock) override {
+    return Env::Default()->tryLock(hostPath, mode, lock);
+  }
+  void holdInterrupts(bool) override {}
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
   bool outputIsTerminal() override { return terminal; }
   void writeOutput(std::string_view text) override { output += text; }

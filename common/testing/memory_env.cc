@@ -68,7 +68,37 @@ class MemoryReplacement : public PendingReplacement {
   std::string contents_;
 };
 
+class MemoryLock : public BoardLock {
+ public:
+  MemoryLock(std::shared_ptr<std::map<std::string, int>> locks,
+             std::string path)
+      : locks_(std::move(locks)), path_(std::move(path)) {}
+  ~MemoryLock() override {
+    int& holders = (*locks_)[path_];
+    holders = holders < 0 ? 0 : holders - 1;
+  }
+
+ private:
+  std::shared_ptr<std::map<std::string, int>> locks_;
+  std::string path_;
+};
+
 }  // namespace
+
+Outcome MemoryEnv::tryLock(const std::string& hostPath, LockMode mode,
+                           std::unique_ptr<BoardLock>* lock) {
+  std::unique_ptr<HostFile> file;
+  if (Outcome outcome = openExisting(hostPath, &file); !outcome.ok()) {
+    return outcome;
+  }
+  int& holders = (*locks_)[hostPath];
+  if (holders < 0 || (mode == LockMode::kExclusive && holders > 0)) {
+    return Outcome::Stop(kBoardBusy, "");
+  }
+  holders = mode == LockMode::kExclusive ? -1 : holders + 1;
+  *lock = std::make_unique<MemoryLock>(locks_, hostPath);
+  return Outcome();
+}
 
 MemoryEnv::MemoryEnv(std::string boardDirectory)
     : boardDirectory_(std::move(boardDirectory)) {

@@ -54,6 +54,11 @@ class MemoryEnv : public Env {
   Outcome checkReplaceable(const std::string& hostPath,
                            std::string* reason) override;
   void removeLeftoverReplacements(const std::string&) override {}
+  // Locks as a host's are: any number shared or one exclusive per file.
+  Outcome tryLock(const std::string& hostPath, LockMode mode,
+                  std::unique_ptr<BoardLock>* lock) override;
+  void holdInterrupts(bool hold) override { interruptsHeld = hold; }
+  bool interruptsHeld = false;
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
   bool outputIsTerminal() override { return terminal; }
   void writeOutput(std::string_view bytes) override { output += bytes; }
@@ -68,6 +73,9 @@ class MemoryEnv : public Env {
   std::vector<std::string> madeInOrder_;
   std::set<std::string> directories_;
   std::map<std::string, std::shared_ptr<std::string>> files_;
+  // Per locked file: the holders, -1 for an exclusive one.
+  std::shared_ptr<std::map<std::string, int>> locks_ =
+      std::make_shared<std::map<std::string, int>>();
 };
 
 }  // namespace bbs::testing
