@@ -9,8 +9,9 @@
 # Other variables: WORK, PACKAGE_FILE, PACKAGE_NAME, VERSION, CPACK, CONFIG,
 # MAKE_SAMPLE_BOARD, VACATER, GAUGEBAR, MANUAL_DIRECTORY, EMULATOR (the
 # command that runs the target's programs, its words separated by "|",
-# empty on the build host); for DEB ARCHITECTURE, STATIC and LINTIAN; for
-# ZIP TOP_DIRECTORY, the folder the zip holds.
+# empty on the build host); for DEB ARCHITECTURE, STATIC, LINTIAN and
+# HARDENED (built with Debian's build flags); for ZIP TOP_DIRECTORY, the
+# folder the zip holds.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 
@@ -183,14 +184,13 @@ endif()
 
 if(MODE STREQUAL "lintian")
   execute_process(
-    COMMAND ${LINTIAN} --display-info --no-tag-display-limit
-      ${PACKAGE_FILE}
+    COMMAND ${LINTIAN} --display-info --tag-display-limit 0 ${PACKAGE_FILE}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   message("${out}${err}")
-  # Down to its mere information tags, lintian misses no hardening: the
-  # programs are built with Debian's build flags.
+  # Built with Debian's build flags, the programs miss no hardening, down
+  # to lintian's mere information tags.
   if(NOT status EQUAL 0 OR "\n${out}" MATCHES "\nE: " OR
-     out MATCHES ": hardening-")
+     (HARDENED AND out MATCHES ": hardening-"))
     fail("lintian found errors or missing hardening (status ${status})")
   endif()
   return()
