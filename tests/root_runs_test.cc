@@ -55,7 +55,8 @@ std::optional<uid_t> boardAccount() {
                                     "useradd --system --no-create-home --shell "
                                     "/usr/sbin/nologin ") +
                                 kBoardAccountName + " >/dev/null 2>&1";
-    (void)std::system(command.c_str());
+    // Whether it worked shows in the user database just below.
+    if (std::system(command.c_str()) != 0) ::usleep(100000);
     if (const passwd* account = ::getpwnam(kBoardAccountName)) {
       return account->pw_uid;
     }
