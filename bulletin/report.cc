@@ -59,7 +59,31 @@ int usedBlocks(const bbs::DriveSpace& drive) {
   return kBarCells - static_cast<int>(std::lround(freeShare * 100 / 2));
 }
 
-void writeReport(TwinWriter& writer, const std::string& title, bbs::Env& env) {
+std::vector<bbs::DriveSpace> surveyDrives(bbs::Env& env,
+                                          const bbs::DriveRoot& root) {
+  std::vector<bbs::DriveSpace> drives;
+  for (int drive = bbs::kDriveC; drive <= bbs::kDriveZ; ++drive) {
+    if (root.mapFile.empty()) {
+      const std::optional<bbs::DriveSpace> space = env.driveSpace(drive);
+      if (!space) break;
+      drives.push_back(*space);
+      continue;
+    }
+    const char letter = static_cast<char>(drive + 64);
+    const bbs::MountedDrive* mounted = root.drive(letter);
+    if (mounted == nullptr) break;
+    bbs::DriveSpace space;
+    if (!mounted->image()) {
+      space = env.folderSpace(mounted->hostPath).value_or(bbs::DriveSpace{});
+    }
+    space.letter = letter;
+    drives.push_back(space);
+  }
+  return drives;
+}
+
+void writeReport(TwinWriter& writer, const std::string& title,
+                 const std::vector<bbs::DriveSpace>& drives) {
   writer.writeLine(kNoColour, "@7@!");
   writer.writeLine(kBrightYellow, centreText(title));
   writer.writeLine(kNoColour, "");
@@ -70,13 +94,12 @@ void writeReport(TwinWriter& writer, const std::string& title, bbs::Env& env) {
 
   uint64_t totalSize = 0;
   uint64_t totalFree = 0;
-  // The letters end at Z:, however many disks the host has.
-  for (int drive = bbs::kDriveC; drive <= bbs::kDriveZ; ++drive) {
-    const std::optional<bbs::DriveSpace> space = env.driveSpace(drive);
-    if (!space) break;
-    totalSize += space->size;
-    totalFree += space->free;
-    writeDriveLine(writer, static_cast<char>(drive + 64), *space);
+  char letter = 'C';
+  for (const bbs::DriveSpace& space : drives) {
+    totalSize += space.size;
+    totalFree += space.free;
+    writeDriveLine(writer, space.letter != 0 ? space.letter : letter, space);
+    ++letter;
   }
 
   writer.writePiece(kBrightCyan, std::string(7, ' ') + kBottomLeft +

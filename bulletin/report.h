@@ -4,8 +4,10 @@
 #define BULLETIN_REPORT_H_
 
 #include <string>
+#include <vector>
 
 #include "bulletin/twin_writer.h"
+#include "common/dos_path.h"
 #include "common/env.h"
 
 namespace bulletin {
@@ -17,9 +19,18 @@ inline constexpr int kBarCells = 50;
 // none.
 int usedBlocks(const bbs::DriveSpace& drive);
 
+// The drives the report shows, C: upward: with the emulator's drive map,
+// its drives as the emulator shows them, to the first letter it does not
+// mount, each with the space of the file system its folder is on (a disk
+// image, which the programs cannot reach, as size 0); without one, the
+// drives `env` reports. At most C: to Z:.
+std::vector<bbs::DriveSpace> surveyDrives(bbs::Env& env,
+                                          const bbs::DriveRoot& root);
+
 // Writes the whole report, headed by `title` (markers already stripped),
-// for the drives `env` reports.
-void writeReport(TwinWriter& writer, const std::string& title, bbs::Env& env);
+// for `drives`.
+void writeReport(TwinWriter& writer, const std::string& title,
+                 const std::vector<bbs::DriveSpace>& drives);
 
 }  // namespace bulletin
 

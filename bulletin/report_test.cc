@@ -26,7 +26,7 @@ Report report(const std::vector<bbs::DriveSpace>& drives,
   bbs::testing::FakeEnv env("/");
   env.drives = drives;
   TwinWriter writer;
-  writeReport(writer, title, env);
+  writeReport(writer, title, surveyDrives(env, bbs::DriveRoot{}));
   Report result{writer.ansiCopy(), writer.plainCopy(), {}};
   size_t start = 0;
   for (size_t end;

@@ -7,34 +7,36 @@
 #include "bulletin/report.h"
 #include "bulletin/text_shaping.h"
 #include "bulletin/twin_writer.h"
+#include "common/board_drives.h"
 #include "common/board_lock.h"
 #include "common/dos_path.h"
+#include "common/failure_line.h"
 #include "common/replacement.h"
 #include "common/status_record.h"
+#include "common/version.h"
 
 namespace bulletin {
 
 namespace {
 
 constexpr int kWritten = 0;
+constexpr int kVersionShown = 0;
 constexpr int kNoStatusFile = 1;
 constexpr int kIncorrectCommandLine = 2;
 
 int halt(bbs::Env& env, const std::string& reason, int exitStatus) {
-  env.writeOutput(reason + ". Program HALTED!!\n");
-  env.flushOutput();
+  bbs::writeFailureLine(env, reason + ". Program HALTED!!");
   return exitStatus;
 }
 
 int stop(bbs::Env& env, const bbs::Outcome& outcome) {
   if (!outcome.explanation().empty()) {
-    env.writeOutput(outcome.explanation() + "\n");
+    bbs::writeFailureLine(env, outcome.explanation());
   }
   // A board busy with another run is no run-time stop: its line says it all.
   if (outcome.errorNumber() != bbs::kBoardBusy) {
-    env.writeOutput(outcome.message() + "\n");
+    bbs::writeFailureLine(env, outcome.message());
   }
-  env.flushOutput();
   return outcome.errorNumber();
 }
 
@@ -50,6 +52,11 @@ bool isBulletinNumber(const std::string& text) {
 }  // namespace
 
 int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
+  if (bbs::asksForVersion(arguments)) {
+    env.writeOutput(bbs::versionLine("gaugebar") + "\n");
+    env.flushOutput();
+    return kVersionShown;
+  }
   if (arguments.size() != 1) {
     return halt(env, "Incorrect Command Line", kIncorrectCommandLine);
   }
@@ -58,9 +65,14 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
     return halt(env, "Incorrect Command Line", kIncorrectCommandLine);
   }
 
+  // Whose files these are is settled before any of them is opened.
+  if (std::string refusal; !env.settleBoardAccount(&refusal)) {
+    bbs::writeFailureLine(env, refusal);
+    return bbs::kNotBoardAccount;
+  }
   std::string statusPath;
-  if (!bbs::resolveDosPath(env, bbs::kStatusFileName, bbs::PathUse::kOpen,
-                           &statusPath)
+  if (!bbs::resolveDosPath(env, bbs::DriveRoot{}, bbs::kStatusFileName,
+                           bbs::PathUse::kOpen, &statusPath)
            .ok()) {
     return halt(env, "STATUS.DAT not found", kNoStatusFile);
   }
@@ -72,9 +84,16 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
   }
   const std::string directory = stripMarkers(status.bulletinDirectory());
   const std::string title = stripMarkers(status.systemTitle());
-  // The emulator's drive, found from where the board's data directory lies,
-  // so that a bulletin directory on it names this board's own folder.
-  const bbs::DriveRoot root = bbs::findDriveRoot(env, status.dataDirectory());
+  // The emulator's drives, from its configuration or else from where the
+  // board's directories lie, so that the bulletin directory names this
+  // board's own folder. A run that succeeds prints nothing, as a nightly
+  // event expects; which file gave the drives is said when a stop needs it.
+  bbs::DriveRoot root;
+  if (bbs::Outcome outcome =
+          bbs::findBoardDrives(env, status.dataDirectory(), directory, &root);
+      !outcome.ok()) {
+    return stop(env, outcome.at("create BULLET" + number + ".ANS"));
+  }
 
   std::vector<bbs::FileReplacement> copies;
   TwinWriter writer;
@@ -83,7 +102,11 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
     std::string hostPath;
     const bbs::Outcome outcome = bbs::resolveDosPath(
         env, root, directory + fileName, bbs::PathUse::kCreate, &hostPath);
-    if (!outcome.ok()) return stop(env, outcome.at("create " + fileName));
+    if (!outcome.ok()) {
+      return stop(
+          env,
+          explainedDrive(root, directory, outcome).at("create " + fileName));
+    }
     copies.push_back({hostPath, "", fileName});
   }
   // One run at a time on a board, held until the bulletin is in place.
@@ -101,7 +124,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
       {bbs::kStatusFileName, status.dataDirectory() + "NAMES.LST",
        directory + "BULLET" + number + ".ANS",
        directory + "BULLET" + number + ".MSG"});
-  writeReport(writer, title, env);
+  writeReport(writer, title, surveyDrives(env, root));
   copies[0].contents = writer.ansiCopy();
   copies[1].contents = writer.plainCopy();
   if (bbs::Outcome outcome = bbs::replaceFilesInOrder(env, copies);

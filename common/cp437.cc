@@ -88,4 +88,38 @@ void appendCp437AsUtf8(std::string& out, std::string_view text,
   out.append(text.substr(plainStart));
 }
 
+std::string utf8ToCp437(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    if (lead < 0x80) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    // The length of the sequence and the bits of its first byte.
+    const size_t length = lead >= 0xF0   ? 4
+                          : lead >= 0xE0 ? 3
+                          : lead >= 0xC0 ? 2
+                                         : 1;
+    uint32_t point =
+        length == 1 ? 0u : static_cast<uint32_t>(lead & (0x7F >> length));
+    bool valid = length > 1 && i + length <= text.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<uint8_t>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      point = (point << 6) | (next & 0x3F);
+    }
+    char byte = '_';
+    if (valid) {
+      for (size_t k = 0; k < 128; ++k) {
+        if (kUpper[k] == point) byte = static_cast<char>(0x80 + k);
+      }
+    }
+    out.push_back(byte);
+    i += valid ? length : 1;
+  }
+  return out;
+}
+
 }  // namespace bbs

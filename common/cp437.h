@@ -21,6 +21,11 @@ std::string cp437ToUtf8(std::string_view text,
 void appendCp437AsUtf8(std::string& out, std::string_view text,
                        LineEnds lineEnds = LineEnds::kAsGlyphs);
 
+// UTF-8 `text` as CP437 bytes, as an emulator shows a host name to DOS:
+// ASCII stays, a letter CP437 has becomes its byte, and anything else
+// (a character CP437 lacks, a byte that is not UTF-8) becomes "_".
+std::string utf8ToCp437(std::string_view text);
+
 }  // namespace bbs
 
 #endif  // BBSDATA_CP437_H_

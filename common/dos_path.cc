@@ -2,211 +2,176 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
-#include <vector>
 
-#include "common/cp437.h"
+#include "common/dosbox_names.h"
 #include "common/host_path.h"
 
 namespace bbs {
 
 namespace {
 
-std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A name as DOS reads it: trailing dots and spaces are ignored ("DATA." and
+// "DATA " are DATA), letters are upper case, and the name is cut to 8.3.
+// "." and ".." keep their meaning. False for a name with a second dot,
+// which DOS refuses.
+bool dosName(std::string name, std::string* result) {
+  if (name == "." || name == "..") {
+    *result = name;
+    return true;
+  }
+  const size_t last = name.find_last_not_of(". ");
+  name.erase(last == std::string::npos ? 0 : last + 1);
+  if (name.empty()) return false;
+  for (char& c : name) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
-  return result;
-}
-
-// A stored name as the host spells it: bytes above 0x7F are CP437 letters,
-// shown in UTF-8 (the host's own spelling on POSIX, and what Windows names
-// turn into inside the programs). Empty when the name is plain ASCII.
-std::string hostSpelling(const std::string& name) {
-  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x80;
-  });
-  return plain ? std::string() : cp437ToUtf8(name);
-}
-
-// A DOS alias BASE~N or BASE~N.EXT, as DOSBox gives a long host name.
-struct Alias {
-  std::string base;       // upper case
-  int number = 0;         // N, 1 or more
-  std::string extension;  // upper case, without the dot; may be empty
-};
-
-std::optional<Alias> parseAlias(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  const std::string stem = name.substr(0, dot);
-  const std::string extension =
-      dot == std::string::npos ? "" : name.substr(dot + 1);
-  const size_t tilde = stem.rfind('~');
-  if (tilde == std::string::npos || tilde == 0 || stem.size() > 8 ||
-      extension.size() > 3 || tilde + 1 == stem.size()) {
-    return std::nullopt;
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos) {
+    if (name.find('.', dot + 1) != std::string::npos) return false;
+    *result = name.substr(0, std::min<size_t>(dot, 8)) + name.substr(dot, 4);
+  } else {
+    *result = name.substr(0, 8);
   }
-  int number = 0;
-  for (size_t i = tilde + 1; i < stem.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(stem[i]))) return std::nullopt;
-    number = number * 10 + (stem[i] - '0');
-  }
-  if (number < 1) return std::nullopt;
-  return Alias{upperCase(stem.substr(0, tilde)), number, upperCase(extension)};
-}
-
-// Whether host entry `entry` is one DOSBox gives an alias of `alias`'s form:
-// a name that does not fit 8.3 (a stem longer than 8, an extension longer
-// than 3, or a space in it) whose alias stem and extension are `alias`'s.
-bool takesAlias(const std::string& entry, const Alias& alias) {
-  const size_t dot = entry.rfind('.');
-  const std::string stem =
-      dot == std::string::npos || dot == 0 ? entry : entry.substr(0, dot);
-  const std::string extension =
-      dot == std::string::npos || dot == 0 ? "" : entry.substr(dot + 1);
-  const bool needsAlias = stem.size() > 8 || extension.size() > 3 ||
-                          entry.find(' ') != std::string::npos;
-  if (!needsAlias) return false;
-  std::string aliasStem;
-  for (char c : upperCase(stem)) {
-    if (c != ' ' && c != '.') aliasStem.push_back(c);
-  }
-  const size_t kept = 8 - (1 + std::to_string(alias.number).size());
-  return aliasStem.substr(0, kept) == alias.base &&
-         upperCase(extension.substr(0, 3)) == alias.extension;
-}
-
-// The entry of `directory` that `name` names, trying in turn: the exact
-// name; its CP437 letters as the host spells them; either regardless of
-// case (the first in name order); and, for a DOS alias such as TELEGA~1,
-// the N-th long name of that stem in the order the host lists the folder,
-// as DOSBox numbers them. Empty if none. On a case-blind host the listing
-// gives the entry's own spelling.
-std::string matchEntry(Env& env, const std::string& directory,
-                       const std::string& name) {
-  const std::vector<std::string> listed = env.listDirectory(directory);
-  const std::string spelled = hostSpelling(name);
-  for (const std::string& wanted : {name, spelled}) {
-    if (!wanted.empty() &&
-        std::find(listed.begin(), listed.end(), wanted) != listed.end()) {
-      return wanted;
-    }
-  }
-  std::vector<std::string> sorted = listed;
-  std::sort(sorted.begin(), sorted.end());
-  for (const std::string& wanted : {name, spelled}) {
-    if (wanted.empty()) continue;
-    const std::string upper = upperCase(wanted);
-    for (const std::string& entry : sorted) {
-      if (upperCase(entry) == upper) return entry;
-    }
-  }
-  if (const std::optional<Alias> alias = parseAlias(name)) {
-    int seen = 0;
-    for (const std::string& entry : listed) {
-      if (takesAlias(entry, *alias) && ++seen == alias->number) return entry;
-    }
-  }
-  // A directory that may be entered but not listed still has its entries.
-  if (env.entryKind(joinHostPath(directory, name)) != EntryKind::kNone) {
-    return name;
-  }
-  return "";
-}
-
-// Walks `directories` down from `base`; false when one is missing.
-bool walkDirectories(Env& env, std::string base,
-                     const std::vector<std::string>& directories,
-                     std::string* reached) {
-  for (const std::string& component : directories) {
-    if (component == ".") continue;
-    if (component == "..") {
-      base = hostParentDirectory(base);
-      continue;
-    }
-    const std::string entry = matchEntry(env, base, component);
-    if (entry.empty()) return false;
-    base = joinHostPath(base, entry);
-    if (env.entryKind(base) != EntryKind::kDirectory) return false;
-  }
-  *reached = base;
   return true;
 }
 
-// A name as DOS reads it: trailing dots and spaces are ignored ("DATA." and
-// "DATA " are DATA). "." and ".." keep their meaning.
-std::string dosName(std::string name) {
-  if (name.find_first_not_of('.') == std::string::npos) return name;
-  const size_t last = name.find_last_not_of(". ");
-  if (last != std::string::npos) name.erase(last + 1);
-  return name;
+bool hasHighBytes(const std::vector<std::string>& names) {
+  return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x80;
+    });
+  });
 }
 
-// A DOS path taken apart.
-struct DosPath {
-  bool hostAbsolute = false;  // a host path that stands as it is
-  bool rooted = false;        // a drive letter or a leading backslash
-  char letter = 0;            // the drive letter in upper case, or 0
-  std::vector<std::string> components;
-  bool endsInSeparator = false;
+// The host name of the entry of `folder` that DOS name `name` names, as the
+// emulator names the folder's entries: by code page 437 letters (DOSBox
+// Staging, DOSBox-X) and then, where that finds nothing, byte by byte
+// (DOSBox 0.74); the two differ only for names outside ASCII. Empty if
+// none.
+std::string findEntry(Env& env, const std::string& folder,
+                      const std::string& name) {
+  const std::vector<std::string> listed = env.listDirectory(folder);
+  if (listed.empty()) {
+    // A folder that may be entered but not listed still has its entries.
+    return env.entryKind(joinHostPath(folder, name)) != EntryKind::kNone
+               ? name
+               : std::string();
+  }
+  std::string found =
+      DosboxFolderNames(listed, HostNameLetters::kCodePage437).hostNameOf(name);
+  if (found.empty() && hasHighBytes(listed)) {
+    found =
+        DosboxFolderNames(listed, HostNameLetters::kHostBytes).hostNameOf(name);
+  }
+  return found;
+}
+
+// A place on a drive: the drive's folder and the host names below it.
+struct Place {
+  std::string base;
+  std::vector<std::string> below;
+  bool readOnly = false;
+
+  std::string hostPath() const {
+    std::string path = base;
+    for (const std::string& name : below) path = joinHostPath(path, name);
+    return path;
+  }
 };
 
-// False when the text names nothing: no DOS or host name holds a NUL byte,
-// and the host would read the path only up to it, a different file from the
-// one the text names.
-bool parseDosPath(std::string_view text, DosPath* path) {
+// Walks `names` from `*place`; false when one is missing or no folder.
+bool walk(Env& env, const std::vector<std::string>& names, Place* place) {
+  for (const std::string& name : names) {
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!place->below.empty()) place->below.pop_back();
+      continue;
+    }
+    const std::string entry = findEntry(env, place->hostPath(), name);
+    if (entry.empty()) return false;
+    place->below.push_back(entry);
+    if (env.entryKind(place->hostPath()) != EntryKind::kDirectory) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Where `path` starts: the root of its drive, or for a relative path the
+// board directory (the current directory on another drive is its root, as
+// in a fresh DOS session). Fails with 3 for a drive the run cannot place.
+Outcome startOf(Env& env, const DriveRoot& root, const DosDirectory& path,
+                Place* place) {
+  const char letter = path.letter != 0 ? path.letter : root.currentLetter;
+  if (letter == 0) {
+    // No drive known: only a relative path leads anywhere, and it never
+    // leaves the board directory.
+    if (path.rooted || path.letter != 0) {
+      return Outcome::Stop(kPathNotFound, "");
+    }
+    *place = Place{env.currentDirectory(), {}, false};
+    return Outcome();
+  }
+  const MountedDrive* drive = root.drive(letter);
+  if (drive == nullptr || drive->image()) {
+    return Outcome::Stop(kPathNotFound, "");
+  }
+  *place = Place{drive->hostPath, {}, drive->readOnly};
+  if (!path.rooted && letter == root.currentLetter) {
+    place->below = root.boardFolders;
+  }
+  return Outcome();
+}
+
+}  // namespace
+
+const MountedDrive* DriveRoot::drive(char letter) const {
+  for (const MountedDrive& each : drives) {
+    if (each.letter == letter) return &each;
+  }
+  return nullptr;
+}
+
+bool parseDosDirectory(std::string_view text, DosDirectory* directory) {
+  // No DOS name holds a NUL byte, and the host would read the path only up
+  // to it, a different file from the one the text names.
   if (text.find('\0') != std::string_view::npos) return false;
-  path->hostAbsolute = isHostAbsolutePath(text);
-  path->rooted = !path->hostAbsolute && !text.empty() &&
-                 (text.front() == '\\' || text.front() == '/');
+  *directory = DosDirectory{};
   if (text.size() >= 2 && text[1] == ':' &&
       std::isalpha(static_cast<unsigned char>(text[0]))) {
-    path->rooted = true;
-    path->letter =
+    directory->letter =
         static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     text.remove_prefix(2);
   }
+  directory->rooted = !text.empty() && isSeparator(text.front());
   std::string component;
+  const auto addComponent = [&]() {
+    if (component.empty()) return true;
+    std::string name;
+    if (!dosName(component, &name)) return false;
+    directory->names.push_back(name);
+    component.clear();
+    return true;
+  };
   for (char c : text) {
-    if (c == '\\' || c == '/') {
-      if (!component.empty()) path->components.push_back(dosName(component));
-      component.clear();
+    if (isSeparator(c)) {
+      if (!addComponent()) return false;
     } else {
       component.push_back(c);
     }
   }
-  if (!component.empty()) path->components.push_back(dosName(component));
-  path->endsInSeparator = component.empty();
+  return addComponent();
+}
+
+bool walkDosNames(Env& env, const std::string& base,
+                  const std::vector<std::string>& names, std::string* reached) {
+  Place place{base, {}, false};
+  if (!walk(env, names, &place)) return false;
+  *reached = place.hostPath();
   return true;
 }
-
-// The folders a path is looked up from, nearest first: the current
-// directory, and for a rooted path each of its ancestors.
-std::vector<std::string> lookupBases(Env& env, const DosPath& path) {
-  std::vector<std::string> bases;
-  if (path.hostAbsolute) {
-    bases.push_back("/");
-    return bases;
-  }
-  std::string base = env.currentDirectory();
-  bases.push_back(base);
-  while (path.rooted) {
-    const std::string parent = hostParentDirectory(base);
-    if (parent == base) break;
-    bases.push_back(base = parent);
-  }
-  return bases;
-}
-
-// Whether rooted `path` lies on the drive of `root`: the same letter, or no
-// letter of its own (the current drive, where the board runs).
-bool onDriveOf(const DosPath& path, const DriveRoot& root) {
-  return root.found() && path.rooted &&
-         (path.letter == 0 || path.letter == root.letter);
-}
-
-}  // namespace
 
 std::string fileNameOf(std::string_view path) {
   const size_t separator = path.find_last_of("\\/:");
@@ -214,80 +179,58 @@ std::string fileNameOf(std::string_view path) {
       separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 
-DriveRoot findDriveRoot(Env& env, std::string_view dataDirectory) {
-  DosPath path;
-  if (!parseDosPath(dataDirectory, &path) || !path.rooted ||
-      path.components.empty()) {
-    return DriveRoot{};
-  }
-  for (const std::string& base : lookupBases(env, path)) {
-    std::string reached;
-    if (walkDirectories(env, base, path.components, &reached)) {
-      return DriveRoot{path.letter, base};
-    }
-  }
-  return DriveRoot{};
-}
-
 Outcome resolveDosPath(Env& env, const DriveRoot& root,
                        std::string_view dosPath, PathUse use,
                        std::string* hostPath) {
-  DosPath path;
-  if (!parseDosPath(dosPath, &path) || path.endsInSeparator ||
-      path.components.empty()) {
+  DosDirectory path;
+  if (!parseDosDirectory(dosPath, &path) || path.names.empty() ||
+      isSeparator(dosPath.back())) {
     return Outcome::Stop(kPathNotFound, "");
   }
-  const std::string fileName = path.components.back();
-  path.components.pop_back();
-
-  const std::vector<std::string> bases =
-      onDriveOf(path, root) ? std::vector<std::string>{root.hostPath}
-                            : lookupBases(env, path);
-  // The nearest folder with the directories, unless a farther one already
-  // holds the file.
-  std::string firstDirectory;
-  for (const std::string& base : bases) {
-    std::string directory;
-    if (!walkDirectories(env, base, path.components, &directory)) continue;
-    if (firstDirectory.empty()) firstDirectory = directory;
-    const std::string entry = matchEntry(env, directory, fileName);
-    if (!entry.empty()) {
-      *hostPath = joinHostPath(directory, entry);
-      // A directory in the way of a file to create cannot be replaced.
-      if (use == PathUse::kCreate &&
-          env.entryKind(*hostPath) == EntryKind::kDirectory) {
-        return Outcome::Stop(kAccessDenied, "");
-      }
-      return Outcome();
-    }
+  const std::string fileName = path.names.back();
+  path.names.pop_back();
+  if (fileName == "." || fileName == "..") {
+    return Outcome::Stop(kPathNotFound, "");
   }
-  if (firstDirectory.empty()) return Outcome::Stop(kPathNotFound, "");
-  if (use == PathUse::kOpen) return Outcome::Stop(kFileNotFound, "");
-  *hostPath = joinHostPath(firstDirectory, upperCase(fileName));
-  return Outcome();
-}
+  Place place;
+  if (Outcome outcome = startOf(env, root, path, &place); !outcome.ok()) {
+    return outcome;
+  }
+  if (!walk(env, path.names, &place)) return Outcome::Stop(kPathNotFound, "");
 
-Outcome resolveDosPath(Env& env, std::string_view dosPath, PathUse use,
-                       std::string* hostPath) {
-  return resolveDosPath(env, DriveRoot{}, dosPath, use, hostPath);
+  const std::string folder = place.hostPath();
+  const std::string entry = findEntry(env, folder, fileName);
+  if (use == PathUse::kOpen) {
+    if (entry.empty()) return Outcome::Stop(kFileNotFound, "");
+    *hostPath = joinHostPath(folder, entry);
+    return Outcome();
+  }
+  *hostPath = joinHostPath(folder, entry.empty() ? fileName : entry);
+  // A CD-ROM takes no file, and a directory in the way of a file to create
+  // cannot be replaced.
+  if (place.readOnly) return Outcome::Stop(kAccessDenied, "");
+  if (!entry.empty() && env.entryKind(*hostPath) == EntryKind::kDirectory) {
+    return Outcome::Stop(kAccessDenied, "")
+        .explained(fileName +
+                   " cannot be replaced (a directory); nothing was changed.");
+  }
+  return Outcome();
 }
 
 Outcome resolveDosDirectory(Env& env, const DriveRoot& root,
                             std::string_view dosDirectory,
                             std::string* hostPath) {
-  DosPath path;
-  if (!parseDosPath(dosDirectory, &path)) {
+  DosDirectory path;
+  if (!parseDosDirectory(dosDirectory, &path)) {
     return Outcome::Stop(kPathNotFound, "");
   }
-  const std::vector<std::string> bases =
-      onDriveOf(path, root) ? std::vector<std::string>{root.hostPath}
-                            : lookupBases(env, path);
-  for (const std::string& base : bases) {
-    if (walkDirectories(env, base, path.components, hostPath)) {
-      return Outcome();
-    }
+  Place place;
+  if (Outcome outcome = startOf(env, root, path, &place); !outcome.ok()) {
+    return outcome;
   }
-  return Outcome::Stop(kPathNotFound, "");
+  if (!walk(env, path.names, &place)) return Outcome::Stop(kPathNotFound, "");
+  *hostPath = place.hostPath();
+  return Outcome();
 }
 
 }  // namespace bbs

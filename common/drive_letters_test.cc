@@ -91,5 +91,29 @@ TEST(DriveLettersTest, EndsAtZ) {
   EXPECT_EQ(host.asked.back(), 26);
 }
 
+TEST(DriveLettersTest, ALetterOnAVolumeShownBeforeIsLeftOut) {
+  // C:, D: and G: one disk (subst, a folder mapped to a letter), E: its
+  // own, F: unable to tell: C:, E: and F: are shown, each once, with their
+  // own letters, and the totals count the disk once.
+  const std::map<int, std::string> volumes = {
+      {3, "1234"}, {4, "1234"}, {5, "99"}, {7, "1234"}};
+  const std::vector<DriveSpace> drives = letteredDrives(
+      letter('C') | letter('D') | letter('E') | letter('F') | letter('G'),
+      [](int drive) -> std::optional<DriveSpace> {
+        return DriveSpace{static_cast<uint64_t>(drive) * 100, 10};
+      },
+      [&volumes](int drive) -> std::optional<std::string> {
+        const auto volume = volumes.find(drive);
+        if (volume == volumes.end()) return std::nullopt;
+        return volume->second;
+      });
+  std::string shown;
+  for (const DriveSpace& drive : drives) {
+    shown +=
+        std::string(1, drive.letter) + ":" + std::to_string(drive.size) + " ";
+  }
+  EXPECT_EQ(shown, "C:300 E:500 F:600 ");
+}
+
 }  // namespace
 }  // namespace bbs

@@ -1,9 +1,9 @@
 // Env: every operating-system service the two programs use, behind one small
 // interface: today's date, the current directory and its entries, opening a
 // board file for reading and writing in place, replacing a whole file
-// atomically, the space on each drive, and standard output. One file per host
-// platform implements it; tests substitute fakes (a fixed date, a list of
-// drives, a failing disk).
+// atomically, the space on each drive, the environment, and standard output
+// and error. One file per host platform implements it; tests substitute fakes
+// (a fixed date, a list of drives, a failing disk).
 #ifndef BBSDATA_ENV_H_
 #define BBSDATA_ENV_H_
 
@@ -30,6 +30,9 @@ struct Date {
 struct DriveSpace {
   uint64_t size = 0;
   uint64_t free = 0;
+  // The drive's own letter where the host letters its drives (Windows) and
+  // one may be left out; 0 where the drives are lettered in turn from C:.
+  char letter = 0;
 };
 
 // DOS drive numbers of the drives the bulletin surveys: 1 = A:, so C: is 3
@@ -38,6 +41,11 @@ inline constexpr int kDriveC = 3;
 inline constexpr int kDriveZ = 26;
 
 enum class EntryKind { kNone, kFile, kDirectory, kOther };
+
+// The exit status of a run that stopped before it opened a board file
+// because it could not work as the board's account (Env's
+// settleBoardAccount).
+inline constexpr int kNotBoardAccount = 77;
 
 // Bytes [begin, end) of a stretch of a file, counted from its start.
 struct ByteRange {
@@ -113,9 +121,10 @@ class HostFile {
 //   - a symbolic link is followed, and the file it finally names is the one
 //     replaced; the link stays;
 //   - when that keeps everything (a regular file with one link, in a
-//     directory the program may write, whose owner and group the new file
-//     can be given), the content is written and flushed beside the file now
-//     and renamed over it by commit();
+//     directory the program may write, whose owner and group, and every
+//     extended attribute, POSIX ACLs included, the new file can be given),
+//     the content is written and flushed beside the file now and renamed
+//     over it by commit();
 //   - otherwise the old file is rewritten in place by commit(); preparing
 //     opens it for writing and reserves room on the disk for the larger of
 //     the old and new lengths, so a full disk fails here with nothing
@@ -152,6 +161,17 @@ class Env {
   // directory, else the physical one.
   virtual std::string currentDirectory() = 0;
 
+  // Settles whose identity the run works under, once, at start, before any
+  // board file is opened. Started by root on a POSIX host over a board
+  // directory (the current directory) another account owns, the run takes
+  // that account's user, primary group and supplementary groups for good;
+  // over one root owns, it stays root but refuses a board directory another
+  // account may write. Any other account, and Windows: nothing changes.
+  // False, with a line for the sysop in `*refusal`, when the identity
+  // cannot be settled; the run must then change nothing.
+  // Both programs then show the line and end with kNotBoardAccount.
+  virtual bool settleBoardAccount(std::string* refusal) = 0;
+
   // What, if anything, is at `hostPath`.
   virtual EntryKind entryKind(const std::string& hostPath) = 0;
 
@@ -162,14 +182,20 @@ class Env {
 
   // Opens an existing file for reading and writing. Fails with 2 when it is
   // missing, 3 when a directory on the way is missing or is a file, 5 when
-  // it is read-only or a directory, and 101 when the host reports a disk
-  // fault (a full disk or quota, an input/output error).
+  // it is read-only or no regular file, and 101 when the host reports a
+  // disk fault (a full disk or quota, an input/output error). Only a
+  // regular file, once links are followed, is ever opened: a FIFO, device,
+  // socket or folder fails with 5 without waiting and without being
+  // written, the outcome's explanation saying what it is ("a FIFO, not a
+  // file"). A run as root also refuses, so explained, a file in a folder
+  // other accounts may write, on the way through its links or at their
+  // end.
   virtual Outcome openExisting(const std::string& hostPath,
                                std::unique_ptr<HostFile>* file) = 0;
 
   // Opens an existing file for reading only, on a read-only board or
   // medium as well; writing to it fails. Fails as openExisting() does, 5
-  // only when the file may not even be read.
+  // only when the file may not even be read or is no regular file.
   virtual Outcome openForReading(const std::string& hostPath,
                                  std::unique_ptr<HostFile>* file) = 0;
 
@@ -185,9 +211,13 @@ class Env {
   // Whether the file at `hostPath` could be replaced now, by rename or in
   // place (see PendingReplacement), without changing anything: it is
   // writable, not read-only, and not held open in a way that stops it being
-  // replaced; a missing file may be created in its folder. On failure
-  // `*reason` says why in a few words ("read-only", "in use by another
-  // program") and the outcome carries 5, or 3 for a missing folder.
+  // replaced; a missing file may be created in its folder. Anything but a
+  // regular file once links are followed (a FIFO, a device) cannot be, and
+  // a run as root refuses a file in a folder, on the way through its links
+  // or at their end, that other accounts may write. On failure `*reason`
+  // says why in a few words ("read-only", "in use by another program", "a
+  // FIFO, not a file") and the outcome carries 5, or 3 for a missing
+  // folder.
   virtual Outcome checkReplaceable(const std::string& hostPath,
                                    std::string* reason) = 0;
 
@@ -199,8 +229,10 @@ class Env {
   // Removes the new content that an earlier run of either program left
   // beside the file at `hostPath` (the file its links finally name), or
   // beside any other file the programs replace in that folder, when it was
-  // killed before putting it in place. Content of a run still going on is
-  // never touched; the file itself need not exist.
+  // killed before putting it in place: only regular files of that name
+  // form, owned by the running account, in that folder; no link is
+  // followed. Content of a run still going on is never touched; the file
+  // itself need not exist.
   virtual void removeLeftoverReplacements(const std::string& hostPath) = 0;
 
   // Tries once to take the board's run lock on the existing file at
@@ -224,6 +256,19 @@ class Env {
   // such drive.
   virtual std::optional<DriveSpace> driveSpace(int driveNumber) = 0;
 
+  // Size and free bytes of the file system that holds folder `hostPath`,
+  // or nothing when it cannot be asked.
+  virtual std::optional<DriveSpace> folderSpace(
+      const std::string& hostPath) = 0;
+
+  // `hostPath` as an absolute path with every symbolic link resolved, or
+  // empty when it does not exist.
+  virtual std::string realPath(const std::string& hostPath) = 0;
+
+  // The value of environment variable `name`; nothing when it is not set.
+  virtual std::optional<std::string> environmentVariable(
+      const std::string& name) = 0;
+
   // Whether standard output is a terminal rather than a file or pipe.
   virtual bool outputIsTerminal() = 0;
   // Appends bytes to standard output (buffered until flushOutput()). The
@@ -231,6 +276,13 @@ class Env {
   // went away, a closed descriptor) the rest is dropped and the run goes on.
   virtual void writeOutput(std::string_view bytes) = 0;
   virtual void flushOutput() = 0;
+  // Whether standard error leads somewhere other than standard output: not
+  // the same terminal, file or pipe. A line written to both then shows
+  // once wherever they meet.
+  virtual bool errorIsSeparate() = 0;
+  // Writes bytes to standard error at once, unbuffered. Like the output, it
+  // never stops the work: a failed write is dropped.
+  virtual void writeError(std::string_view bytes) = 0;
   // Sleeps for `microseconds`.
   virtual void pause(int64_t microseconds) = 0;
   // Bytes written to the terminal should the program be interrupted, so

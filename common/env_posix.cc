@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/board_account_posix.h"
 #include "common/drives_posix.h"
 #include "common/env.h"
+#include "common/extended_attributes_posix.h"
 #include "common/replacement_names.h"
 #include "common/shared_file_map_posix.h"
 
@@ -148,9 +151,13 @@ void syncDirectory(const std::string& directory) {
 // The file that `path` finally names, following every symbolic link on the
 // way: the one whose content a replacement changes. A link to a file that
 // does not exist yet names the file it would create. Empty for a loop.
-std::string finalTarget(const std::string& path) {
+// `folders`, when given, receives the folder of `path` and of every link's
+// target on the way, the last one's included.
+std::string finalTarget(const std::string& path,
+                        std::vector<std::string>* folders = nullptr) {
   std::string current = path;
   for (int hop = 0; hop < 40; ++hop) {
+    if (folders != nullptr) folders->push_back(directoryOf(current));
     struct stat info {};
     if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
       return current;
@@ -161,6 +168,33 @@ std::string finalTarget(const std::string& path) {
     if (length < 0 || static_cast<size_t>(length) >= target.size()) return "";
     target.resize(static_cast<size_t>(length));
     current = target[0] == '/' ? target : directoryOf(current) + "/" + target;
+  }
+  return "";
+}
+
+// What a board file that is no regular file is, for the sysop: "a FIFO,
+// not a file".
+std::string notAFile(mode_t mode) {
+  const char* kind = S_ISDIR(mode)    ? "a directory"
+                     : S_ISFIFO(mode) ? "a FIFO"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "something else";
+  return std::string(kind) + ", not a file";
+}
+
+// For a run as root: why the file at `path` must not be used, a folder its
+// links lead through being open to other accounts; empty when nothing
+// stands in the way (a loop of links is reported where it is followed).
+std::string unsafeForRoot(const std::string& path) {
+  if (::geteuid() != 0) return "";
+  std::vector<std::string> folders;
+  finalTarget(path, &folders);
+  for (const std::string& folder : folders) {
+    if (std::string why = unsafeFolderForRoot(folder); !why.empty()) {
+      return why;
+    }
   }
   return "";
 }
@@ -335,8 +369,11 @@ Outcome writeBeside(const std::string& target, std::string_view contents,
   if (old != nullptr) {
     // The board's own account must still own and write the file.
     struct stat made {};
+    // Its ACL and other extended attributes come after the mode, which
+    // would otherwise change the ACL's mask.
     kept = ::fchown(descriptor, old->st_uid, old->st_gid) == 0 &&
            ::fchmod(descriptor, old->st_mode & 07777) == 0 &&
+           copyExtendedAttributes(target, descriptor) &&
            ::fstat(descriptor, &made) == 0 && made.st_uid == old->st_uid &&
            made.st_gid == old->st_gid;
   } else {
@@ -352,15 +389,39 @@ Outcome writeBeside(const std::string& target, std::string_view contents,
   return Outcome();
 }
 
+// Opens the regular file at `path` with `access` (O_RDONLY, O_RDWR) without
+// waiting, as a FIFO would make an open wait, and gives its descriptor and
+// what it is. Anything else fails with 5 before it is opened, or, should it
+// change in between, right after, explained as notAFile() says.
+Outcome openRegularFile(const std::string& path, int access, int* descriptor,
+                        struct stat* info) {
+  if (::stat(path.c_str(), info) == 0 && !S_ISREG(info->st_mode)) {
+    return Outcome::Stop(kAccessDenied, "").explained(notAFile(info->st_mode));
+  }
+  *descriptor =
+      ::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (*descriptor < 0) return Outcome::Stop(openError(errno), "");
+  if (::fstat(*descriptor, info) != 0 || !S_ISREG(info->st_mode)) {
+    const mode_t mode = info->st_mode;
+    ::close(*descriptor);
+    return Outcome::Stop(kAccessDenied, "").explained(notAFile(mode));
+  }
+  const int flags = ::fcntl(*descriptor, F_GETFL);
+  if (flags == -1 || ::fcntl(*descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(*descriptor);
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  return Outcome();
+}
+
 // Opens `target` for a rewrite in place, with room for `contents` reserved.
 Outcome prepareInPlace(const std::string& target, std::string_view contents,
                        std::unique_ptr<PendingReplacement>* pending) {
-  const int descriptor = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-  if (descriptor < 0) return Outcome::Stop(openError(errno), "");
+  int descriptor = -1;
   struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(descriptor);
-    return Outcome::Stop(kAccessDenied, "");
+  if (Outcome opened = openRegularFile(target, O_RDWR, &descriptor, &info);
+      !opened.ok()) {
+    return opened;
   }
   const uint64_t oldSize = static_cast<uint64_t>(info.st_size);
   const Outcome reserved = reserveRoom(
@@ -520,6 +581,10 @@ class PosixEnv : public Env {
     return buffer;
   }
 
+  bool settleBoardAccount(std::string* refusal) override {
+    return bbs::settleBoardAccount(currentDirectory(), refusal);
+  }
+
   EntryKind entryKind(const std::string& hostPath) override {
     struct stat info {};
     if (::stat(hostPath.c_str(), &info) != 0) return EntryKind::kNone;
@@ -552,12 +617,16 @@ class PosixEnv : public Env {
 
   Outcome openWith(const std::string& hostPath, int access,
                    std::unique_ptr<HostFile>* file) {
-    const int descriptor = ::open(hostPath.c_str(), access | O_CLOEXEC);
-    if (descriptor < 0) return Outcome::Stop(openError(errno), "");
+    // As root, not even read where another account could have put a link
+    // to root's own files: a preview would show them.
+    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+      return Outcome::Stop(kAccessDenied, "").explained(why);
+    }
+    int descriptor = -1;
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
-      ::close(descriptor);
-      return Outcome::Stop(kAccessDenied, "");
+    if (Outcome opened = openRegularFile(hostPath, access, &descriptor, &info);
+        !opened.ok()) {
+      return opened;
     }
     *file = std::make_unique<PosixFile>(descriptor,
                                         static_cast<uint64_t>(info.st_size));
@@ -570,10 +639,13 @@ class PosixEnv : public Env {
     const std::string target = finalTarget(hostPath);
     if (target.empty()) return Outcome::Stop(kPathNotFound, "");
     const std::string directory = directoryOf(target);
+    if (!unsafeForRoot(hostPath).empty()) {
+      return Outcome::Stop(kAccessDenied, "");
+    }
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing) {
-      if (S_ISDIR(old.st_mode) || ::access(target.c_str(), W_OK) != 0) {
+      if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0) {
         return Outcome::Stop(kAccessDenied, "");
       }
     }
@@ -603,13 +675,23 @@ class PosixEnv : public Env {
       *reason = "a loop of links";
       return Outcome::Stop(kPathNotFound, "");
     }
+    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+      *reason = why;
+      return Outcome::Stop(kAccessDenied, "");
+    }
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0) {
+      if (errno != ENOENT) {
+        *reason = "out of this account's reach";
+        return Outcome::Stop(kAccessDenied, "");
+      }
       // A new file: its folder must take one.
       const std::string directory = directoryOf(target);
       if (::access(directory.c_str(), F_OK) != 0) {
-        *reason = "its folder is missing";
-        return Outcome::Stop(kPathNotFound, "");
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        *reason =
+            missing ? "its folder is missing" : "out of this account's reach";
+        return Outcome::Stop(missing ? kPathNotFound : kAccessDenied, "");
       }
       if (::access(directory.c_str(), W_OK | X_OK) != 0) {
         *reason = "its folder is read-only";
@@ -621,6 +703,12 @@ class PosixEnv : public Env {
       *reason = "a directory";
       return Outcome::Stop(kAccessDenied, "");
     }
+    if (!S_ISREG(info.st_mode)) {
+      // Never opened: a FIFO would make the open wait, a device may act on
+      // it.
+      *reason = notAFile(info.st_mode);
+      return Outcome::Stop(kAccessDenied, "");
+    }
     // Opening it for writing, without changing a byte, asks everything the
     // rewrite in place would need: permissions, a read-only medium, an
     // immutable file.
@@ -630,7 +718,14 @@ class PosixEnv : public Env {
       *reason = errno == ETXTBSY ? "in use by another program" : "read-only";
       return Outcome::Stop(kAccessDenied, "");
     }
+    struct stat opened {};
+    const bool regular =
+        ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode);
     ::close(descriptor);
+    if (!regular) {
+      *reason = notAFile(opened.st_mode);
+      return Outcome::Stop(kAccessDenied, "");
+    }
     return Outcome();
   }
 
@@ -645,13 +740,18 @@ class PosixEnv : public Env {
     const std::string target = finalTarget(hostPath);
     if (target.empty()) return;
     const std::string directory = directoryOf(target);
+    // As root, only where no other account could have planted anything.
+    if (!unsafeForRoot(hostPath).empty()) return;
     const std::time_t now = std::time(nullptr);
     for (const std::string& name : listDirectory(directory)) {
       const std::optional<uint64_t> writer = replacementWriter(name);
       if (!writer) continue;
       const std::string path = directory + "/" + name;
+      // Only this account's own new content: a regular file, never a link,
+      // and never a second name of some other file.
       struct stat info {};
-      if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+          info.st_uid != ::geteuid() || info.st_nlink != 1) {
         continue;
       }
       const bool left =
@@ -667,14 +767,18 @@ class PosixEnv : public Env {
 
   Outcome tryLock(const std::string& hostPath, LockMode mode,
                   std::unique_ptr<BoardLock>* lock) override {
-    const int descriptor = ::open(
-        hostPath.c_str(), (mode == LockMode::kShared ? O_RDONLY : O_RDWR) |
-                              O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) return Outcome::Stop(openError(errno), "");
+    // Opened as the file itself would be: never a device, never through a
+    // folder another account could have planted a link in, as root.
+    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+      return Outcome::Stop(kAccessDenied, "").explained(why);
+    }
+    int descriptor = -1;
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(descriptor);
-      return Outcome::Stop(kAccessDenied, "");
+    if (Outcome opened = openRegularFile(
+            hostPath, mode == LockMode::kShared ? O_RDONLY : O_RDWR,
+            &descriptor, &info);
+        !opened.ok()) {
+      return opened;
     }
     const int error = lockOnce(descriptor, mode);
     if (error != 0) {
@@ -703,6 +807,28 @@ class PosixEnv : public Env {
     return (*drives_)[static_cast<size_t>(index)];
   }
 
+  std::optional<DriveSpace> folderSpace(const std::string& hostPath) override {
+    struct statvfs info {};
+    if (::statvfs(hostPath.c_str(), &info) != 0) return std::nullopt;
+    return spaceFromCounts(info.f_blocks, info.f_bavail, info.f_frsize,
+                           info.f_bsize);
+  }
+
+  std::string realPath(const std::string& hostPath) override {
+    char* resolved = ::realpath(hostPath.c_str(), nullptr);
+    if (resolved == nullptr) return "";
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+  }
+
+  std::optional<std::string> environmentVariable(
+      const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
   bool outputIsTerminal() override { return ::isatty(STDOUT_FILENO) == 1; }
 
   void writeOutput(std::string_view bytes) override {
@@ -716,6 +842,20 @@ class PosixEnv : public Env {
       outputBroken_ = true;
     }
     output_.clear();
+  }
+
+  bool errorIsSeparate() override {
+    struct stat output {
+    }, error{};
+    if (::fstat(STDOUT_FILENO, &output) != 0 ||
+        ::fstat(STDERR_FILENO, &error) != 0) {
+      return true;
+    }
+    return output.st_dev != error.st_dev || output.st_ino != error.st_ino;
+  }
+
+  void writeError(std::string_view bytes) override {
+    if (!errorBroken_ && !writeAll(STDERR_FILENO, bytes)) errorBroken_ = true;
   }
 
   void pause(int64_t microseconds) override {
@@ -759,6 +899,7 @@ class PosixEnv : public Env {
 
   std::string output_;
   bool outputBroken_ = false;
+  bool errorBroken_ = false;
   bool handlersInstalled_ = false;
   std::optional<std::vector<DriveSpace>> drives_;
 };

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,6 +191,86 @@ TEST(PosixEnvTest, LeftoversOfDeadRunsAreRemovedAndNothingElse) {
                                    ".USER.LST.new-1-a", "NAMES.LST"};
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(directoryNames(root.path()), kept);
+}
+
+// Only the running account's own new content goes: a leftover-named link,
+// a second name of another file, and, as root, another account's file stay.
+TEST(PosixEnvTest, LeftoversAreOnlyTheRunningAccountsOwnFiles) {
+  testing::ScratchDirectory root;
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const auto leftover = [&](const char* file) {
+    return root / ("." + std::string(file) + ".new-" + std::to_string(dead) +
+                   "-abc123");
+  };
+  writeFile(root / "elsewhere", "another file");
+  writeFile(leftover("NAMES.LST"), "own");
+  ASSERT_EQ(
+      ::symlink((root / "elsewhere").c_str(), leftover("STATUS.DAT").c_str()),
+      0);
+  ASSERT_EQ(
+      ::link((root / "elsewhere").c_str(), leftover("BULLET1.ANS").c_str()), 0);
+  const auto nameOf = [&](const std::string& path) {
+    return path.substr(root.path().size() + 1);
+  };
+  std::vector<std::string> kept = {"elsewhere", nameOf(leftover("STATUS.DAT")),
+                                   nameOf(leftover("BULLET1.ANS"))};
+  if (::geteuid() == 0) {
+    writeFile(leftover("BULLET1.MSG"), "another account's");
+    ASSERT_EQ(::chown(leftover("BULLET1.MSG").c_str(), 65534, 65534), 0);
+    kept.push_back(nameOf(leftover("BULLET1.MSG")));
+  }
+  Env::Default()->removeLeftoverReplacements(root / "NAMES.LST");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(directoryNames(root.path()), kept);
+  EXPECT_EQ(readFile(root / "elsewhere"), "another file");
+}
+
+// FIFOs, devices and sockets in place of board files are refused at once,
+// saying what they are, and never opened for writing.
+TEST(PosixEnvTest, SpecialFilesAreRefusedWithoutWaiting) {
+  testing::ScratchDirectory root;
+  const std::string fifo = root / "FIFO.LST";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = root / "NULL.LST";
+  ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
+  const std::string socketPath = root / "SOCKET.LST";
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address),
+                   sizeof address),
+            0);
+  struct Case {
+    std::string path;
+    std::string kind;
+  };
+  const Case cases[] = {{fifo, "a FIFO, not a file"},
+                        {device, "a character device, not a file"},
+                        {socketPath, "a socket, not a file"}};
+  Env& env = *Env::Default();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::unique_ptr<HostFile> file;
+    Outcome outcome = env.openExisting(c.path, &file);
+    EXPECT_EQ(outcome.errorNumber(), 5);
+    EXPECT_EQ(outcome.explanation(), c.kind);
+    outcome = env.openForReading(c.path, &file);
+    EXPECT_EQ(outcome.errorNumber(), 5);
+    EXPECT_EQ(outcome.explanation(), c.kind);
+    std::string reason;
+    EXPECT_EQ(env.checkReplaceable(c.path, &reason).errorNumber(), 5);
+    EXPECT_EQ(reason, c.kind);
+    std::unique_ptr<PendingReplacement> pending;
+    EXPECT_EQ(env.prepareReplacement(c.path, "new", &pending).errorNumber(), 5);
+  }
+  ::close(listening);
+  EXPECT_EQ(directoryNames(root.path()),
+            (std::vector<std::string>{"FIFO.LST", "NULL.LST", "SOCKET.LST"}));
 }
 
 TEST(PosixEnvTest, TheLogicalCurrentDirectoryIsTheOneThroughTheLink) {

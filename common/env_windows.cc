@@ -391,6 +391,71 @@ void appendWithLineEnds(std::string_view bytes, std::string* out) {
   }
 }
 
+// Bytes to a file or pipe; false when a write fails.
+bool writeAllTo(HANDLE handle, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD written = 0;
+    if (!::WriteFile(handle, bytes.data() + done,
+                     static_cast<DWORD>(bytes.size() - done), &written,
+                     nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// Text to a console, in pieces it takes at once, never splitting a
+// surrogate pair; false when a write fails.
+bool writeToConsole(HANDLE handle, const std::string& utf8) {
+  constexpr size_t kPiece = 8192;
+  const std::wstring text = toUtf16(utf8);
+  size_t done = 0;
+  while (done < text.size()) {
+    size_t count = std::min(text.size() - done, kPiece);
+    if (done + count < text.size() && count > 1 &&
+        IS_HIGH_SURROGATE(text[done + count - 1])) {
+      --count;
+    }
+    DWORD written = 0;
+    if (!::WriteConsoleW(handle, text.data() + done, static_cast<DWORD>(count),
+                         &written, nullptr) ||
+        written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// Whether two standard handles lead to the same console, file or pipe.
+bool sameDestination(HANDLE first, HANDLE second) {
+  if (first == second) return true;
+  // Windows 10 and later tell whether two handles name one object.
+  using CompareObjectHandlesFunction = BOOL(WINAPI*)(HANDLE, HANDLE);
+  static const auto compareObjectHandles =
+      reinterpret_cast<CompareObjectHandlesFunction>(
+          reinterpret_cast<void*>(::GetProcAddress(
+              ::GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
+  if (compareObjectHandles != nullptr && compareObjectHandles(first, second)) {
+    return true;
+  }
+  DWORD mode = 0;
+  if (::GetConsoleMode(first, &mode) && ::GetConsoleMode(second, &mode)) {
+    return true;  // a program has one console
+  }
+  BY_HANDLE_FILE_INFORMATION one{}, other{};
+  return ::GetFileType(first) == FILE_TYPE_DISK &&
+         ::GetFileType(second) == FILE_TYPE_DISK &&
+         ::GetFileInformationByHandle(first, &one) &&
+         ::GetFileInformationByHandle(second, &other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh &&
+         one.nFileIndexLow == other.nFileIndexLow;
+}
+
 // Standard output as the program found it.
 struct ConsoleState {
   HANDLE handle = nullptr;
@@ -434,9 +499,17 @@ class WindowsEnv : public Env {
           ::SetConsoleMode(console_.handle,
                            mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     }
+    error_.handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    error_.available =
+        error_.handle != nullptr && error_.handle != INVALID_HANDLE_VALUE;
+    error_.isConsole =
+        error_.available && ::GetConsoleMode(error_.handle, &mode) != 0;
   }
   // What the run wrote and never flushed still goes out at its end.
   ~WindowsEnv() override { flushOutput(); }
+
+  // The programs run as whoever started them.
+  bool settleBoardAccount(std::string*) override { return true; }
 
   Date today() override {
     SYSTEMTIME now{};
@@ -673,6 +746,16 @@ class WindowsEnv : public Env {
               return std::nullopt;
             }
             return DriveSpace{total.QuadPart, available.QuadPart};
+          },
+          [](int drive) -> std::optional<std::string> {
+            const std::wstring root = {static_cast<wchar_t>(L'A' + drive - 1),
+                                       L':', L'\\'};
+            DWORD serial = 0;
+            if (!::GetVolumeInformationW(root.c_str(), nullptr, 0, &serial,
+                                         nullptr, nullptr, nullptr, 0)) {
+              return std::nullopt;
+            }
+            return std::to_string(serial);
           });
       ::SetErrorMode(oldErrorMode);
     }
@@ -681,6 +764,50 @@ class WindowsEnv : public Env {
       return std::nullopt;
     }
     return (*drives_)[static_cast<size_t>(index)];
+  }
+
+  std::optional<DriveSpace> folderSpace(const std::string& hostPath) override {
+    std::wstring folder = toUtf16(hostPath);
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
+      folder += L'\\';
+    }
+    const UINT oldErrorMode = ::SetErrorMode(SEM_FAILCRITICALERRORS);
+    ULARGE_INTEGER available{}, total{}, totalFree{};
+    const bool asked = ::GetDiskFreeSpaceExW(folder.c_str(), &available, &total,
+                                             &totalFree) != 0;
+    ::SetErrorMode(oldErrorMode);
+    if (!asked) return std::nullopt;
+    return DriveSpace{total.QuadPart, available.QuadPart};
+  }
+
+  std::string realPath(const std::string& hostPath) override {
+    const std::wstring path = toUtf16(hostPath);
+    const HANDLE entry = ::CreateFileW(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return "";
+    std::wstring finalPath = finalPathOf(entry, path);
+    ::CloseHandle(entry);
+    // "\\?\C:\..." and "\\?\UNC\server\..." as paths are written.
+    if (finalPath.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+      finalPath = L"\\" + finalPath.substr(7);
+    } else if (finalPath.rfind(L"\\\\?\\", 0) == 0) {
+      finalPath = finalPath.substr(4);
+    }
+    return toUtf8(finalPath);
+  }
+
+  std::optional<std::string> environmentVariable(
+      const std::string& name) override {
+    const std::wstring wideName = toUtf16(name);
+    const DWORD length =
+        ::GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (length == 0) return std::nullopt;
+    std::wstring value(length, L'\0');
+    const DWORD written =
+        ::GetEnvironmentVariableW(wideName.c_str(), value.data(), length);
+    value.resize(written);
+    return toUtf8(value);
   }
 
   // A console that cannot take escape sequences (an old Windows) gets the
@@ -708,6 +835,25 @@ class WindowsEnv : public Env {
       }
     }
     pending_.clear();
+  }
+
+  bool errorIsSeparate() override {
+    if (!error_.available) return false;
+    return !console_.available ||
+           !sameDestination(console_.handle, error_.handle);
+  }
+
+  void writeError(std::string_view bytes) override {
+    if (!error_.available || errorEnded_) return;
+    bool written = false;
+    if (error_.isConsole) {
+      written = writeToConsole(error_.handle, std::string(bytes));
+    } else {
+      std::string withLineEnds;
+      appendWithLineEnds(bytes, &withLineEnds);
+      written = writeAllTo(error_.handle, withLineEnds);
+    }
+    if (!written) errorEnded_ = true;
   }
 
   Outcome tryLock(const std::string& hostPath, LockMode mode,
@@ -778,41 +924,12 @@ class WindowsEnv : public Env {
 
   // Bytes to a file or pipe; a failed write ends the output.
   void writeFile(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      DWORD written = 0;
-      if (!::WriteFile(console_.handle, bytes.data() + done,
-                       static_cast<DWORD>(bytes.size() - done), &written,
-                       nullptr) ||
-          written == 0) {
-        outputEnded_ = true;
-        return;
-      }
-      done += written;
-    }
+    if (!writeAllTo(console_.handle, bytes)) outputEnded_ = true;
   }
 
-  // Text to the console, in pieces it takes at once, never splitting a
-  // surrogate pair; a failed write ends the output.
+  // Text to the console; a failed write ends the output.
   void writeConsole(const std::string& utf8) {
-    constexpr size_t kPiece = 8192;
-    const std::wstring text = toUtf16(utf8);
-    size_t done = 0;
-    while (!outputEnded_ && done < text.size()) {
-      size_t count = std::min(text.size() - done, kPiece);
-      if (done + count < text.size() && count > 1 &&
-          IS_HIGH_SURROGATE(text[done + count - 1])) {
-        --count;
-      }
-      DWORD written = 0;
-      if (!::WriteConsoleW(console_.handle, text.data() + done,
-                           static_cast<DWORD>(count), &written, nullptr) ||
-          written == 0) {
-        outputEnded_ = true;
-        return;
-      }
-      done += written;
-    }
+    if (!writeToConsole(console_.handle, utf8)) outputEnded_ = true;
   }
 
   // Writes `contents` and flushes it to a new file beside `target`, to be
@@ -840,6 +957,8 @@ class WindowsEnv : public Env {
   }
 
   ConsoleState console_;
+  ConsoleState error_;  // standard error; escape sequences never go there
+  bool errorEnded_ = false;
   std::optional<std::vector<DriveSpace>> drives_;
   std::string pending_;
   bool outputEnded_ = false;

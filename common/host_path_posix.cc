@@ -1,4 +1,5 @@
 // Host paths on POSIX systems: "/" separates, "/" is the root.
+
 #include "common/host_path.h"
 
 namespace bbs {
@@ -15,7 +16,22 @@ std::string hostParentDirectory(const std::string& directory) {
   return directory.substr(0, slash);
 }
 
-bool isHostAbsolutePath(std::string_view path) {
+std::vector<std::string> hostPathNames(const std::string& path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string name = path.substr(start, end - start);
+    if (!name.empty() && name != ".") names.push_back(std::move(name));
+    start = end + 1;
+  }
+  return names;
+}
+
+bool sameHostName(const std::string& a, const std::string& b) { return a == b; }
+
+bool isAbsoluteHostPath(std::string_view path) {
   return !path.empty() && path.front() == '/';
 }
 

@@ -1,7 +1,7 @@
-// Host paths on Windows: "\" (or "/") separates, and a drive's root such as
-// "D:\" is the top. Drive letters in board paths are DOS drives, looked up
-// from the current directory upward like any DOS path, so no board text is
-// taken as a host path as it stands.
+// Host paths on Windows: "\" (or "/") separates, a drive's root such as
+// "D:\" is the top, and names compare regardless of case.
+#include <algorithm>
+
 #include "common/host_path.h"
 
 namespace bbs {
@@ -46,6 +46,44 @@ std::string hostParentDirectory(const std::string& directory) {
   return path.substr(0, std::max(separator, root));
 }
 
-bool isHostAbsolutePath(std::string_view) { return false; }
+namespace {
+
+std::string upperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> hostPathNames(const std::string& path) {
+  const size_t root = rootLength(path);
+  std::string top = upperAscii(path.substr(0, root));
+  for (char& c : top) {
+    if (c == '/') c = '\\';
+  }
+  std::vector<std::string> names{top};
+  std::string name;
+  for (size_t i = root; i <= path.size(); ++i) {
+    if (i == path.size() || isSeparator(path[i])) {
+      if (!name.empty() && name != ".") names.push_back(name);
+      name.clear();
+    } else {
+      name.push_back(path[i]);
+    }
+  }
+  return names;
+}
+
+bool sameHostName(const std::string& a, const std::string& b) {
+  return upperAscii(a) == upperAscii(b);
+}
+
+bool isAbsoluteHostPath(std::string_view path) {
+  const std::string text(path);
+  return rootLength(text) >= 3 ||
+         (text.size() >= 2 && isSeparator(text[0]) && isSeparator(text[1]));
+}
 
 }  // namespace bbs

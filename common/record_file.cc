@@ -32,7 +32,15 @@ Outcome RecordFile::open(Env& env, std::string_view path, const DriveRoot& root,
     outcome = access == Access::kRead ? env.openForReading(hostPath, &hostFile)
                                       : env.openExisting(hostPath, &hostFile);
   }
-  if (!outcome.ok()) return outcome.at("open " + fileName);
+  if (!outcome.ok()) {
+    // The host says in a few words why, when it is more than the error
+    // number tells: "a FIFO, not a file".
+    const std::string why = outcome.explanation();
+    return why.empty() ? outcome.at("open " + fileName)
+                       : outcome.at("open " + fileName)
+                             .explained(fileName + " cannot be opened (" + why +
+                                        "); nothing was changed.");
+  }
   file->reset(
       new RecordFile(std::move(hostFile), fileName, recordSize, access));
   return Outcome();
@@ -127,11 +135,11 @@ Outcome RecordFile::flushWrites() {
 
 void RecordFile::Change::add(size_t begin, size_t end) {
   if (begin >= end) return;
-  if (count > 0 && ranges[count - 1].end == begin) {
-    ranges[count - 1].end = end;
+  if (!ranges.empty() && ranges.back().end == begin) {
+    ranges.back().end = end;
     return;
   }
-  if (count < kMostRanges) ranges[count++] = ByteRange{begin, end};
+  ranges.push_back(ByteRange{begin, end});
 }
 
 Outcome RecordFile::update(std::span<const uint32_t> indexes,
@@ -168,12 +176,12 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
         !outcome.ok()) {
       return stop(outcome, "read");
     }
-    Change changed;
+    changedRanges_.clear();
+    Change changed{changedRanges_};
     change(index, std::span<uint8_t>(changing_), &changed);
-    if (changed.count == 0) continue;
+    if (changedRanges_.empty()) continue;
     const Outcome outcome = map_->write(
-        offset, changing_.data(),
-        std::span<const ByteRange>(changed.ranges.data(), changed.count));
+        offset, changing_.data(), std::span<const ByteRange>(changedRanges_));
     if (!outcome.ok()) {
       return stop(outcome,
                   outcome.errorNumber() == kReadPastEnd ? "read" : "write");

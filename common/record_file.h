@@ -41,7 +41,9 @@ class RecordFile {
   // lies on that drive, at record 0, for reading and writing unless
   // `access` says reading only. Fails with 3 when a directory is missing, 2
   // when the file is, and 5 when it cannot be opened as asked; `*file` is
-  // then left alone.
+  // then left alone. Anything but a regular file fails with 5, explained
+  // for the sysop: "USER.LST cannot be opened (a FIFO, not a file); nothing
+  // was changed."
   [[nodiscard]] static Outcome open(Env& env, std::string_view path,
                                     const DriveRoot& root, size_t recordSize,
                                     std::unique_ptr<RecordFile>* file,
@@ -70,9 +72,8 @@ class RecordFile {
   // The bytes of a record that a change stores, as ranges within it in the
   // order they are to be stored; none when the change left it alone.
   struct Change {
-    static constexpr size_t kMostRanges = 32;
-    std::array<ByteRange, kMostRanges> ranges{};
-    size_t count = 0;
+    // Kept by the file and reused from record to record.
+    std::vector<ByteRange>& ranges;
 
     // Adds bytes [begin, end), joined to the range before when it ends
     // exactly where this begins.
@@ -128,6 +129,7 @@ class RecordFile {
   // The file shared, once a record was changed; the record being changed.
   std::unique_ptr<SharedFileMap> map_;
   std::vector<uint8_t> changing_;
+  std::vector<ByteRange> changedRanges_;
   uint64_t pendingOffset_ = 0;
   bool written_ = false;  // since opened: to be flushed to disk on close
 };

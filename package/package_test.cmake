@@ -1,14 +1,17 @@
-# Checks of the Debian package, run by ctest with cmake -P:
+# Checks of a package, run by ctest with cmake -P. FORMAT is DEB (the
+# Debian package) or ZIP (the Windows download).
 #   -DMODE=build     makes the package with cpack into WORK
 #   -DMODE=contents  its name, control fields and file list
-#   -DMODE=lintian   lintian finds no error in it
-#   -DMODE=install   unpacked into a scratch root with dpkg -x, its programs
-#                    purge a sample board and write its bulletin exactly as
-#                    the build tree's programs do
-# Other variables: WORK, PACKAGE_FILE, PACKAGE_NAME, VERSION, ARCHITECTURE,
-# STATIC, CPACK, CONFIG, LINTIAN, MAKE_SAMPLE_BOARD, VACATER, GAUGEBAR,
-# MANUAL_DIRECTORY, and EMULATOR (the command that runs the target's
-# programs, its words separated by "|", empty on the build host).
+#   -DMODE=lintian   lintian finds no error and no missing hardening in it
+#   -DMODE=install   unpacked into a scratch root (dpkg -x, or unzipped),
+#                    its programs purge a sample board and write its
+#                    bulletin exactly as the build tree's programs do
+# Other variables: WORK, PACKAGE_FILE, PACKAGE_NAME, VERSION, CPACK, CONFIG,
+# MAKE_SAMPLE_BOARD, VACATER, GAUGEBAR, MANUAL_DIRECTORY, EMULATOR (the
+# command that runs the target's programs, its words separated by "|",
+# empty on the build host); for DEB ARCHITECTURE, STATIC, LINTIAN and
+# HARDENED (built with Debian's build flags); for ZIP TOP_DIRECTORY, the
+# folder the zip holds.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 
@@ -26,6 +29,17 @@ function(run_or_fail output)
     fail("${line}: ended with ${status}\n${out}${err}")
   endif()
   set(${output} "${out}" PARENT_SCOPE)
+endfunction()
+
+# Fails unless the package holds the sorted list of files `expected`, and
+# only those.
+function(expect_files held expected)
+  if(NOT held STREQUAL expected)
+    list(JOIN held "\n  " held_lines)
+    list(JOIN expected "\n  " expected_lines)
+    fail("the package holds\n  ${held_lines}\ninstead of\n  "
+         "${expected_lines}")
+  endif()
 endfunction()
 
 # The hash of every file below `root`, one "path hash" a line, sorted.
@@ -61,6 +75,21 @@ endif()
 
 if(NOT EXISTS ${PACKAGE_FILE})
   fail("no package ${PACKAGE_FILE}")
+endif()
+
+if(MODE STREQUAL "contents" AND FORMAT STREQUAL "ZIP")
+  # One folder with the programs and their texts, and nothing else.
+  run_or_fail(listing ${CMAKE_COMMAND} -E tar tf ${PACKAGE_FILE})
+  string(REGEX MATCHALL "[^\n]+" entries "${listing}")
+  list(FILTER entries EXCLUDE REGEX "/$")
+  list(SORT entries)
+  set(expected)
+  foreach(name CHANGELOG.txt LICENSE.txt README.txt gaugebar.exe
+      gaugebar.txt vacater.exe vacater.txt)
+    list(APPEND expected ${TOP_DIRECTORY}/${name})
+  endforeach()
+  expect_files("${entries}" "${expected}")
+  return()
 endif()
 
 if(MODE STREQUAL "contents")
@@ -128,9 +157,11 @@ if(MODE STREQUAL "contents")
   # The files, and only those.
   set(doc ./usr/share/doc/${PACKAGE_NAME})
   set(expected ./usr/bin/gaugebar ./usr/bin/vacater
-    ${doc}/changelog.gz ${doc}/copyright
-    ${doc}/examples/telegard-maintenance.service
-    ${doc}/examples/telegard-maintenance.timer
+    ${doc}/README.md.gz ${doc}/changelog.gz ${doc}/copyright
+    ${doc}/examples/telegard-maintenance.cron
+    ${doc}/examples/telegard-maintenance.logrotate
+    ${doc}/examples/telegard-maintenance@.service
+    ${doc}/examples/telegard-maintenance@.timer
     ./usr/share/man/man1/gaugebar.1.gz ./usr/share/man/man1/vacater.1.gz)
   if(STATIC)
     list(APPEND expected ./usr/share/lintian/overrides/${PACKAGE_NAME})
@@ -147,20 +178,20 @@ if(MODE STREQUAL "contents")
     endif()
   endforeach()
   list(SORT files)
-  if(NOT files STREQUAL expected)
-    list(JOIN files "\n  " held)
-    list(JOIN expected "\n  " wanted)
-    fail("the package holds\n  ${held}\ninstead of\n  ${wanted}")
-  endif()
+  expect_files("${files}" "${expected}")
   return()
 endif()
 
 if(MODE STREQUAL "lintian")
-  execute_process(COMMAND ${LINTIAN} --no-tag-display-limit ${PACKAGE_FILE}
+  execute_process(
+    COMMAND ${LINTIAN} --display-info --tag-display-limit 0 ${PACKAGE_FILE}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   message("${out}${err}")
-  if(NOT status EQUAL 0 OR "\n${out}" MATCHES "\nE: ")
-    fail("lintian found errors (status ${status})")
+  # Built with Debian's build flags, the programs miss no hardening, down
+  # to lintian's mere information tags.
+  if(NOT status EQUAL 0 OR "\n${out}" MATCHES "\nE: " OR
+     (HARDENED AND out MATCHES ": hardening-"))
+    fail("lintian found errors or missing hardening (status ${status})")
   endif()
   return()
 endif()
@@ -168,31 +199,77 @@ endif()
 if(MODE STREQUAL "install")
   set(root ${WORK}/root)
   file(REMOVE_RECURSE ${root} ${WORK}/packaged ${WORK}/built)
-  run_or_fail(out dpkg --extract ${PACKAGE_FILE} ${root})
-
-  # The manual pages are the build's, compressed.
-  foreach(page vacater gaugebar)
-    run_or_fail(text gzip --decompress --stdout
-      ${root}/usr/share/man/man1/${page}.1.gz)
-    file(READ ${MANUAL_DIRECTORY}/${page}.1 built)
-    if(NOT text STREQUAL built)
-      fail("${page}.1.gz is not the built manual page")
+  file(MAKE_DIRECTORY ${root})
+  if(FORMAT STREQUAL "ZIP")
+    run_or_fail(out ${CMAKE_COMMAND} -E chdir ${root}
+      ${CMAKE_COMMAND} -E tar xf ${PACKAGE_FILE})
+    set(programs ${root}/${TOP_DIRECTORY})
+    # Texts for Notepad: every line ends in CR LF; the manual pages are
+    # plain text, with no backspaces or escape sequences left.
+    string(ASCII 8 backspace)
+    string(ASCII 27 escape)
+    foreach(text vacater.txt gaugebar.txt README.txt CHANGELOG.txt
+        LICENSE.txt)
+      # As bytes: file(READ) drops the CRs of CR LF.
+      file(READ ${programs}/${text} bytes HEX)
+      string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+      string(REPLACE "0d 0a " "" bare "${bytes}")
+      if(bytes STREQUAL "" OR " ${bare}" MATCHES " (0d|0a) ")
+        fail("${text} is empty or has a line end other than CR LF")
+      endif()
+    endforeach()
+    foreach(page vacater gaugebar)
+      file(READ ${programs}/${page}.txt content)
+      string(TOUPPER ${page} upper)
+      if(NOT content MATCHES "^${upper}\\(1\\) " OR
+         NOT content MATCHES "\nSYNOPSIS\n" OR
+         NOT content MATCHES "${upper} ${VERSION}" OR
+         content MATCHES "[${backspace}${escape}]")
+        fail("${page}.txt is not the manual page as plain text:\n"
+             "${content}")
+      endif()
+    endforeach()
+    set(suffix .exe)
+  else()
+    run_or_fail(out dpkg --extract ${PACKAGE_FILE} ${root})
+    set(programs ${root}/usr/bin)
+    # The manual pages are the build's, compressed.
+    foreach(page vacater gaugebar)
+      run_or_fail(text gzip --decompress --stdout
+        ${root}/usr/share/man/man1/${page}.1.gz)
+      file(READ ${MANUAL_DIRECTORY}/${page}.1 built)
+      if(NOT text STREQUAL built)
+        fail("${page}.1.gz is not the built manual page")
+      endif()
+    endforeach()
+    run_or_fail(changelog gzip --decompress --stdout
+      ${root}/usr/share/doc/${PACKAGE_NAME}/changelog.gz)
+    if(NOT changelog MATCHES "^${PACKAGE_NAME} \\(${VERSION}\\) ")
+      fail("the changelog does not start with version ${VERSION}")
     endif()
-  endforeach()
-  run_or_fail(changelog gzip --decompress --stdout
-    ${root}/usr/share/doc/${PACKAGE_NAME}/changelog.gz)
-  if(NOT changelog MATCHES "^${PACKAGE_NAME} \\(${VERSION}\\) ")
-    fail("the changelog does not start with version ${VERSION}")
+    run_or_fail(readme gzip --decompress --stdout
+      ${root}/usr/share/doc/${PACKAGE_NAME}/README.md.gz)
+    if(NOT readme MATCHES "^# VACATER and GAUGEBAR")
+      fail("README.md.gz is not the README")
+    endif()
+    set(suffix "")
   endif()
 
   # One sample board, twice: the packaged programs work on one copy, the
-  # build tree's on the other.
-  run_or_fail(board ${emulator} ${MAKE_SAMPLE_BOARD} ${WORK}/packaged)
+  # build tree's on the other. The board is made in the current directory,
+  # which every emulator passes on as it is.
+  file(MAKE_DIRECTORY ${WORK}/packaged)
+  execute_process(COMMAND ${emulator} ${MAKE_SAMPLE_BOARD} .
+    WORKING_DIRECTORY ${WORK}/packaged
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("make_sample_board ended with ${status}:\n${out}${err}")
+  endif()
   file(COPY ${WORK}/packaged/ DESTINATION ${WORK}/built)
   set(packaged_board ${WORK}/packaged/C/TG)
   set(built_board ${WORK}/built/C/TG)
 
-  run_program(packaged ${packaged_board} ${root}/usr/bin/vacater 160 -K)
+  run_program(packaged ${packaged_board} ${programs}/vacater${suffix} 160 -K)
   run_program(built ${built_board} ${VACATER} 160 -K)
   if(NOT packaged_status EQUAL 0 OR NOT built_status EQUAL 0)
     fail("vacater 160 -K ended with ${packaged_status} (packaged), "
@@ -213,7 +290,7 @@ if(MODE STREQUAL "install")
 
   # The bulletin's sizes change with whatever else writes to the disk
   # meanwhile; its heading, its number of lines and the report do not.
-  run_program(packaged ${packaged_board} ${root}/usr/bin/gaugebar 5)
+  run_program(packaged ${packaged_board} ${programs}/gaugebar${suffix} 5)
   run_program(built ${built_board} ${GAUGEBAR} 5)
   if(NOT packaged_status EQUAL 0 OR NOT built_status EQUAL 0 OR
      NOT packaged_output STREQUAL built_output)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/cp437.h"
+#include "common/failure_line.h"
 
 namespace purge {
 
@@ -61,6 +62,9 @@ class AnsiConsole : public Console {
 
   bool animated() const override { return true; }
   void flush() override { env_.flushOutput(); }
+  void writeFailureLine(std::string_view text) override {
+    bbs::writeFailureLine(env_, bbs::cp437ToUtf8(text));
+  }
 
  private:
   bbs::Env& env_;
@@ -84,6 +88,9 @@ class PlainConsole : public Console {
   void pause(int) override {}
   bool animated() const override { return false; }
   void flush() override { env_.flushOutput(); }
+  void writeFailureLine(std::string_view text) override {
+    bbs::writeFailureLine(env_, bbs::cp437ToUtf8(text));
+  }
 
  private:
   bbs::Env& env_;

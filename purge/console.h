@@ -49,6 +49,12 @@ class Console {
     write(text);
     endLine();
   }
+
+  // Writes CP437 `text` as a line that says why the run stopped: shown as
+  // writeLine() does, everything so far flushed, and also sent to standard
+  // error where that leads elsewhere than the console (see
+  // common/failure_line.h).
+  virtual void writeFailureLine(std::string_view text) { writeLine(text); }
 };
 
 // The console on standard output: ANSI when it is a terminal, plain lines

@@ -17,11 +17,14 @@ uint32_t killChecksum(const uint8_t* user) {
   // FNV-1a over the bytes a kill changes.
   uint32_t sum = 2166136261u;
   const auto add = [&sum](uint8_t byte) { sum = (sum ^ byte) * 16777619u; };
-  add(user[UserRecord::kName.offset]);
-  add(user[UserRecord::kName.offset + 1]);
+  const auto addText = [&](TextFieldPlace place) {
+    for (size_t i = 0; i <= static_cast<size_t>(place.capacity); ++i) {
+      add(user[place.offset + i]);
+    }
+  };
+  addText(UserRecord::kName);
   for (const TextFieldPlace& place : UserRecord::kPersonalTexts) {
-    add(user[place.offset]);
-    add(user[place.offset + 1]);
+    addText(place);
   }
   add(user[UserRecord::kDeletedFlagOffset]);
   for (const size_t offset : UserRecord::kPersonalBytes) add(user[offset]);

@@ -15,8 +15,11 @@
 namespace purge {
 
 // Runs VACATER with the command-line `arguments` (without the program name)
-// and returns its exit status: 0 after a purge run, 1 when USER.LST cannot
-// be used, 2 after the usage screen, or a run-time stop's error number.
+// and returns its exit status: 0 after a purge run or a preview, or after
+// the version line that "--version" as the first argument asks for; 1 when
+// USER.LST cannot be used; 2 after the usage screen; or a run-time stop's
+// error number. The lines that say why a run stopped are failure lines
+// (Console::writeFailureLine).
 int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
              Console& console);
 

@@ -55,7 +55,8 @@ const std::vector<std::string> kUsageLines = {
     "cleared,",
     "   this will also attempt to re-write your NAMES.LST and STATUS.DAT "
     "files>",
-    ""};
+    "",
+    "   Add \"-P\" to see who would be deleted, changing nothing."};
 
 std::vector<std::string> operator+(std::vector<std::string> first,
                                    const std::vector<std::string>& second) {
@@ -322,6 +323,27 @@ TEST_F(PurgeTest, MissingUserFileEndsWithStatusOne) {
              std::vector<std::string>{
                  "", " Could not find/open Telegard 2.5 USER.LST - ???", ""}));
   EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+  // The reason also goes to standard error, once, unless that is where the
+  // report goes (2>&1) and it would show twice.
+  EXPECT_EQ(env.errorOutput,
+            " Could not find/open Telegard 2.5 USER.LST - ???\n");
+  env.output.clear();
+  env.errorOutput.clear();
+  env.errorSeparate = false;
+  EXPECT_EQ(run({"160"}), 1);
+  EXPECT_EQ(env.errorOutput, "");
+  EXPECT_EQ(lines(env.output).size(), kBannerLines.size() + 3);
+}
+
+TEST_F(PurgeTest, VersionOnOneLineWithoutBanner) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--version"},
+        std::vector<std::string>{"--version", "-K"}}) {
+    env.output.clear();
+    EXPECT_EQ(run(arguments), 0);
+    EXPECT_EQ(env.output, "vacater 1.30\n");
+  }
+  EXPECT_TRUE(env.events.empty());
 }
 
 TEST_F(PurgeTest, ShortStatusStopsBeforeTheBanner) {
@@ -473,6 +495,9 @@ TEST(BoardLockTest, ARunWaitsForAnotherThenStopsWithNothingChanged) {
     if (c.exitStatus == bbs::kBoardBusy) {
       EXPECT_EQ(lines(env.output).back(),
                 "Another run is working on this board; nothing was changed.");
+      // A failure line: cron mails it even when the report goes to a log.
+      EXPECT_EQ(env.errorOutput,
+                "Another run is working on this board; nothing was changed.\n");
       EXPECT_GE(env.pausedMicroseconds, 60'000'000);
     }
     EXPECT_EQ(readFile(board / "DATA/USER.LST"), users);

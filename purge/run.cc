@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/board_drives.h"
 #include "common/dos_path.h"
 #include "common/record_file.h"
 #include "common/status_record.h"
 #include "common/text_field.h"
+#include "common/version.h"
+#include "purge/command_line.h"
 #include "purge/purge.h"
 #include "purge/scan.h"
 #include "purge/screens.h"
@@ -16,6 +19,7 @@ namespace purge {
 namespace {
 
 constexpr int kUsageShown = 2;
+constexpr int kVersionShown = 0;
 
 int usage(Console& console) {
   showBanner(console);
@@ -25,11 +29,11 @@ int usage(Console& console) {
 
 int stop(Console& console, const bbs::Outcome& outcome) {
   if (!outcome.explanation().empty()) {
-    console.writeLine(outcome.explanation());
+    console.writeFailureLine(outcome.explanation());
   }
   // A board busy with another run is no run-time stop: its line says it all.
   if (outcome.errorNumber() != bbs::kBoardBusy) {
-    console.writeLine(outcome.message());
+    console.writeFailureLine(outcome.message());
   }
   return outcome.errorNumber();
 }
@@ -38,10 +42,13 @@ int stop(Console& console, const bbs::Outcome& outcome) {
 
 int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
              Console& console) {
+  if (bbs::asksForVersion(arguments)) {
+    console.writeLine(bbs::versionLine("vacater"));
+    return kVersionShown;
+  }
   console.setColour(kLightGrey);
   int parseErrorPosition = 0;
   int16_t threshold = 0;
-  bbs::TextField option(bbs::kWorkingCapacity, "No");
 
   if (!arguments.empty()) {
     const bbs::Conversion conversion = bbs::textToNumber(arguments[0]);
@@ -55,26 +62,32 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     }
     threshold = static_cast<int16_t>(conversion.value);
   }
-  if (arguments.size() >= 2) option.assign(arguments[1]);
-  if (option.text() == "-k") option.assign("-K");
   // A preview shows who a purge would remove and changes nothing.
-  const bool preview = option.text() == "-P" || option.text() == "-p" ||
-                       option.text() == "--dry-run";
-  const ScanMode mode = preview                 ? ScanMode::kPreview
-                        : option.text() == "-K" ? ScanMode::kKill
-                                                : ScanMode::kDelete;
+  const ScanMode mode = requestedMode(arguments);
+  const bool preview = mode == ScanMode::kPreview;
 
   if (parseErrorPosition != 0) return usage(console);
 
+  // Whose files these are is settled before any of them is opened.
+  if (std::string refusal; !env.settleBoardAccount(&refusal)) {
+    console.writeFailureLine(refusal);
+    return bbs::kNotBoardAccount;
+  }
   // A purge needs STATUS.DAT writable; a preview works on a read-only board.
   std::unique_ptr<bbs::RecordFile> statusFile;
-  const bool opened =
+  const bbs::Outcome opened =
       bbs::RecordFile::open(env, bbs::kStatusFileName, bbs::DriveRoot{},
                             bbs::kStatusRecordSize, &statusFile,
                             preview ? bbs::RecordFile::Access::kRead
-                                    : bbs::RecordFile::Access::kReadWrite)
-          .ok();
-  if (!opened || arguments.empty()) return usage(console);
+                                    : bbs::RecordFile::Access::kReadWrite);
+  if (!opened.ok() || arguments.empty()) {
+    const int shown = usage(console);
+    // Why STATUS.DAT could not be used, when that is more than its absence.
+    if (!opened.ok() && !opened.explanation().empty()) {
+      console.writeFailureLine(opened.explanation());
+    }
+    return shown;
+  }
 
   bbs::StatusRecord status;
   if (bbs::Outcome outcome = statusFile->read(status.bytes); !outcome.ok()) {
@@ -90,9 +103,24 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     console.endLine();
   }
   int exitStatus = 0;
-  // The emulator's drive, found once from where the data directory lies, so
-  // that every path on it names this board's own files.
-  const bbs::DriveRoot root = bbs::findDriveRoot(env, status.dataDirectory());
+  // The emulator's drives, found once, from its configuration or else from
+  // where the board's directories lie, so that every stored path names
+  // this board's own files.
+  bbs::DriveRoot root;
+  if (bbs::Outcome outcome = bbs::findBoardDrives(
+          env, status.dataDirectory(), status.bulletinDirectory(), &root);
+      !outcome.ok()) {
+    return stop(console, outcome.at("open USER.LST"));
+  }
+  if (!root.mapFile.empty()) {
+    console.writeLine(" Drives as mounted in " + root.mapFile);
+    console.endLine();
+  }
+  if (const std::string note =
+          bbs::unplacedDriveNote(root, status.dataDirectory());
+      !note.empty()) {
+    console.writeLine(note);
+  }
   const bbs::Outcome outcome =
       runScan(env, console, status, root, threshold, mode, &exitStatus);
   if (!outcome.ok()) return stop(console, outcome);

@@ -142,13 +142,12 @@ void showRebuildStep(Console& console, const char* text) {
 
 using Change = bbs::RecordFile::Change;
 
-// The bytes of a user record that a removal looks at: each text's length
-// and first character, the last-on date, the deleted flag, the exemption
-// byte and the personal bytes. Only they are read back before a change.
+// The bytes of a user record that a removal looks at: the texts an erasure
+// changes (the name and the personal texts before and after the last-on
+// date), the date, the deleted flag, the exemption byte and the personal
+// bytes. Only they are read back before a change.
 constexpr bbs::ByteRange kExamined[] = {
-    {0, 2},     {37, 39},   {74, 76},   {95, 97},   {108, 110}, {128, 137},
-    {139, 141}, {170, 172}, {201, 203}, {212, 214}, {243, 245}, {284, 286},
-    {325, 327}, {366, 367}, {378, 379}, {778, 780}};
+    {0, 117}, {128, 137}, {139, 367}, {378, 379}, {778, 780}};
 
 // Notes byte `offset` of `live` becoming `value`, unless it is already.
 void storeByte(std::span<uint8_t> live, size_t offset, uint8_t value,
@@ -166,10 +165,18 @@ enum class ErasePart {
   kAll,
 };
 
+// The text at `place` of `live` becomes " ", the rest of its field 0.
+void eraseText(std::span<uint8_t> live, TextFieldPlace place, size_t from,
+               Change* change) {
+  for (size_t i = from; i <= static_cast<size_t>(place.capacity); ++i) {
+    storeByte(live, place.offset + i, i == 0 ? 1 : i == 1 ? ' ' : 0, change);
+  }
+}
+
 // Erases user `record` in `live`, in an order that a record caught half
 // stored always shows: the name " " first (for a name whose length byte
-// ends a 4 KB page, its character before its length), then the personal
-// texts and bytes, the deleted flag last.
+// ends a 4 KB page, its character before its length), then the rest of
+// the name, the personal texts and bytes, the deleted flag last.
 void eraseInto(std::span<uint8_t> live, uint32_t record, ErasePart part,
                Change* change) {
   const size_t name = UserRecord::kName.offset;
@@ -181,9 +188,9 @@ void eraseInto(std::span<uint8_t> live, uint32_t record, ErasePart part,
     storeByte(live, name + 1, ' ', change);
   }
   if (part == ErasePart::kName) return;
+  eraseText(live, UserRecord::kName, 2, change);
   for (const TextFieldPlace& place : UserRecord::kPersonalTexts) {
-    storeByte(live, place.offset, 1, change);
-    storeByte(live, place.offset + 1, ' ', change);
+    eraseText(live, place, 0, change);
   }
   for (const size_t offset : UserRecord::kPersonalBytes) {
     storeByte(live, offset, 0, change);
@@ -528,7 +535,12 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
                                     : bbs::RecordFile::Access::kReadWrite);
   if (!opened.ok()) {
     console.endLine();
-    console.writeLine(" Could not find/open Telegard 2.5 USER.LST - ???");
+    // Why, when that is more than a missing or locked file.
+    if (!opened.explanation().empty()) {
+      console.writeFailureLine(opened.explanation());
+    }
+    console.writeFailureLine(
+        " Could not find/open Telegard 2.5 USER.LST - ???");
     console.endLine();
     *exitStatus = 1;
     return bbs::Outcome();
@@ -536,10 +548,10 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
   const uint64_t count = users->recordCount();
   if (count > static_cast<uint64_t>(kMostUsers) + 1) {
     console.endLine();
-    console.writeLine(" USER.LST holds " +
-                      numberToText(static_cast<int64_t>(count - 1)) +
-                      " users, more than the " + numberToText(kMostUsers) +
-                      " a name index can hold - nothing changed.");
+    console.writeFailureLine(
+        " USER.LST holds " + numberToText(static_cast<int64_t>(count - 1)) +
+        " users, more than the " + numberToText(kMostUsers) +
+        " a name index can hold - nothing changed.");
     console.endLine();
     *exitStatus = 1;
     return bbs::Outcome();

@@ -94,6 +94,8 @@ void showUsage(Console& console) {
   inColour(kLightRed, "STATUS.DAT");
   console.writeLine(" files>");
   console.endLine();
+  console.writeLine(
+      "   Add \"-P\" to see who would be deleted, changing nothing.");
 }
 
 }  // namespace purge

@@ -49,11 +49,19 @@ TEST(UsageTest, FollowsTheBannerFromRowSeven) {
   EXPECT_EQ(screen.colourAt(24, 9), kLightRed);
   EXPECT_EQ(screen.colourAt(37, 9), kLightGrey);
   EXPECT_EQ(screen.colourAt(30, 15), kLightGreen);
-  // 17 lines from row 7 end on row 23; the cursor waits on row 24.
+  // 18 lines from row 7 end on row 24; the cursor waits on row 25, so the
+  // banner stays on the screen.
   EXPECT_EQ(screen.row(22),
             padded("   this will also attempt to re-write your NAMES.LST and "
                    "STATUS.DAT files>"));
-  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.row(23), padded(""));
+  EXPECT_EQ(screen.row(24),
+            padded("   Add \"-P\" to see who would be deleted, changing "
+                   "nothing."));
+  EXPECT_EQ(screen.colourAt(8, 24), kLightGrey);
+  EXPECT_EQ(screen.row(3),
+            padded(std::string(17, ' ') + " Telegard Vacater v1.30 Standard"));
+  EXPECT_EQ(screen.cursorRow(), 25);
 }
 
 }  // namespace

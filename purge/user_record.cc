@@ -1,5 +1,7 @@
 #include "purge/user_record.h"
 
+#include <algorithm>
+
 #include "common/text_field.h"
 
 namespace purge {
@@ -9,6 +11,13 @@ namespace {
 std::string textAt(const UserRecord& record, TextFieldPlace place) {
   return bbs::decodeTextField(&record.bytes[place.offset], place.capacity)
       .text();
+}
+
+// The text at `place` becomes " ", and every byte after it in the field 0.
+void eraseText(UserRecord& record, TextFieldPlace place) {
+  uint8_t* field = &record.bytes[place.offset];
+  std::fill(field, field + 1 + place.capacity, uint8_t{0});
+  bbs::encodeTextField(field, place.capacity, " ");
 }
 
 }  // namespace
@@ -36,10 +45,8 @@ bool UserRecord::blanked() const {
 }
 
 void UserRecord::blankPersonalFields() {
-  bbs::encodeTextField(&bytes[kName.offset], kName.capacity, " ");
-  for (const TextFieldPlace& place : kPersonalTexts) {
-    bbs::encodeTextField(&bytes[place.offset], place.capacity, " ");
-  }
+  eraseText(*this, kName);
+  for (const TextFieldPlace& place : kPersonalTexts) eraseText(*this, place);
   for (size_t offset : kPersonalBytes) bytes[offset] = 0;
 }
 

@@ -7,7 +7,7 @@
 //   offset 366  deleted flag     byte, 0 = active, 1 = deleted
 //   offset 376  exemption set    24 bits; element 23 (byte 378, bit 0x80)
 //                                keeps the user from being purged
-//   personal texts, blanked with the name when an account is killed:
+//   personal texts, erased with the name when an account is killed:
 //     37 (36), 74 (20), 95 (12), 108 (8), 139 (30), 170 (30), 201 (10),
 //     212 (30), 243 (40), 284 (40), 325 (39)   offset (capacity)
 //   personal bytes 778 and 779, set to 0 when an account is killed
@@ -63,8 +63,9 @@ struct UserRecord {
   bool blanked() const;
 
   void markDeleted() { bytes[kDeletedFlagOffset] = 1; }
-  // Kill mode: the name and every personal text become " ", the personal
-  // bytes 0. Only the length byte and first character of each text change.
+  // Kill mode: the name and every personal text become " " followed by
+  // zero bytes up to the field's capacity, and the personal bytes 0, so
+  // that no byte of the old texts remains in the record.
   void blankPersonalFields();
 };
 

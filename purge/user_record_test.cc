@@ -48,5 +48,53 @@ TEST(UserRecordTest, KillingChangesOnlyTheListedFields) {
             testing::purgedRecord(raw, true));
 }
 
+// A caller's record with every text filled to its capacity, so that old
+// text stands in every byte of every field.
+TEST(UserRecordTest, KillingLeavesNoByteOfTheOldTexts) {
+  struct Field {
+    size_t offset;
+    size_t capacity;
+  };
+  const Field fields[] = {{0, 36},   {37, 36},  {74, 20},  {95, 12},
+                          {108, 8},  {139, 30}, {170, 30}, {201, 10},
+                          {212, 30}, {243, 40}, {284, 40}, {325, 39}};
+  std::string raw =
+      bbs::testing::rawUserRecord({"JOHN DOE", "12/28/92", 0, false}, 3);
+  for (const Field& field : fields) {
+    raw[field.offset] = static_cast<char>(field.capacity);
+    for (size_t i = 1; i <= field.capacity; ++i) {
+      raw[field.offset + i] = static_cast<char>('A' + i % 26);
+    }
+  }
+  raw[778] = 'x';
+  raw[779] = 'y';
+  for (const uint8_t damagedLength : {uint8_t{255}, uint8_t{0}}) {
+    std::string before = raw;
+    before[37] = static_cast<char>(damagedLength);
+    UserRecord record = fromRaw(before);
+    record.blankPersonalFields();
+    const std::string after(record.bytes.begin(), record.bytes.end());
+
+    std::string expected = before;
+    for (const Field& field : fields) {
+      SCOPED_TRACE("field at " + std::to_string(field.offset));
+      EXPECT_EQ(after[field.offset], 1);
+      EXPECT_EQ(after[field.offset + 1], ' ');
+      for (size_t i = 2; i <= field.capacity; ++i) {
+        EXPECT_EQ(after[field.offset + i], '\0') << "byte " << i;
+      }
+      expected.replace(field.offset, field.capacity + 1,
+                       after.substr(field.offset, field.capacity + 1));
+    }
+    EXPECT_EQ(after[778], '\0');
+    EXPECT_EQ(after[779], '\0');
+    expected[778] = '\0';
+    expected[779] = '\0';
+    // Every other byte, the last-on date and the flags among them, stays.
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(record.lastOnDate(), "12/28/92");
+  }
+}
+
 }  // namespace
 }  // namespace purge

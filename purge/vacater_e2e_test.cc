@@ -126,6 +126,69 @@ TEST_F(VacaterTest, FullDiskDuringTheRebuildLeavesStatusAndIndexWhole) {
             (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
 }
 
+// After -K nothing of a removed caller's texts is left in USER.LST, not
+// even in the bytes past a text's new length that the board ignores; a
+// plain purge keeps them all, so that the caller can be undeleted.
+TEST_F(VacaterTest, KillLeavesNothingOfTheCallersTexts) {
+  // User 2's texts, each as long as its field takes.
+  const std::pair<size_t, std::string> texts[] = {
+      {37, "REAL NAME OF THE CALLER GOES HERE.."},
+      {74, "12 ELM STREET APT 4B"},
+      {95, "NEW YORK CIT"},
+      {108, "555-1234"},
+      {139, "A NOTE ABOUT THIS CALLER HERE."},
+      {170, "ANOTHER PERSONAL TEXT, LONG.."},
+      {201, "19510704XY"},
+      {212, "THE COMPUTER THE CALLER HAS.."},
+      {243, "A FORTY CHARACTER TEXT OF THE CALLER...."},
+      {284, "AND ANOTHER ONE OF FORTY CHARACTERS....."},
+      {325, "THE LAST TEXT, THIRTY-NINE CHARACTERS.."},
+  };
+  std::string users = readFile(root / "C/TG/DATA/USER.LST");
+  const size_t record = 2 * 893;
+  for (const auto& [offset, text] : texts) {
+    bbs::testing::putText(users, record + offset, text);
+  }
+  users[record + 778] = 'M';
+  users[record + 779] = 'F';
+  writeFile(root / "C/TG/DATA/USER.LST", users);
+
+  auto run = vacater({"160"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  std::string after = readFile(root / "C/TG/DATA/USER.LST");
+  for (const auto& [offset, text] : texts) {
+    EXPECT_NE(after.find(text), std::string::npos) << text;
+  }
+  EXPECT_NE(after.find("GONE SINCE 1999"), std::string::npos);
+
+  after[record + 366] = 0;  // undeleted by hand
+  writeFile(root / "C/TG/DATA/USER.LST", after);
+  run = vacater({"160", "-K"});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  after = readFile(root / "C/TG/DATA/USER.LST");
+  // As `strings USER.LST` would show them: not a piece of four characters
+  // in the caller's record.
+  const std::string killed = after.substr(record, 893);
+  for (const auto& [offset, text] : texts) {
+    for (size_t start = 0; start + 4 <= text.size(); ++start) {
+      EXPECT_EQ(killed.find(text.substr(start, 4)), std::string::npos)
+          << text.substr(start, 4);
+    }
+  }
+  EXPECT_EQ(after.find("GONE SINCE 1999"), std::string::npos);
+  // At the fields' offsets: " ", then zeros to each field's end.
+  const std::pair<size_t, size_t> fields[] = {
+      {0, 36},   {37, 36},  {74, 20},  {95, 12},  {108, 8},  {139, 30},
+      {170, 30}, {201, 10}, {212, 30}, {243, 40}, {284, 40}, {325, 39}};
+  for (const auto& [offset, capacity] : fields) {
+    EXPECT_EQ(after.substr(record + offset, capacity + 1),
+              std::string("\x01 ") + std::string(capacity - 1, '\0'))
+        << "field at " << offset;
+  }
+  EXPECT_EQ(after.substr(record + 778, 2), std::string(2, '\0'));
+  EXPECT_EQ(after[record + 366], 1);
+}
+
 // Every entry below a folder with its bytes and modification time.
 std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>
 filesAndTimes(const std::string& root) {

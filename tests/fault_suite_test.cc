@@ -357,11 +357,14 @@ TEST_F(FaultSuite, ShortFiles) {
 }
 
 // `files` without any bulletin copy, wherever it lies and whatever the
-// directory text in front of its name.
+// directory text in front of its name (the fixture has no other .ANS or
+// .MSG file).
 Snapshot withoutBulletins(Snapshot files) {
   std::erase_if(files, [](const auto& file) {
     const std::string& name = file.first;
-    return name.ends_with("BULLET5.ANS") || name.ends_with("BULLET5.MSG");
+    // DOS cuts the name to 8.3 when the directory text has no separator
+    // at its end: XYZBULLET5.ANS is XYZBULLE.ANS.
+    return name.ends_with(".ANS") || name.ends_with(".MSG");
   });
   return files;
 }

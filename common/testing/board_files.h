@@ -35,10 +35,13 @@ struct RawStatus {
 std::string rawStatus(const RawStatus& status);
 
 // Offsets in a user record of the name and personal texts (their length
-// bytes) that killing an account blanks, of the two personal bytes it sets
-// to 0, and of the deleted flag that every purge sets.
+// bytes) that killing an account blanks, with their capacities (each field
+// takes 1 + capacity bytes), of the two personal bytes it sets to 0, and of
+// the deleted flag that every purge sets.
 inline constexpr size_t kKilledTextOffsets[] = {0,   37,  74,  95,  108, 139,
                                                 170, 201, 212, 243, 284, 325};
+inline constexpr size_t kKilledTextCapacities[] = {36, 36, 20, 12, 8,  30,
+                                                   30, 10, 30, 40, 40, 39};
 inline constexpr size_t kKilledByteOffsets[] = {778, 779};
 inline constexpr size_t kDeletedFlagOffset = 366;
 

@@ -221,6 +221,13 @@ Outcome FakeEnv::prepareReplacement(
   return outcome;
 }
 
+std::optional<std::string> FakeEnv::environmentVariable(
+    const std::string& name) {
+  const auto found = environment.find(name);
+  if (found == environment.end()) return std::nullopt;
+  return found->second;
+}
+
 std::optional<DriveSpace> FakeEnv::driveSpace(int driveNumber) {
   const int index = driveNumber - 3;
   if (index < 0 || index >= static_cast<int>(drives.size())) {
@@ -251,5 +258,13 @@ std::vector<std::string> lines(const std::string& text) {
   if (!line.empty()) result.push_back(line);
   return result;
 }
+
+ScopedVariable::ScopedVariable(std::string name, const std::string& value)
+    : name_(std::move(name)), old_(Env::Default()->environmentVariable(name_)) {
+  setVariable(name_,
+              value.empty() ? std::nullopt : std::optional<std::string>(value));
+}
+
+ScopedVariable::~ScopedVariable() { setVariable(name_, old_); }
 
 }  // namespace bbs::testing

@@ -59,6 +59,10 @@ class FakeEnv : public Env {
   std::vector<DriveSpace> drives;
   bool terminal = false;
   std::string output;
+  // Standard error, and whether it leads elsewhere than the output: unless
+  // set, it does exactly when the output is no terminal.
+  std::string errorOutput;
+  std::optional<bool> errorSeparate;
   int64_t pausedMicroseconds = 0;
   // What reached the disk, in order: "sync USER.LST" when a file opened in
   // place is flushed, "replace NAMES.LST" when new content is prepared,
@@ -72,6 +76,8 @@ class FakeEnv : public Env {
   }
   void stopFailing() { failPrepareFrom_.reset(); }
 
+  // The test process never changes its identity.
+  bool settleBoardAccount(std::string*) override { return true; }
   Date today() override { return date; }
   std::string currentDirectory() override { return currentDirectory_; }
   EntryKind entryKind(const std::string& hostPath) override;
@@ -99,9 +105,21 @@ class FakeEnv : public Env {
   }
   void holdInterrupts(bool) override {}
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
+  std::optional<DriveSpace> folderSpace(const std::string& hostPath) override {
+    return Env::Default()->folderSpace(hostPath);
+  }
+  std::string realPath(const std::string& hostPath) override {
+    return Env::Default()->realPath(hostPath);
+  }
+  // Only the variables of `environment` are set.
+  std::optional<std::string> environmentVariable(
+      const std::string& name) override;
+  std::map<std::string, std::string> environment;
   bool outputIsTerminal() override { return terminal; }
   void writeOutput(std::string_view text) override { output += text; }
   void flushOutput() override {}
+  bool errorIsSeparate() override { return errorSeparate.value_or(!terminal); }
+  void writeError(std::string_view text) override { errorOutput += text; }
   void pause(int64_t microseconds) override {
     pausedMicroseconds += microseconds;
   }
@@ -125,14 +143,18 @@ struct ProgramRun {
   int signal = 0;            // the signal that ended it, 0 when it exited
   std::string output;        // standard output, lines ending in "\n"
   std::string outputAsSent;  // standard output with the host's line ends
+  // Standard error, lines ending in "\n", when RunOptions::captureError
+  // asked for it.
+  std::string errorOutput;
 };
 
 // The line end of redirected output on this host: "\r\n" on Windows.
 std::string hostLineEnd();
 
 // How a program is started: the setups a sysop's nightly event, shell or
-// emulator may give it. Everything but fileSizeLimit and userId is POSIX
-// only; whyCannotRun() tells whether this host can give what a test asks.
+// emulator may give it. Everything but fileSizeLimit, userId and captureError
+// is POSIX only; whyCannotRun() tells whether this host can give what a test
+// asks.
 struct RunOptions {
   // Files the program writes may grow to at most this many bytes, as on a
   // disk that fills up.
@@ -165,6 +187,16 @@ struct RunOptions {
   // hang-up, an interrupt).
   std::optional<int64_t> killAfterMicroseconds = std::nullopt;
   std::optional<int> killSignal = std::nullopt;
+  // Standard error captured into ProgramRun::errorOutput, apart from
+  // standard output, as cron keeps it to mail; else it is the test's own.
+  bool captureError = false;
+  // Standard error into the same pipe as standard output, as `2>&1` sends
+  // it; `output` then holds both.
+  bool errorToOutput = false;
+  // Standard output, and standard error unless captured, on one
+  // pseudo-terminal, as in a sysop's shell (POSIX only); `output` then holds
+  // what the terminal received, byte for byte.
+  bool terminal = false;
 };
 
 // Runs `program` with `arguments` in directory `directory`, standard output
@@ -188,6 +220,25 @@ std::optional<unsigned> unprivilegedUser();
 // Why this host cannot limit the size of the files a program writes, as on
 // a full disk; empty when it can.
 std::string whyNoFileSizeLimit();
+
+// Sets environment variable `name` for this process and the programs it
+// runs, or removes it when `value` is empty; the old value comes back when
+// the object goes.
+class ScopedVariable {
+ public:
+  ScopedVariable(std::string name, const std::string& value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Sets or (with nothing) removes environment variable `name`.
+void setVariable(const std::string& name,
+                 const std::optional<std::string>& value);
 
 }  // namespace bbs::testing
 

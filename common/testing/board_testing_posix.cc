@@ -12,6 +12,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,6 +204,37 @@ int waitForChild(pid_t child, std::optional<Clock::time_point> killAt,
   return status;
 }
 
+// A file for the program's standard error, already unlinked.
+int anonymousFile() {
+  std::string pattern = "/tmp/board-errors-XXXXXX";
+  const int file = ::mkstemp(pattern.data());
+  if (file < 0) throw std::runtime_error("cannot make " + pattern);
+  ::unlink(pattern.c_str());
+  return file;
+}
+
+std::string contentsOf(int file) {
+  std::string contents;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::pread(file, buffer, sizeof buffer,
+                      static_cast<off_t>(contents.size()))) > 0) {
+    contents.append(buffer, static_cast<size_t>(n));
+  }
+  return contents;
+}
+
+// A new pseudo-terminal: its controlling side, and in `*name` the path the
+// program opens as its terminal.
+int openTerminal(std::string* name) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) {
+    throw std::runtime_error("cannot open a pseudo-terminal");
+  }
+  *name = ::ptsname(terminal);
+  return terminal;
+}
+
 }  // namespace
 
 std::string whyCannotRun(const std::string& program,
@@ -230,9 +262,32 @@ ProgramRun runProgram(const std::string& program,
   argv.push_back(nullptr);
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
+  const int errorFile = options.captureError ? anonymousFile() : -1;
+  std::string terminalName;
+  const int terminal = options.terminal ? openTerminal(&terminalName) : -1;
   const pid_t child = ::fork();
   if (child == 0) {
-    ::dup2(pipeEnds[1], STDOUT_FILENO);
+    if (options.terminal) {
+      // A session of its own, whose controlling terminal this one becomes.
+      ::setsid();
+      const int screen = ::open(terminalName.c_str(), O_RDWR);
+      if (screen < 0) ::_exit(124);
+      termios settings{};
+      ::tcgetattr(screen, &settings);
+      settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // bytes as sent
+      ::tcsetattr(screen, TCSANOW, &settings);
+      ::dup2(screen, STDOUT_FILENO);
+      ::dup2(screen, STDERR_FILENO);
+      ::close(screen);
+      ::close(terminal);
+    } else {
+      ::dup2(pipeEnds[1], STDOUT_FILENO);
+      if (options.errorToOutput) ::dup2(pipeEnds[1], STDERR_FILENO);
+    }
+    if (errorFile >= 0) {
+      ::dup2(errorFile, STDERR_FILENO);
+      ::close(errorFile);
+    }
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
     if (!becomeUser(options)) ::_exit(125);
@@ -257,8 +312,15 @@ ProgramRun runProgram(const std::string& program,
              std::chrono::microseconds(*options.killAfterMicroseconds);
   }
   std::string output;
-  readOutput(pipeEnds[0], child, options, &killAt, &output);
-  ::close(pipeEnds[0]);
+  if (terminal >= 0) {
+    ::close(pipeEnds[0]);
+    // Ends with an input/output error once the program closed its side.
+    readOutput(terminal, child, options, &killAt, &output);
+    ::close(terminal);
+  } else {
+    readOutput(pipeEnds[0], child, options, &killAt, &output);
+    ::close(pipeEnds[0]);
+  }
   const int status =
       waitForChild(child, killAt, options.killSignal.value_or(SIGKILL));
   ProgramRun run;
@@ -266,6 +328,10 @@ ProgramRun runProgram(const std::string& program,
   run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   if (capture) run.output = output;
   run.outputAsSent = run.output;
+  if (errorFile >= 0) {
+    run.errorOutput = contentsOf(errorFile);
+    ::close(errorFile);
+  }
   return run;
 }
 
@@ -279,5 +345,14 @@ std::optional<unsigned> unprivilegedUser() {
 }
 
 std::string whyNoFileSizeLimit() { return ""; }
+
+void setVariable(const std::string& name,
+                 const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+}
 
 }  // namespace bbs::testing

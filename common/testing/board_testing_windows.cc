@@ -31,6 +31,19 @@ std::wstring quoted(const std::wstring& argument) {
   return result + L"\"";
 }
 
+// Redirected output ends its lines with CR LF on Windows; the tests
+// compare lines as on every host.
+std::string withLineFeeds(const std::string& text) {
+  std::string lineFeeds;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      continue;
+    }
+    lineFeeds.push_back(text[i]);
+  }
+  return lineFeeds;
+}
+
 }  // namespace
 
 std::string whyCannotRun(const std::string&, const RunOptions& options) {
@@ -40,6 +53,9 @@ std::string whyCannotRun(const std::string&, const RunOptions& options) {
   if (options.userId || options.groupId ||
       !options.supplementaryGroups.empty()) {
     return "the Windows tests do not run programs as another user";
+  }
+  if (options.terminal) {
+    return "the Windows tests run no program on a console of its own";
   }
   if (options.pwd || !options.closedDescriptors.empty() ||
       !options.ignoredSignals.empty() || options.closeOutputAfterLines ||
@@ -69,7 +85,29 @@ ProgramRun runProgram(const std::string& program,
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = writeEnd;
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  // Standard error into a temporary file of its own, read when the program
+  // ended.
+  HANDLE errorFile = INVALID_HANDLE_VALUE;
+  if (options.captureError) {
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    if (::GetTempPathW(MAX_PATH + 1, folder) == 0 ||
+        ::GetTempFileNameW(folder, L"err", 0, name) == 0) {
+      throw std::runtime_error("cannot name a file for standard error");
+    }
+    errorFile = ::CreateFileW(
+        name, GENERIC_READ | GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+        CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+        nullptr);
+    if (errorFile == INVALID_HANDLE_VALUE) {
+      throw std::runtime_error("cannot make a file for standard error");
+    }
+  }
+  startup.hStdError = errorFile != INVALID_HANDLE_VALUE ? errorFile
+                      : options.errorToOutput
+                          ? writeEnd
+                          : ::GetStdHandle(STD_ERROR_HANDLE);
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process{};
   const std::wstring workingDirectory = bbs::toUtf16(directory);
@@ -92,18 +130,18 @@ ProgramRun runProgram(const std::string& program,
   ::CloseHandle(process.hProcess);
   ::CloseHandle(process.hThread);
   run.exitStatus = static_cast<int>(exitCode);
-  // Redirected output ends its lines with CR LF on Windows; the tests
-  // compare lines as on every host.
-  std::string lineFeeds;
-  for (size_t i = 0; i < run.output.size(); ++i) {
-    if (run.output[i] == '\r' && i + 1 < run.output.size() &&
-        run.output[i + 1] == '\n') {
-      continue;
-    }
-    lineFeeds.push_back(run.output[i]);
-  }
   run.outputAsSent = run.output;
-  run.output = lineFeeds;
+  run.output = withLineFeeds(run.output);
+  if (errorFile != INVALID_HANDLE_VALUE) {
+    std::string error;
+    ::SetFilePointer(errorFile, 0, nullptr, FILE_BEGIN);
+    while (::ReadFile(errorFile, buffer, sizeof buffer, &got, nullptr) &&
+           got > 0) {
+      error.append(buffer, got);
+    }
+    ::CloseHandle(errorFile);
+    run.errorOutput = withLineFeeds(error);
+  }
   return run;
 }
 
@@ -113,6 +151,12 @@ std::optional<unsigned> unprivilegedUser() { return std::nullopt; }
 
 std::string whyNoFileSizeLimit() {
   return "Windows has no file-size limit to make a disk look full";
+}
+
+void setVariable(const std::string& name,
+                 const std::optional<std::string>& value) {
+  ::SetEnvironmentVariableW(bbs::toUtf16(name).c_str(),
+                            value ? bbs::toUtf16(*value).c_str() : nullptr);
 }
 
 }  // namespace bbs::testing

@@ -289,6 +289,13 @@ Outcome MemoryEnv::checkReplaceable(const std::string& hostPath,
   return Outcome();
 }
 
+std::optional<DriveSpace> MemoryEnv::folderSpace(const std::string& hostPath) {
+  if (drives.empty() || entryKind(hostPath) != EntryKind::kDirectory) {
+    return std::nullopt;
+  }
+  return drives.front();
+}
+
 std::optional<DriveSpace> MemoryEnv::driveSpace(int driveNumber) {
   const int index = driveNumber - 3;
   if (index < 0 || index >= static_cast<int>(drives.size())) {

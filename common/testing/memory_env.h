@@ -45,9 +45,11 @@ class MemoryEnv : public Env {
   std::vector<DriveSpace> drives;
   bool terminal = false;
   std::string output;
+  std::string errorOutput;
   // Flushes to disk of files opened in place, in order, by file path.
   std::vector<std::string> syncs;
 
+  bool settleBoardAccount(std::string*) override { return true; }
   Date today() override { return date; }
   std::string currentDirectory() override { return boardDirectory_; }
   EntryKind entryKind(const std::string& hostPath) override;
@@ -71,9 +73,25 @@ class MemoryEnv : public Env {
   void holdInterrupts(bool hold) override { interruptsHeld = hold; }
   bool interruptsHeld = false;
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
+  // Every folder is on the first of `drives`.
+  std::optional<DriveSpace> folderSpace(const std::string& hostPath) override;
+  // Memory holds no links.
+  std::string realPath(const std::string& hostPath) override {
+    return entryKind(hostPath) == EntryKind::kNone ? "" : hostPath;
+  }
+  // Only the variables of `environment` are set.
+  std::optional<std::string> environmentVariable(
+      const std::string& name) override {
+    const auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  }
+  std::map<std::string, std::string> environment;
   bool outputIsTerminal() override { return terminal; }
   void writeOutput(std::string_view bytes) override { output += bytes; }
   void flushOutput() override {}
+  bool errorIsSeparate() override { return !terminal; }
+  void writeError(std::string_view bytes) override { errorOutput += bytes; }
   void pause(int64_t) override {}
   void setInterruptText(std::string_view) override {}
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 
 namespace purge::testing {
 
 using bbs::testing::kDeletedFlagOffset;
 using bbs::testing::kKilledByteOffsets;
+using bbs::testing::kKilledTextCapacities;
 using bbs::testing::kKilledTextOffsets;
 using bbs::testing::putText;
 using bbs::testing::RawUser;
@@ -15,9 +17,11 @@ using bbs::testing::RawUser;
 std::string purgedRecord(std::string raw, bool killed) {
   raw[kDeletedFlagOffset] = 1;
   if (!killed) return raw;
-  for (size_t offset : kKilledTextOffsets) {
-    raw[offset] = 1;
-    raw[offset + 1] = ' ';
+  for (size_t i = 0; i < std::size(kKilledTextOffsets); ++i) {
+    const size_t offset = kKilledTextOffsets[i];
+    raw.replace(offset, 1 + kKilledTextCapacities[i],
+                std::string(1, '\x01') + " " +
+                    std::string(kKilledTextCapacities[i] - 1, '\0'));
   }
   for (size_t offset : kKilledByteOffsets) raw[offset] = 0;
   return raw;
@@ -29,8 +33,11 @@ bool purgeMayChange(size_t offsetInRecord, bool killMode) {
   for (size_t offset : kKilledByteOffsets) {
     if (offsetInRecord == offset) return true;
   }
-  for (size_t text : kKilledTextOffsets) {
-    if (offsetInRecord == text || offsetInRecord == text + 1) return true;
+  for (size_t i = 0; i < std::size(kKilledTextOffsets); ++i) {
+    if (offsetInRecord >= kKilledTextOffsets[i] &&
+        offsetInRecord <= kKilledTextOffsets[i] + kKilledTextCapacities[i]) {
+      return true;
+    }
   }
   return false;
 }

@@ -13,13 +13,13 @@
 namespace purge::testing {
 
 // The bytes of user record `raw` after it was deleted (`killed`: and
-// blanked): the deleted flag is 1; killed, each text is " " and the two
-// personal bytes are 0.
+// blanked): the deleted flag is 1; killed, each text is " " followed by
+// zero bytes to the end of its field, and the two personal bytes are 0.
 std::string purgedRecord(std::string raw, bool killed);
 
 // Whether a purge may change byte `offsetInRecord` of a user record: the
-// deleted flag, and in kill mode the length and first character of each
-// text it blanks and the two personal bytes.
+// deleted flag, and in kill mode every byte of each text field it blanks
+// and the two personal bytes.
 bool purgeMayChange(size_t offsetInRecord, bool killMode);
 
 // A NAMES.LST entry: 39 bytes.

@@ -1,0 +1,25 @@
+// The version both programs report: the project's own, the one their manual
+// pages and packages carry.
+#ifndef BBSDATA_VERSION_H_
+#define BBSDATA_VERSION_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bbs {
+
+// "1.30".
+std::string_view programVersion();
+
+// Whether the command-line `arguments` (without the program's name) ask for
+// the version: the first is "--version".
+bool asksForVersion(const std::vector<std::string>& arguments);
+
+// The one line that answers it, without a line end: "vacater 1.30" for the
+// program name "vacater".
+std::string versionLine(std::string_view programName);
+
+}  // namespace bbs
+
+#endif  // BBSDATA_VERSION_H_

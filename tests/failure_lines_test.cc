@@ -1,0 +1,175 @@
+// Both built programs on boards where a run stops: the line that says why
+// goes to standard output with the report and also to standard error, which
+// cron mails even when the report goes to a log; on a terminal, where both
+// meet, it shows once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "common/env.h"
+#include "common/testing/board_files.h"
+#include "common/testing/board_testing.h"
+#include "purge/testing/board_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using bbs::testing::runProgram;
+using bbs::testing::writeFile;
+
+size_t occurrences(const std::string& text, const std::string& line) {
+  size_t count = 0;
+  for (size_t at = text.find(line); at != std::string::npos;
+       at = text.find(line, at + line.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// A board as under an emulator: the host folder C stands for drive C:, the
+// board is C:\TG with its data in C:\TG\DATA\ and bulletins in
+// C:\TG\BULLETIN\; one of its two callers is long gone.
+struct TestBoard {
+  TestBoard() {
+    bbs::testing::makeDirectories(root / "C/TG/DATA");
+    bbs::testing::makeDirectories(root / "C/TG/BULLETIN");
+    writeFile(
+        board() + "/STATUS.DAT",
+        bbs::testing::rawStatus({.dataDirectory = "C:\\TG\\DATA\\",
+                                 .bulletinDirectory = "C:\\TG\\BULLETIN\\",
+                                 .activeUserCount = 2}));
+    writeFile(root / "C/TG/DATA/USER.LST",
+              bbs::testing::rawUserFile(
+                  {{"GONE SINCE 1999", "12/28/99"},
+                   {"RECENT CALLER", purge::testing::daysAgo(
+                                         bbs::Env::Default()->today(), 3)}}));
+    writeFile(root / "C/TG/DATA/NAMES.LST",
+              purge::testing::rawNameEntry("SysOp", 0));
+  }
+
+  std::string board() const { return root / "C/TG"; }
+
+  bbs::testing::ScratchDirectory root;
+};
+
+TEST(FailureLinesTest,
+     WhyARunStoppedReachesStandardErrorAndShowsOnceOnATerminal) {
+  struct Case {
+    const char* shape;
+    std::string program;
+    std::vector<std::string> arguments;
+    std::function<void(TestBoard&)> setUp;
+    std::string directory;  // below the board, "" for the board itself
+    int exitStatus;
+    std::vector<std::string> failureLines;
+  };
+  const auto nothing = [](TestBoard&) {};
+  const Case cases[] = {
+      {"a purge", VACATER_PATH, {"160"}, nothing, "", 0, {}},
+      {"a bulletin", GAUGEBAR_PATH, {"5"}, nothing, "", 0, {}},
+      {"no USER.LST",
+       VACATER_PATH,
+       {"160", "-K"},
+       [](TestBoard& t) { fs::remove(t.root / "C/TG/DATA/USER.LST"); },
+       "",
+       1,
+       {" Could not find/open Telegard 2.5 USER.LST - ???"}},
+      {"a short STATUS.DAT",
+       VACATER_PATH,
+       {"160"},
+       [](TestBoard& t) {
+         writeFile(t.board() + "/STATUS.DAT", std::string(100, 'x'));
+       },
+       "",
+       100,
+       {"Runtime error 100 at read STATUS.DAT."}},
+      {"no bulletin number",
+       GAUGEBAR_PATH,
+       {},
+       nothing,
+       "",
+       2,
+       {"Incorrect Command Line. Program HALTED!!"}},
+      {"no STATUS.DAT",
+       GAUGEBAR_PATH,
+       {"5"},
+       nothing,
+       "/DATA",
+       1,
+       {"STATUS.DAT not found. Program HALTED!!"}},
+      {"no bulletin directory",
+       GAUGEBAR_PATH,
+       {"5"},
+       [](TestBoard& t) { fs::remove(t.root / "C/TG/BULLETIN"); },
+       "",
+       3,
+       {"Runtime error 003 at create BULLET5.ANS."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    // Each run on a board of its own, made as the case needs it.
+    auto runOnFreshBoard = [&c](const bbs::testing::RunOptions& options) {
+      TestBoard board;
+      c.setUp(board);
+      return runProgram(c.program, c.arguments, board.board() + c.directory,
+                        options);
+    };
+    std::string expectedError;
+    for (const std::string& line : c.failureLines) expectedError += line + "\n";
+
+    // As from cron: the report to a log, standard error apart.
+    const auto logged = runOnFreshBoard({.captureError = true});
+    EXPECT_EQ(logged.exitStatus, c.exitStatus) << logged.output;
+    EXPECT_EQ(logged.errorOutput, expectedError);
+    // The report itself stays whole on standard output.
+    for (const std::string& line : c.failureLines) {
+      EXPECT_EQ(occurrences(logged.output, line + "\n"), 1u) << logged.output;
+    }
+
+    // As `>>log 2>&1`: in the one log once, as in the report.
+    const auto together = runOnFreshBoard({.errorToOutput = true});
+    EXPECT_EQ(together.exitStatus, c.exitStatus) << together.output;
+    EXPECT_EQ(together.output, logged.output);
+
+    const bbs::testing::RunOptions onTerminal{.terminal = true};
+    if (!bbs::testing::whyCannotRun(c.program, onTerminal).empty()) continue;
+    const auto shown = runOnFreshBoard(onTerminal);
+    EXPECT_EQ(shown.exitStatus, c.exitStatus) << shown.output;
+    for (const std::string& line : c.failureLines) {
+      EXPECT_EQ(occurrences(shown.output, line), 1u) << shown.output;
+    }
+  }
+}
+
+// A file that cannot be replaced is named on standard error before the
+// run-time stop it leads to, and nothing changes.
+TEST(FailureLinesTest, AFileThatCannotBeReplacedIsNamedOnStandardError) {
+  TestBoard board;
+  const bbs::testing::ScratchDirectory& root = board.root;
+  const std::optional<unsigned> user = bbs::testing::unprivilegedUser();
+  if (!user) GTEST_SKIP() << "no user whom file permissions bind";
+  const bbs::testing::RunOptions options{.userId = *user, .captureError = true};
+  if (const std::string why = bbs::testing::whyCannotRun(VACATER_PATH, options);
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(root / "C")) {
+    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  }
+  fs::permissions(root / "C/TG/DATA/NAMES.LST", fs::perms::all,
+                  fs::perm_options::remove);
+  fs::permissions(root / "C/TG/DATA/NAMES.LST", fs::perms::owner_read,
+                  fs::perm_options::add);
+  const bbs::testing::Snapshot before = bbs::testing::snapshot(root.path());
+  const auto run =
+      runProgram(VACATER_PATH, {"160", "-K"}, board.board(), options);
+  EXPECT_EQ(run.exitStatus, 5) << run.output;
+  EXPECT_EQ(run.errorOutput,
+            "NAMES.LST cannot be replaced (read-only); nothing was changed.\n"
+            "Runtime error 005 at write NAMES.LST.\n");
+  EXPECT_TRUE(bbs::testing::snapshot(root.path()) == before);
+}
+
+}  // namespace
