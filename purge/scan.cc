@@ -166,10 +166,20 @@ enum class ErasePart {
 };
 
 // The text at `place` of `live` becomes " ", the rest of its field 0.
+// Bytes from `from` of the field on, each run of those that change noted
+// at once.
 void eraseText(std::span<uint8_t> live, TextFieldPlace place, size_t from,
                Change* change) {
-  for (size_t i = from; i <= static_cast<size_t>(place.capacity); ++i) {
-    storeByte(live, place.offset + i, i == 0 ? 1 : i == 1 ? ' ' : 0, change);
+  const auto erased = [](size_t i) -> uint8_t {
+    return i == 0 ? 1 : i == 1 ? ' ' : 0;
+  };
+  const size_t end = static_cast<size_t>(place.capacity) + 1;
+  uint8_t* field = live.data() + place.offset;
+  for (size_t i = from; i < end;) {
+    while (i < end && field[i] == erased(i)) ++i;
+    const size_t run = i;
+    for (; i < end && field[i] != erased(i); ++i) field[i] = erased(i);
+    if (i > run) change->add(place.offset + run, place.offset + i);
   }
 }
 
