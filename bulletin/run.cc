@@ -7,13 +7,13 @@
 #include "bulletin/report.h"
 #include "bulletin/text_shaping.h"
 #include "bulletin/twin_writer.h"
-#include "common/board_drives.h"
-#include "common/board_lock.h"
-#include "common/dos_path.h"
-#include "common/failure_line.h"
-#include "common/replacement.h"
-#include "common/status_record.h"
-#include "common/version.h"
+#include "common/board/board_lock.h"
+#include "common/board/failure_line.h"
+#include "common/board/replacement.h"
+#include "common/board/status_record.h"
+#include "common/board/version.h"
+#include "common/drives/board_drives.h"
+#include "common/drives/dos_path.h"
 
 namespace bulletin {
 

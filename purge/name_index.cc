@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "common/coding.h"
-#include "common/record_file.h"
-#include "common/text_field.h"
+#include "common/board/coding.h"
+#include "common/board/record_file.h"
+#include "common/board/text_field.h"
 
 namespace purge {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/dos_path.h"
-#include "common/env.h"
+#include "common/drives/dos_path.h"
+#include "common/host/env.h"
 #include "common/outcome.h"
 
 namespace purge {

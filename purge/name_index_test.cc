@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "purge/testing/board_fixture.h"
+#include "purge/testing/purge_records.h"
 
 namespace purge {
 namespace {

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "common/board_drives.h"
-#include "common/dos_path.h"
-#include "common/record_file.h"
-#include "common/status_record.h"
-#include "common/text_field.h"
-#include "common/version.h"
+#include "common/board/record_file.h"
+#include "common/board/status_record.h"
+#include "common/board/text_field.h"
+#include "common/board/version.h"
+#include "common/drives/board_drives.h"
+#include "common/drives/dos_path.h"
 #include "purge/command_line.h"
 #include "purge/purge.h"
 #include "purge/scan.h"
