@@ -114,6 +114,8 @@ void showRemoval(Console& console, const Removal& removal, std::string& line,
   console.writeLine(line);
 }
 
+// One step of the index rebuild on a line of its own, as the board's own
+// rebuild shows it.
 void showRebuildStep(Console& console, const char* text) {
   console.endLine();
   console.writeLine(text);
@@ -343,6 +345,8 @@ bbs::Outcome explainUserFileStop(const bbs::RecordFile& users,
                             "); nothing was changed.");
 }
 
+// Closes USER.LST after `outcome` stopped the scan; the stop is what is
+// reported, a failed close only when nothing else stopped it.
 bbs::Outcome stopScan(bbs::RecordFile& users, const bbs::Outcome& outcome) {
   const bbs::Outcome closed = users.close();
   return outcome.ok() ? closed : outcome;

@@ -49,7 +49,10 @@ struct StatusRecord {
 // stop 2, a file shorter than one record a stop 100.
 Outcome readStatus(Env& env, const std::string& path, StatusRecord* record);
 
-// Replaces the status file at `path` with `record`, atomically.
+// Replaces the status file at `path` with `record` as every board file is
+// replaced (Env::prepareReplacement): renamed over the old one where that
+// keeps everything the file has, else rewritten in place, which a run
+// killed meanwhile can leave part written.
 Outcome writeStatus(Env& env, const std::string& path,
                     const StatusRecord& record);
 

@@ -74,9 +74,10 @@ class HostFile {
 //     the content is written and flushed beside the file now and renamed
 //     over it by commit();
 //   - otherwise the old file is rewritten in place by commit(); preparing
-//     opens it for writing and reserves room on the disk for the larger of
-//     the old and new lengths, so a full disk fails here with nothing
-//     changed.
+//     opens it for writing and makes sure the disk has room for the larger
+//     of the old and new lengths (reserving it where the file system can;
+//     a discarded rewrite gives that back), so a full disk fails here with
+//     nothing changed.
 // Destroying it without commit() leaves the old file as it was and nothing
 // beside it.
 class PendingReplacement {

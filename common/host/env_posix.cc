@@ -264,9 +264,13 @@ class InPlaceReplacement : public PendingReplacement {
       : descriptor_(descriptor),
         contents_(std::move(contents)),
         oldSize_(oldSize) {}
-  ~InPlaceReplacement() override { ::close(descriptor_); }
+  ~InPlaceReplacement() override {
+    if (!committed_) releaseRoom();
+    ::close(descriptor_);
+  }
 
   Outcome commit() override {
+    committed_ = true;
     if (!writeAllAt(descriptor_, 0, contents_.data(), contents_.size()) ||
         ::fsync(descriptor_) != 0) {
       return Outcome::Stop(kWriteFailed, "");
@@ -281,9 +285,29 @@ class InPlaceReplacement : public PendingReplacement {
   }
 
  private:
+  // Gives back the blocks reserved past the file's end for content that
+  // never came; the file's bytes and length stay as they are.
+  void releaseRoom() {
+    if (contents_.size() <= oldSize_) return;  // nothing past the end
+    struct stat info {};
+    if (::fstat(descriptor_, &info) != 0) return;
+    const uint64_t end =
+        std::max<uint64_t>(oldSize_, static_cast<uint64_t>(info.st_size));
+    if (end >= contents_.size()) return;
+    // Setting the length the file has frees what lies past it (ext4, XFS);
+    // where it does not, a hole punched past the end does.
+    if (::ftruncate(descriptor_, static_cast<off_t>(end)) != 0) return;
+#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE)
+    ::fallocate(descriptor_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                static_cast<off_t>(end),
+                static_cast<off_t>(contents_.size() - end));
+#endif
+  }
+
   int descriptor_;
   std::string contents_;
   uint64_t oldSize_;
+  bool committed_ = false;
 };
 
 // Makes sure the disk can hold `length` bytes of file `descriptor`, now

@@ -1,6 +1,8 @@
 // The host services where POSIX hosts have more to show: permission bits,
 // file-size limits and read-only files.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "common/host/env.h"
 #include "common/testing/scratch_board.h"
@@ -84,20 +87,6 @@ TEST(PosixEnvTest, AFileInThePlaceOfADirectoryIsPathNotFound) {
             3);
 }
 
-TEST(PosixEnvTest, ReadOnlyFilesAreRefused) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "running as root, which may write any file";
-  }
-  testing::ScratchDirectory board;
-  const std::string path = board / "USER.LST";
-  writeFile(path, "users");
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  std::unique_ptr<HostFile> file;
-  EXPECT_EQ(Env::Default()->openExisting(path, &file).errorNumber(), 5);
-  EXPECT_EQ(replaceFile(path, "new").errorNumber(), 5);
-  EXPECT_EQ(readFile(path), "users");
-}
-
 // Runs `body` in a child process and gives its exit status, so that limits
 // and descriptors changed for a case never reach the test itself.
 int inChild(const std::function<int()>& body) {
@@ -106,6 +95,42 @@ int inChild(const std::function<int()>& body) {
   int status = 0;
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// Runs `body` in a child process as `user`, as inChild does; as root, the
+// child takes that account's group and number first (-1 when it cannot).
+int asUser(unsigned user, const std::function<int()>& body) {
+  return inChild([&] {
+    if (::geteuid() == 0) {
+      const passwd* account = ::getpwuid(user);
+      if (account == nullptr || ::setgroups(0, nullptr) != 0 ||
+          ::setgid(account->pw_gid) != 0 || ::setuid(user) != 0) {
+        return 255;
+      }
+    }
+    return body();
+  });
+}
+
+// Read-only files are refused to an account other than root, which may
+// write any file: as root the case runs as "nobody".
+TEST(PosixEnvTest, ReadOnlyFilesAreRefused) {
+  const std::optional<unsigned> user = testing::unprivilegedUser();
+  if (!user) GTEST_SKIP() << "no account that file permissions hold for";
+  testing::ScratchDirectory board;
+  const std::string path = board / "USER.LST";
+  writeFile(path, "users");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(
+      asUser(*user,
+             [&] {
+               std::unique_ptr<HostFile> file;
+               return Env::Default()->openExisting(path, &file).errorNumber();
+             }),
+      5);
+  EXPECT_EQ(
+      asUser(*user, [&] { return replaceFile(path, "new").errorNumber(); }), 5);
+  EXPECT_EQ(readFile(path), "users");
 }
 
 ino_t inodeOf(const std::string& path) {
@@ -146,6 +171,29 @@ TEST(PosixEnvTest, AHardLinkedFileIsRewrittenInPlace) {
   }
   EXPECT_EQ(directoryNames(root.path()),
             (std::vector<std::string>{"COPY", "NAMES.LST"}));
+}
+
+TEST(PosixEnvTest, ADiscardedRewriteInPlaceGivesItsRoomBack) {
+  testing::ScratchDirectory root;
+  const std::string path = root / "NAMES.LST";
+  const std::string old(4096, 'o');
+  writeFile(path, old);
+  ASSERT_EQ(::link(path.c_str(), (root / "COPY").c_str()), 0);
+  const auto allocatedBytes = [&] {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return static_cast<uint64_t>(info.st_blocks) * 512;
+  };
+  const uint64_t before = allocatedBytes();
+  {
+    std::unique_ptr<PendingReplacement> pending;
+    ASSERT_TRUE(
+        Env::Default()
+            ->prepareReplacement(path, std::string(8 << 20, 'n'), &pending)
+            .ok());
+  }
+  EXPECT_EQ(readFile(path), old);
+  EXPECT_LE(allocatedBytes(), before + 64 * 1024);
 }
 
 TEST(PosixEnvTest, AFullDiskInPlaceChangesNothing) {

@@ -56,18 +56,25 @@ int openError(DWORD error) {
   }
 }
 
+// The most bytes one ReadFile or WriteFile is asked for: the count is a
+// DWORD, and a size_t beyond it must never be cut short to a few bytes.
+constexpr size_t kMostAtOnce = size_t{1} << 30;
+
+// The part of `remaining` bytes one call moves.
+DWORD chunkOf(size_t remaining) {
+  return static_cast<DWORD>(std::min(remaining, kMostAtOnce));
+}
+
 // Writes all `length` bytes of `bytes` at `offset` of `file`.
 bool writeAllAt(HANDLE file, uint64_t offset, const char* bytes,
                 size_t length) {
-  constexpr size_t kMostAtOnce = size_t{1} << 30;
   size_t done = 0;
   while (done < length) {
     OVERLAPPED at{};
     const uint64_t position = offset + done;
     at.Offset = static_cast<DWORD>(position);
     at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    const DWORD count =
-        static_cast<DWORD>(std::min(length - done, kMostAtOnce));
+    const DWORD count = chunkOf(length - done);
     DWORD written = 0;
     if (!::WriteFile(file, bytes + done, count, &written, &at) ||
         written == 0) {
@@ -92,8 +99,8 @@ class WindowsFile : public HostFile {
       at.Offset = static_cast<DWORD>(position);
       at.OffsetHigh = static_cast<DWORD>(position >> 32);
       DWORD read = 0;
-      if (!::ReadFile(handle_, out + *got, static_cast<DWORD>(length - *got),
-                      &read, &at)) {
+      if (!::ReadFile(handle_, out + *got, chunkOf(length - *got), &read,
+                      &at)) {
         if (::GetLastError() == ERROR_HANDLE_EOF) break;
         return Outcome::Stop(kReadPastEnd, "");
       }
@@ -396,9 +403,8 @@ bool writeAllTo(HANDLE handle, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD written = 0;
-    if (!::WriteFile(handle, bytes.data() + done,
-                     static_cast<DWORD>(bytes.size() - done), &written,
-                     nullptr) ||
+    if (!::WriteFile(handle, bytes.data() + done, chunkOf(bytes.size() - done),
+                     &written, nullptr) ||
         written == 0) {
       return false;
     }

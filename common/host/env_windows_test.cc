@@ -484,5 +484,29 @@ TEST(WindowsEnvChild, DISABLED_WritesStandardOutput) {
   writeFile(marker, "written " + std::to_string(written) + " bytes");
 }
 
+// A read asked for more than one ReadFile may move (over 4 GB into a
+// buffer that big) still reads the whole file, not the few bytes left when
+// its length is cut to 32 bits. Only the buffer's first page is real
+// memory: a file of ten bytes never reaches the rest.
+TEST(WindowsEnvTest, AReadLongerThanOneCallReadsTheWholeFile) {
+  if (sizeof(size_t) < 8) GTEST_SKIP() << "a 32-bit host reads no more";
+  testing::ScratchDirectory board;
+  const std::string path = board / "USER.LST";
+  writeFile(path, "0123456789");
+  const size_t length = (size_t{1} << 32) + 5;
+  void* buffer = ::VirtualAlloc(nullptr, length, MEM_RESERVE, PAGE_NOACCESS);
+  ASSERT_NE(buffer, nullptr);
+  ASSERT_NE(::VirtualAlloc(buffer, 4096, MEM_COMMIT, PAGE_READWRITE), nullptr);
+  std::unique_ptr<HostFile> file;
+  ASSERT_TRUE(Env::Default()->openForReading(path, &file).ok());
+  size_t got = 0;
+  const Outcome read =
+      file->readAt(0, length, static_cast<uint8_t*>(buffer), &got);
+  EXPECT_TRUE(read.ok());
+  EXPECT_EQ(got, 10u);
+  EXPECT_EQ(std::string(static_cast<const char*>(buffer), got), "0123456789");
+  ::VirtualFree(buffer, 0, MEM_RELEASE);
+}
+
 }  // namespace
 }  // namespace bbs
