@@ -205,7 +205,7 @@ TEST_F(DosPathTest, DirectoriesResolveOnTheirDrive) {
 
 // DOS names of long host names, and CP437 letters, on a host whose folders
 // list their entries in the order they were made.
-TEST(DosNamesTest, AliasesAndCodePageLettersFindTheirHostEntries) {
+TEST(DosAliasTest, AliasesAndCodePageLettersFindTheirHostEntries) {
   std::string drive = isAbsoluteHostPath("/") ? "/" : "C:\\";
   for (const char* folder : {"host", "dos", "C"}) {
     drive = joinHostPath(drive, folder);
