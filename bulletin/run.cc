@@ -49,6 +49,25 @@ bool isBulletinNumber(const std::string& text) {
   });
 }
 
+// Where the bulletin's two copies go: BULLETn.ANS and BULLETn.MSG for
+// bulletin `number` in DOS directory `directory`, their contents empty.
+bbs::Outcome findBulletinCopies(bbs::Env& env, const bbs::DriveRoot& root,
+                                const std::string& directory,
+                                const std::string& number,
+                                std::vector<bbs::FileReplacement>* copies) {
+  for (const char* extension : {".ANS", ".MSG"}) {
+    const std::string fileName = "BULLET" + number + extension;
+    std::string hostPath;
+    const bbs::Outcome outcome = bbs::resolveDosPath(
+        env, root, directory + fileName, bbs::PathUse::kCreate, &hostPath);
+    if (!outcome.ok()) {
+      return explainedDrive(root, directory, outcome).at("create " + fileName);
+    }
+    copies->push_back({hostPath, "", fileName});
+  }
+  return bbs::Outcome();
+}
+
 }  // namespace
 
 int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
@@ -96,19 +115,12 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
   }
 
   std::vector<bbs::FileReplacement> copies;
-  TwinWriter writer;
-  for (const char* extension : {".ANS", ".MSG"}) {
-    const std::string fileName = "BULLET" + number + extension;
-    std::string hostPath;
-    const bbs::Outcome outcome = bbs::resolveDosPath(
-        env, root, directory + fileName, bbs::PathUse::kCreate, &hostPath);
-    if (!outcome.ok()) {
-      return stop(
-          env,
-          explainedDrive(root, directory, outcome).at("create " + fileName));
-    }
-    copies.push_back({hostPath, "", fileName});
+  if (bbs::Outcome outcome =
+          findBulletinCopies(env, root, directory, number, &copies);
+      !outcome.ok()) {
+    return stop(env, outcome);
   }
+  TwinWriter writer;
   // One run at a time on a board, held until the bulletin is in place.
   std::unique_ptr<bbs::BoardLock> lock;
   if (bbs::Outcome outcome =

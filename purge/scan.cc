@@ -358,27 +358,37 @@ int32_t elapsedFigure(const bbs::Date& today, std::string_view lastOn) {
   return elapsedFrom(twoDigitYear(today.year), today, lastOn);
 }
 
-bbs::Outcome runScan(bbs::Env& env, Console& console,
-                     const bbs::StatusRecord& status,
-                     const bbs::DriveRoot& root, int16_t threshold,
-                     ScanMode mode, int* exitStatus) {
-  *exitStatus = 0;
-  const bool preview = mode == ScanMode::kPreview;
-  const bool killMode = mode == ScanMode::kKill;
-  const std::string userPath = status.dataDirectory() + kUserFileName;
-  // One run at a time: held until the run ends.
-  std::unique_ptr<bbs::BoardLock> lock;
+namespace {
+
+// One run of the scan: the board, its open USER.LST and how the run goes.
+struct Scan {
+  bbs::Env& env;
+  Console& console;
+  const bbs::StatusRecord& status;
+  const bbs::DriveRoot& root;
+  bool preview;
+  bool killMode;
+  std::unique_ptr<bbs::BoardLock> lock;  // held until the run ends
+  std::unique_ptr<bbs::RecordFile> users;
+};
+
+// Takes the board's run lock and opens USER.LST, placed at its first user.
+// A file that cannot be opened, or holds more users than a name index can,
+// is said on the console and makes `*exitStatus` 1.
+bbs::Outcome openUserFile(Scan& scan, int* exitStatus) {
+  Console& console = scan.console;
+  const std::string userPath = scan.status.dataDirectory() + kUserFileName;
   if (bbs::Outcome outcome = bbs::lockBoard(
-          env, root, userPath,
-          preview ? bbs::LockMode::kShared : bbs::LockMode::kExclusive, &lock);
+          scan.env, scan.root, userPath,
+          scan.preview ? bbs::LockMode::kShared : bbs::LockMode::kExclusive,
+          &scan.lock);
       !outcome.ok()) {
     return outcome;
   }
-  std::unique_ptr<bbs::RecordFile> users;
-  const bbs::Outcome opened =
-      bbs::RecordFile::open(env, userPath, root, kUserRecordSize, &users,
-                            preview ? bbs::RecordFile::Access::kRead
-                                    : bbs::RecordFile::Access::kReadWrite);
+  const bbs::Outcome opened = bbs::RecordFile::open(
+      scan.env, userPath, scan.root, kUserRecordSize, &scan.users,
+      scan.preview ? bbs::RecordFile::Access::kRead
+                   : bbs::RecordFile::Access::kReadWrite);
   if (!opened.ok()) {
     console.endLine();
     // Why, when that is more than a missing or locked file.
@@ -391,7 +401,7 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     *exitStatus = 1;
     return bbs::Outcome();
   }
-  const uint64_t count = users->recordCount();
+  const uint64_t count = scan.users->recordCount();
   if (count > static_cast<uint64_t>(kMostUsers) + 1) {
     console.endLine();
     console.writeFailureLine(
@@ -402,135 +412,125 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     *exitStatus = 1;
     return bbs::Outcome();
   }
-  users->seek(1);
-  // New content a killed run left beside the board's files goes first; a
-  // preview touches nothing. With the lock held, no other run is writing
-  // any.
-  if (!preview) {
-    bbs::removeLeftoverReplacements(
-        env, root,
-        {bbs::kStatusFileName, status.dataDirectory() + kNameIndexFileName,
-         status.bulletinDirectory() + "BULLET.ANS"});
-  }
+  scan.users->seek(1);
+  return bbs::Outcome();
+}
 
-  const bbs::Date today = env.today();
-  const Rules rules{twoDigitYear(today.year), today, threshold};
-  console.writeLine("Current System Date setting is " +
-                    numberToText(today.month) + "/" + numberToText(today.day) +
-                    "/" + numberToText(rules.todayYear));
-  console.endLine();
-  console.writeLine(" Checking for users not on in " + numberToText(threshold) +
-                    " days..");
-  console.endLine();
-
-  // The plan: one pass over USER.LST, nothing written.
-  Plan plan;
-  plan.active.reserve(static_cast<size_t>(count));
+// The plan: one pass over USER.LST, nothing written. Who goes, the kills a
+// killed run left unfinished (not in a preview), and the active users.
+bbs::Outcome planScan(Scan& scan, const Rules& rules, Plan* plan) {
+  const uint64_t count = scan.users->recordCount();
+  plan->active.reserve(static_cast<size_t>(count));
   UserRecord user;
   for (uint64_t j = 1; j < count; ++j) {
-    if (bbs::Outcome outcome = users->read(user.bytes); !outcome.ok()) {
-      return stopScan(*users, outcome);
+    if (bbs::Outcome outcome = scan.users->read(user.bytes); !outcome.ok()) {
+      return outcome;
     }
     const auto number = static_cast<uint32_t>(j);
     if (rules.qualifies(user.bytes.data())) {
       Removal removal;
       removal.record = number;
       removal.elapsed = rules.elapsed(user.bytes.data());
-      removal.erase = killMode || user.killBegun(nameStraddlesPage(number));
+      removal.erase =
+          scan.killMode || user.killBegun(nameStraddlesPage(number));
       std::copy_n(user.bytes.begin(), removal.name.size(),
                   removal.name.begin());
-      plan.removals.push_back(removal);
-      ++plan.listed;
+      plan->removals.push_back(removal);
+      ++plan->listed;
     } else if (user.deletedFlag() == 0) {
-      plan.active.push_back(
+      plan->active.push_back(
           indexEntryFor(user.bytes.data(), static_cast<int16_t>(j)));
     } else if (user.deletedFlag() == 1 &&
                user.killBegun(nameStraddlesPage(number)) && !user.blanked() &&
-               !preview) {
+               !scan.preview) {
       Removal removal;
       removal.record = number;
       removal.erase = true;
       removal.repair = true;
-      plan.removals.push_back(removal);
+      plan->removals.push_back(removal);
     }
   }
-  // STATUS.DAT as it is now, with the lock held.
-  bbs::StatusRecord current;
-  {
-    std::unique_ptr<bbs::RecordFile> statusFile;
-    bbs::Outcome outcome = bbs::RecordFile::open(
-        env, bbs::kStatusFileName, bbs::DriveRoot{}, bbs::kStatusRecordSize,
-        &statusFile, bbs::RecordFile::Access::kRead);
-    if (outcome.ok()) outcome = statusFile->read(current.bytes);
-    if (outcome.ok()) outcome = statusFile->close();
-    if (!outcome.ok()) return stopScan(*users, outcome);
-  }
+  return bbs::Outcome();
+}
 
-  if (preview) {
-    std::string line;
-    for (const Removal& removal : plan.removals) {
-      showRemoval(console, removal, line, "...Would be deleted", 48);
-    }
-  }
-  if (plan.listed == 0) {
-    if (!plan.removals.empty()) {
-      // Only kills cut short to finish: the index is as it was.
-      if (bbs::Outcome outcome =
-              applyRemovals(console, *users, plan, rules, killMode);
-          !outcome.ok()) {
-        return stopScan(*users, explainUserFileStop(*users, outcome));
-      }
-    }
-    if (bbs::Outcome outcome = users->close(); !outcome.ok()) return outcome;
-    const IndexState state =
-        checkNameIndex(env, root, status.dataDirectory(), plan.active,
-                       current.activeUserCount());
-    const std::string rebuilt = preview ? "would be rebuilt." : "is rebuilt.";
-    if (state == IndexState::kIndexStale) {
-      console.writeLine("  NAMES.LST no longer matches USER.LST, so it " +
-                        rebuilt);
-    } else if (state == IndexState::kCountWrong) {
-      console.writeLine(
-          "  The active user count in STATUS.DAT is wrong, so it " + rebuilt);
-    }
-    if (state != IndexState::kMatches && !preview) {
-      showRebuildStep(console, "  Reading Records....");
-      showRebuildStep(console, "  Sorting Records....");
-      sortIndexEntries(plan.active);
-      IndexReplacement index(env, root, current);
-      if (bbs::Outcome outcome = index.prepare(plan.active); !outcome.ok()) {
-        return outcome;
-      }
-      if (bbs::Outcome outcome = index.commit(""); !outcome.ok())
-        return outcome;
-      showRebuildStep(console, "         ... New NAMES.LST Compiled.");
-    }
-    console.writeLine("    No users found to delete. All users active.");
-    return bbs::Outcome();
-  }
-  if (preview) {
-    console.writeLine("    Total of " +
-                      numberToText(static_cast<int64_t>(plan.listed)) +
-                      " Users would be deleted...");
-    return users->close();
-  }
+// STATUS.DAT as it is now, with the lock held.
+bbs::Outcome readCurrentStatus(bbs::Env& env, bbs::StatusRecord* current) {
+  std::unique_ptr<bbs::RecordFile> statusFile;
+  bbs::Outcome outcome = bbs::RecordFile::open(
+      env, bbs::kStatusFileName, bbs::DriveRoot{}, bbs::kStatusRecordSize,
+      &statusFile, bbs::RecordFile::Access::kRead);
+  if (outcome.ok()) outcome = statusFile->read(current->bytes);
+  if (outcome.ok()) outcome = statusFile->close();
+  return outcome;
+}
 
-  // Everything the purge will put in place is made ready and checked
-  // before USER.LST changes.
-  std::vector<IndexEntry> sorted = plan.active;
-  sortIndexEntries(sorted);
-  IndexReplacement index(env, root, current);
-  if (bbs::Outcome outcome = index.prepare(sorted); !outcome.ok()) {
-    return stopScan(*users, outcome);
+// The end of a scan that found nobody to remove: kills a killed run left
+// unfinished are finished, and an index or count that no longer matches
+// USER.LST is rebuilt (in a preview, only said).
+bbs::Outcome finishWithNobodyRemoved(Scan& scan, Plan& plan, const Rules& rules,
+                                     const bbs::StatusRecord& current) {
+  Console& console = scan.console;
+  if (!plan.removals.empty()) {
+    // Only kills cut short to finish: the index is as it was.
+    if (bbs::Outcome outcome =
+            applyRemovals(console, *scan.users, plan, rules, scan.killMode);
+        !outcome.ok()) {
+      return stopScan(*scan.users, explainUserFileStop(*scan.users, outcome));
+    }
   }
+  if (bbs::Outcome outcome = scan.users->close(); !outcome.ok()) {
+    return outcome;
+  }
+  const IndexState state =
+      checkNameIndex(scan.env, scan.root, scan.status.dataDirectory(),
+                     plan.active, current.activeUserCount());
+  const std::string rebuilt =
+      scan.preview ? "would be rebuilt." : "is rebuilt.";
+  if (state == IndexState::kIndexStale) {
+    console.writeLine("  NAMES.LST no longer matches USER.LST, so it " +
+                      rebuilt);
+  } else if (state == IndexState::kCountWrong) {
+    console.writeLine("  The active user count in STATUS.DAT is wrong, so it " +
+                      rebuilt);
+  }
+  if (state != IndexState::kMatches && !scan.preview) {
+    showRebuildStep(console, "  Reading Records....");
+    showRebuildStep(console, "  Sorting Records....");
+    sortIndexEntries(plan.active);
+    IndexReplacement index(scan.env, scan.root, current);
+    if (bbs::Outcome outcome = index.prepare(plan.active); !outcome.ok()) {
+      return outcome;
+    }
+    if (bbs::Outcome outcome = index.commit(""); !outcome.ok()) {
+      return outcome;
+    }
+    showRebuildStep(console, "         ... New NAMES.LST Compiled.");
+  }
+  console.writeLine("    No users found to delete. All users active.");
+  return bbs::Outcome();
+}
+
+// Changes USER.LST as planned and closes it, on the disk before anything
+// else is put in place.
+bbs::Outcome applyScan(Scan& scan, Plan& plan, const Rules& rules) {
   if (bbs::Outcome outcome =
-          applyRemovals(console, *users, plan, rules, killMode);
+          applyRemovals(scan.console, *scan.users, plan, rules, scan.killMode);
       !outcome.ok()) {
-    return stopScan(*users, explainUserFileStop(*users, outcome));
+    return stopScan(*scan.users, explainUserFileStop(*scan.users, outcome));
   }
-  if (bbs::Outcome outcome = users->close(); !outcome.ok()) {
-    return explainUserFileStop(*users, outcome);
+  if (bbs::Outcome outcome = scan.users->close(); !outcome.ok()) {
+    return explainUserFileStop(*scan.users, outcome);
   }
+  return bbs::Outcome();
+}
+
+// Puts the new index and count in place after USER.LST changed: `sorted`
+// holds the active users the plan found, and those who called since and
+// were kept join them.
+bbs::Outcome finishScan(Scan& scan, const Plan& plan,
+                        std::vector<IndexEntry>& sorted,
+                        IndexReplacement& index) {
+  Console& console = scan.console;
   size_t removed = 0;
   bool anyKept = false;
   for (const Removal& removal : plan.removals) {
@@ -561,6 +561,81 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
                     numberToText(static_cast<int64_t>(removed)) +
                     " Users deleted...");
   return bbs::Outcome();
+}
+
+}  // namespace
+
+bbs::Outcome runScan(bbs::Env& env, Console& console,
+                     const bbs::StatusRecord& status,
+                     const bbs::DriveRoot& root, int16_t threshold,
+                     ScanMode mode, int* exitStatus) {
+  *exitStatus = 0;
+  Scan scan{env,
+            console,
+            status,
+            root,
+            mode == ScanMode::kPreview,
+            mode == ScanMode::kKill,
+            nullptr,
+            nullptr};
+  if (bbs::Outcome outcome = openUserFile(scan, exitStatus);
+      !outcome.ok() || *exitStatus != 0) {
+    return outcome;
+  }
+  // New content a killed run left beside the board's files goes first; a
+  // preview touches nothing. With the lock held, no other run is writing
+  // any.
+  if (!scan.preview) {
+    bbs::removeLeftoverReplacements(
+        env, root,
+        {bbs::kStatusFileName, status.dataDirectory() + kNameIndexFileName,
+         status.bulletinDirectory() + "BULLET.ANS"});
+  }
+  const bbs::Date today = env.today();
+  const Rules rules{twoDigitYear(today.year), today, threshold};
+  console.writeLine("Current System Date setting is " +
+                    numberToText(today.month) + "/" + numberToText(today.day) +
+                    "/" + numberToText(rules.todayYear));
+  console.endLine();
+  console.writeLine(" Checking for users not on in " + numberToText(threshold) +
+                    " days..");
+  console.endLine();
+
+  Plan plan;
+  bbs::StatusRecord current;
+  if (bbs::Outcome outcome = planScan(scan, rules, &plan); !outcome.ok()) {
+    return stopScan(*scan.users, outcome);
+  }
+  if (bbs::Outcome outcome = readCurrentStatus(env, &current); !outcome.ok()) {
+    return stopScan(*scan.users, outcome);
+  }
+  if (scan.preview) {
+    std::string line;
+    for (const Removal& removal : plan.removals) {
+      showRemoval(console, removal, line, "...Would be deleted", 48);
+    }
+  }
+  if (plan.listed == 0) {
+    return finishWithNobodyRemoved(scan, plan, rules, current);
+  }
+  if (scan.preview) {
+    console.writeLine("    Total of " +
+                      numberToText(static_cast<int64_t>(plan.listed)) +
+                      " Users would be deleted...");
+    return scan.users->close();
+  }
+  // Prepare: everything the purge will put in place is made ready and
+  // checked before USER.LST changes.
+  std::vector<IndexEntry> sorted = plan.active;
+  sortIndexEntries(sorted);
+  IndexReplacement index(env, root, current);
+  if (bbs::Outcome outcome = index.prepare(sorted); !outcome.ok()) {
+    return stopScan(*scan.users, outcome);
+  }
+  if (bbs::Outcome outcome = applyScan(scan, plan, rules); !outcome.ok()) {
+    return outcome;
+  }
+  return finishScan(scan, plan, sorted, index);
 }
 
 }  // namespace purge
