@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 
 namespace purge::testing {
 
@@ -64,6 +65,85 @@ std::vector<RawNameEntry> nameIndexOf(const std::vector<RawUser>& users) {
                    });
   active.insert(active.begin(), RawNameEntry{"SysOp", 0});
   return active;
+}
+
+std::vector<StaleIndexCase> staleIndexCases(const std::vector<RawUser>& users) {
+  using Found = StaleIndexCase::Found;
+  const auto firstWithFlag = [&](int flag) -> std::optional<RawNameEntry> {
+    for (size_t i = 0; i < users.size(); ++i) {
+      if (users[i].deletedFlag == flag) {
+        return RawNameEntry{users[i].name, static_cast<int>(i + 1)};
+      }
+    }
+    return std::nullopt;
+  };
+  const RawNameEntry deleted = *firstWithFlag(1);
+  std::vector<StaleIndexCase> cases = {
+      {"lists a deleted user",
+       [deleted](auto& index, int&) {
+         index.insert(index.begin() + 2, deleted);
+         return true;
+       },
+       Found::kIndexStale},
+      {"misses an active user",
+       [](auto& index, int&) {
+         index.erase(index.begin() + 1);
+         return true;
+       },
+       Found::kIndexStale},
+      {"lists an active user twice",
+       [](auto& index, int&) {
+         index.insert(index.begin() + 1, index[1]);
+         return true;
+       },
+       Found::kIndexStale},
+      {"names a user as before a rename",
+       [](auto& index, int&) {
+         index[1].name += "A";
+         return true;
+       },
+       Found::kIndexStale},
+      {"numbers a user who does not exist",
+       [](auto& index, int&) {
+         index.back().userNumber = 999;
+         return true;
+       },
+       Found::kIndexStale},
+      {"does not begin with SysOp",
+       [](auto& index, int&) {
+         std::rotate(index.begin(), index.begin() + 1, index.end());
+         return true;
+       },
+       Found::kIndexStale},
+      {"is missing", [](auto&, int&) { return false; }, Found::kIndexStale},
+      {"is missing, and the count is wrong",
+       [](auto&, int& count) {
+         count += 4;
+         return false;
+       },
+       Found::kIndexStale},
+      {"is right but the count is not",
+       [](auto&, int& count) {
+         ++count;
+         return true;
+       },
+       Found::kCountWrong},
+      {"lists the active users in another order",
+       [](auto& index, int&) {
+         std::swap(index[1], index[2]);
+         return true;
+       },
+       Found::kNothing},
+  };
+  if (const std::optional<RawNameEntry> flaggedTwo = firstWithFlag(2)) {
+    cases.push_back({"lists a user flagged 2",
+                     [entry = *flaggedTwo](auto& index, int&) {
+                       index.push_back(entry);
+                       return true;
+                     },
+                     Found::kIndexStale});
+  }
+  return cases;
 }
 
 std::string rawNameIndex(const std::vector<RawNameEntry>& entries) {

@@ -4,6 +4,7 @@
 #ifndef PURGE_TESTING_BOARD_FIXTURE_H_
 #define PURGE_TESTING_BOARD_FIXTURE_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,28 @@ std::vector<RawNameEntry> nameIndexOf(
 
 // A whole NAMES.LST holding `entries` in that order.
 std::string rawNameIndex(const std::vector<RawNameEntry>& entries);
+
+// One way a name index or an active user count can stop describing
+// USER.LST (a killed run, a user undeleted by hand), for the tests of a run
+// that removes nobody.
+struct StaleIndexCase {
+  enum class Found {
+    kNothing,     // the index still matches: nothing is rebuilt
+    kIndexStale,  // NAMES.LST no longer matches
+    kCountWrong,  // NAMES.LST is right, the count is not
+  };
+  std::string name;  // "lists a deleted user"
+  // Makes the stale index and count from the right ones; no NAMES.LST at
+  // all when it returns false.
+  std::function<bool(std::vector<RawNameEntry>& index, int& count)> spoil;
+  Found found;
+};
+
+// The ways, for a board of `users` (user i is record i) that holds at least
+// two active users and one deleted user; a user flagged 2 is listed too when
+// the board has one.
+std::vector<StaleIndexCase> staleIndexCases(
+    const std::vector<bbs::testing::RawUser>& users);
 
 // The date `days` days before `today` as MM/DD/YY.
 std::string daysAgo(const bbs::Date& today, int days);
