@@ -13,6 +13,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -560,6 +561,62 @@ TEST_F(RootRun, AclsAndExtendedAttributesSurviveARun) {
   EXPECT_EQ(attribute(status, "security.tgtest"), std::string("kept"));
   EXPECT_EQ(attribute(status, "user.DOSATTRIB"),
             before[status + " user.DOSATTRIB"]);
+}
+
+// Root's own settings never choose the board's drives: a run that works as
+// the board account finds that account's emulator configuration in its own
+// home, as a job of that account would, whatever root's HOME says.
+TEST(RootRunSettings, TheBoardAccountsOwnEmulatorConfigurationGivesTheDrives) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "runs as root over another account's board need root";
+  }
+  if (!haveCommand("useradd") || !haveCommand("userdel")) {
+    GTEST_SKIP() << "useradd and userdel are needed for an account with a home";
+  }
+  const bbs::testing::ScratchDirectory root;
+  const std::string home = root / "home";
+  const std::string name = "tgbhome" + std::to_string(::getpid() % 100000);
+  bbs::testing::makeDirectories(home + "/.dosbox");
+  ASSERT_EQ(std::system(("useradd --system --no-create-home --shell "
+                         "/usr/sbin/nologin --home-dir " +
+                         home + " " + name + " >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  struct AccountRemover {
+    std::string name;
+    ~AccountRemover() {
+      if (std::system(("userdel " + name + " >/dev/null 2>&1").c_str()) != 0) {
+        ADD_FAILURE() << "account " << name << " stays";
+      }
+    }
+  } remover{name};
+  const passwd* account = ::getpwnam(name.c_str());
+  ASSERT_NE(account, nullptr);
+  const uid_t user = account->pw_uid;
+  const gid_t group = account->pw_gid;
+
+  const std::string configuration = home + "/.dosbox/dosbox-0.74-3.conf";
+  writeFile(configuration,
+            "[autoexec]\nmount c \"" + (root / "C") + "\"\nc:\n");
+  const std::string board = root / "C/TG";
+  bbs::testing::makeDirectories(board + "/DATA");
+  writeFile(board + "/STATUS.DAT",
+            bbs::testing::rawStatus(
+                {.dataDirectory = "C:\\TG\\DATA\\", .activeUserCount = 1}));
+  writeFile(board + "/DATA/USER.LST", bbs::testing::rawUserFile({}));
+  writeFile(board + "/DATA/NAMES.LST",
+            purge::testing::rawNameEntry("SysOp", 0));
+  for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), user, group), 0);
+  }
+
+  const ProgramRun preview = runProgram(VACATER_PATH, {"160", "-P"}, board);
+  EXPECT_EQ(preview.exitStatus, 0) << preview.output;
+  const std::vector<std::string> shown = lines(preview.output);
+  EXPECT_NE(std::find(shown.begin(), shown.end(),
+                      " Drives as mounted in " + configuration),
+            shown.end())
+      << preview.output;
 }
 
 }  // namespace

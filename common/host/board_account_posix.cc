@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -115,6 +116,7 @@ bool settleBoardAccount(const std::string& boardDirectory,
     return false;
   }
   const std::string name = account->pw_name;
+  const std::string home = account->pw_dir != nullptr ? account->pw_dir : "";
   const gid_t group = account->pw_gid;
   std::vector<gid_t> groups;
   const auto cannot = [&](const std::string& why) {
@@ -134,6 +136,12 @@ bool settleBoardAccount(const std::string& boardDirectory,
   if (!becameAccount(user, group, groups)) {
     return cannot("the switch did not hold");
   }
+  // The account's own settings, as a job of its own would have them: its
+  // home, where its emulator's configuration lies, and not root's.
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("USER", name.c_str(), 1);
+  ::setenv("LOGNAME", name.c_str(), 1);
+  ::unsetenv("XDG_CONFIG_HOME");
   return true;
 }
 
