@@ -486,17 +486,17 @@ TEST(WindowsEnvChild, DISABLED_WritesStandardOutput) {
 
 // A read asked for more than one ReadFile may move (over 4 GB into a
 // buffer that big) still reads the whole file, not the few bytes left when
-// its length is cut to 32 bits. Only the buffer's first page is real
-// memory: a file of ten bytes never reaches the rest.
+// its length is cut to 32 bits. The buffer is committed but never touched
+// past the file's ten bytes, so it takes no memory beyond a page.
 TEST(WindowsEnvTest, AReadLongerThanOneCallReadsTheWholeFile) {
   if (sizeof(size_t) < 8) GTEST_SKIP() << "a 32-bit host reads no more";
   testing::ScratchDirectory board;
   const std::string path = board / "USER.LST";
   writeFile(path, "0123456789");
   const size_t length = (size_t{1} << 32) + 5;
-  void* buffer = ::VirtualAlloc(nullptr, length, MEM_RESERVE, PAGE_NOACCESS);
-  ASSERT_NE(buffer, nullptr);
-  ASSERT_NE(::VirtualAlloc(buffer, 4096, MEM_COMMIT, PAGE_READWRITE), nullptr);
+  void* buffer =
+      ::VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (buffer == nullptr) GTEST_SKIP() << "no room to commit a 4 GB buffer";
   std::unique_ptr<HostFile> file;
   ASSERT_TRUE(Env::Default()->openForReading(path, &file).ok());
   size_t got = 0;

@@ -124,14 +124,6 @@ std::string bytes(std::initializer_list<int> values) {
   return result;
 }
 
-EntryKind FakeEnv::entryKind(const std::string& hostPath) {
-  return Env::Default()->entryKind(hostPath);
-}
-
-std::vector<std::string> FakeEnv::listDirectory(const std::string& hostPath) {
-  return Env::Default()->listDirectory(hostPath);
-}
-
 namespace {
 
 // A real file whose flushes to disk go into the host's event log.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/host/env.h"
+#include "common/host/env_wrapper.h"
 
 namespace bbs::testing {
 
@@ -50,10 +51,11 @@ std::string bytes(std::initializer_list<int> values);
 
 // A host whose files are the real ones but whose date, current directory,
 // drives, terminal and replacement failures are the test's.
-class FakeEnv : public Env {
+class FakeEnv : public EnvWrapper {
  public:
   explicit FakeEnv(std::string currentDirectory)
-      : currentDirectory_(std::move(currentDirectory)) {}
+      : EnvWrapper(Env::Default()),
+        currentDirectory_(std::move(currentDirectory)) {}
 
   Date date{1993, 3, 7};
   std::vector<DriveSpace> drives;
@@ -80,8 +82,6 @@ class FakeEnv : public Env {
   bool settleBoardAccount(std::string*) override { return true; }
   Date today() override { return date; }
   std::string currentDirectory() override { return currentDirectory_; }
-  EntryKind entryKind(const std::string& hostPath) override;
-  std::vector<std::string> listDirectory(const std::string& hostPath) override;
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override;
   Outcome openForReading(const std::string& hostPath,
@@ -89,25 +89,8 @@ class FakeEnv : public Env {
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override;
-  Outcome checkReplaceable(const std::string& hostPath,
-                           std::string* reason) override {
-    return Env::Default()->checkReplaceable(hostPath, reason);
-  }
-  void removeLeftoverReplacements(const std::string& hostPath) override {
-    Env::Default()->removeLeftoverReplacements(hostPath);
-  }
-  Outcome tryLock(const std::string& hostPath, LockMode mode,
-                  std::unique_ptr<BoardLock>* lock) override {
-    return Env::Default()->tryLock(hostPath, mode, lock);
-  }
   void holdInterrupts(bool) override {}
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
-  std::optional<DriveSpace> folderSpace(const std::string& hostPath) override {
-    return Env::Default()->folderSpace(hostPath);
-  }
-  std::string realPath(const std::string& hostPath) override {
-    return Env::Default()->realPath(hostPath);
-  }
   // Only the variables of `environment` are set.
   std::optional<std::string> environmentVariable(
       const std::string& name) override;
