@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/env.h"
+#include "common/host/env.h"
 
 namespace bulletin {
 

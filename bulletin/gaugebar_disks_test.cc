@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "common/testing/board_files.h"
-#include "common/testing/board_testing.h"
+#include "common/board/testing/board_bytes.h"
+#include "common/testing/scratch_board.h"
 
 namespace bulletin {
 namespace {

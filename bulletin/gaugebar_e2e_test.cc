@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "common/testing/board_files.h"
-#include "common/testing/board_testing.h"
+#include "common/board/testing/board_bytes.h"
+#include "common/testing/scratch_board.h"
 
 namespace bulletin {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bulletin/twin_writer.h"
-#include "common/dos_path.h"
-#include "common/env.h"
+#include "common/drives/dos_path.h"
+#include "common/host/env.h"
 
 namespace bulletin {
 

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "common/testing/board_testing.h"
+#include "common/testing/scratch_board.h"
 
 namespace bulletin {
 namespace {

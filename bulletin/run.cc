@@ -7,13 +7,13 @@
 #include "bulletin/report.h"
 #include "bulletin/text_shaping.h"
 #include "bulletin/twin_writer.h"
-#include "common/board_drives.h"
-#include "common/board_lock.h"
-#include "common/dos_path.h"
-#include "common/failure_line.h"
-#include "common/replacement.h"
-#include "common/status_record.h"
-#include "common/version.h"
+#include "common/board/board_lock.h"
+#include "common/board/failure_line.h"
+#include "common/board/replacement.h"
+#include "common/board/status_record.h"
+#include "common/board/version.h"
+#include "common/drives/board_drives.h"
+#include "common/drives/dos_path.h"
 
 namespace bulletin {
 
@@ -47,6 +47,25 @@ bool isBulletinNumber(const std::string& text) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x80 && std::isalnum(byte);
   });
+}
+
+// Where the bulletin's two copies go: BULLETn.ANS and BULLETn.MSG for
+// bulletin `number` in DOS directory `directory`, their contents empty.
+bbs::Outcome findBulletinCopies(bbs::Env& env, const bbs::DriveRoot& root,
+                                const std::string& directory,
+                                const std::string& number,
+                                std::vector<bbs::FileReplacement>* copies) {
+  for (const char* extension : {".ANS", ".MSG"}) {
+    const std::string fileName = "BULLET" + number + extension;
+    std::string hostPath;
+    const bbs::Outcome outcome = bbs::resolveDosPath(
+        env, root, directory + fileName, bbs::PathUse::kCreate, &hostPath);
+    if (!outcome.ok()) {
+      return explainedDrive(root, directory, outcome).at("create " + fileName);
+    }
+    copies->push_back({hostPath, "", fileName});
+  }
+  return bbs::Outcome();
 }
 
 }  // namespace
@@ -96,19 +115,12 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
   }
 
   std::vector<bbs::FileReplacement> copies;
-  TwinWriter writer;
-  for (const char* extension : {".ANS", ".MSG"}) {
-    const std::string fileName = "BULLET" + number + extension;
-    std::string hostPath;
-    const bbs::Outcome outcome = bbs::resolveDosPath(
-        env, root, directory + fileName, bbs::PathUse::kCreate, &hostPath);
-    if (!outcome.ok()) {
-      return stop(
-          env,
-          explainedDrive(root, directory, outcome).at("create " + fileName));
-    }
-    copies.push_back({hostPath, "", fileName});
+  if (bbs::Outcome outcome =
+          findBulletinCopies(env, root, directory, number, &copies);
+      !outcome.ok()) {
+    return stop(env, outcome);
   }
+  TwinWriter writer;
   // One run at a time on a board, held until the bulletin is in place.
   std::unique_ptr<bbs::BoardLock> lock;
   if (bbs::Outcome outcome =

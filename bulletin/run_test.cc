@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "bulletin/bulletin.h"
-#include "common/testing/board_files.h"
-#include "common/testing/board_testing.h"
+#include "common/board/testing/board_bytes.h"
+#include "common/testing/scratch_board.h"
 
 namespace bulletin {
 namespace {

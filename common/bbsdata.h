@@ -4,14 +4,14 @@
 #ifndef BBSDATA_BBSDATA_H_
 #define BBSDATA_BBSDATA_H_
 
-#include "common/coding.h"
-#include "common/cp437.h"
-#include "common/dos_path.h"
-#include "common/env.h"
+#include "common/board/coding.h"
+#include "common/board/cp437.h"
+#include "common/board/record_file.h"
+#include "common/board/replacement.h"
+#include "common/board/status_record.h"
+#include "common/board/text_field.h"
+#include "common/drives/dos_path.h"
+#include "common/host/env.h"
 #include "common/outcome.h"
-#include "common/record_file.h"
-#include "common/replacement.h"
-#include "common/status_record.h"
-#include "common/text_field.h"
 
 #endif  // BBSDATA_BBSDATA_H_

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "common/testing/board_files.h"
-#include "common/testing/memory_env.h"
-#include "common/text_field.h"
+#include "common/board/testing/board_bytes.h"
+#include "common/board/text_field.h"
+#include "common/host/testing/memory_env.h"
 #include "fuzz/fuzz_check.h"
 #include "purge/name_index.h"
 #include "purge/purge.h"
-#include "purge/testing/board_fixture.h"
+#include "purge/testing/purge_records.h"
 #include "purge/user_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

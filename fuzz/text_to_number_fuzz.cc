@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/text_field.h"
+#include "common/board/text_field.h"
 #include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/cp437.h"
-#include "common/failure_line.h"
+#include "common/board/cp437.h"
+#include "common/board/failure_line.h"
 
 namespace purge {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "common/env.h"
+#include "common/host/env.h"
 
 namespace purge {
 
@@ -53,7 +53,7 @@ class Console {
   // Writes CP437 `text` as a line that says why the run stopped: shown as
   // writeLine() does, everything so far flushed, and also sent to standard
   // error where that leads elsewhere than the console (see
-  // common/failure_line.h).
+  // common/board/failure_line.h).
   virtual void writeFailureLine(std::string_view text) { writeLine(text); }
 };
 

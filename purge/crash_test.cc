@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "common/testing/board_files.h"
-#include "common/testing/fault_env.h"
+#include "common/board/testing/board_bytes.h"
+#include "common/host/testing/fault_env.h"
 #include "purge/erasure_list.h"
 #include "purge/purge.h"
-#include "purge/testing/board_fixture.h"
+#include "purge/testing/purge_records.h"
 #include "purge/user_record.h"
 
 namespace purge {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/coding.h"
+#include "common/board/coding.h"
 #include "purge/user_record.h"
 
 namespace purge {

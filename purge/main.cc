@@ -1,5 +1,5 @@
 // VACATER: the inactivity purge for a Telegard 2.5 board.
-#include "common/program_arguments.h"
+#include "common/host/program_arguments.h"
 #include "purge/purge.h"
 
 int main(int argc, char** argv) {

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 
-#include "common/coding.h"
-#include "common/record_file.h"
-#include "common/text_field.h"
+#include "common/board/coding.h"
+#include "common/board/record_file.h"
+#include "common/board/text_field.h"
 
 namespace purge {
 
@@ -78,6 +78,19 @@ std::string nameIndexContent(const std::vector<IndexEntry>& entries) {
   return content;
 }
 
+namespace {
+
+// Whether STATUS.DAT's `activeCount` is that of `active`, the index taken
+// to match.
+IndexState countState(const std::vector<IndexEntry>& active,
+                      int16_t activeCount) {
+  return activeCount == static_cast<int64_t>(active.size())
+             ? IndexState::kMatches
+             : IndexState::kCountWrong;
+}
+
+}  // namespace
+
 IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
                           const std::string& dataDirectory,
                           const std::vector<IndexEntry>& active,
@@ -88,9 +101,11 @@ IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
           bbs::RecordFile::Access::kRead);
       !outcome.ok()) {
     const int error = outcome.errorNumber();
-    return error == bbs::kFileNotFound || error == bbs::kPathNotFound
-               ? IndexState::kIndexStale
-               : IndexState::kMatches;
+    if (error == bbs::kFileNotFound || error == bbs::kPathNotFound) {
+      return IndexState::kIndexStale;
+    }
+    // An index that may not be read is taken to match; the count is not.
+    return countState(active, activeCount);
   }
   // Record number to position in `active`, for the active users only.
   std::vector<int32_t> positionOf;
@@ -126,9 +141,7 @@ IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
     listed[static_cast<size_t>(position)] = true;
   }
   if (!matches) return IndexState::kIndexStale;
-  return activeCount == static_cast<int64_t>(active.size())
-             ? IndexState::kMatches
-             : IndexState::kCountWrong;
+  return countState(active, activeCount);
 }
 
 }  // namespace purge

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/dos_path.h"
-#include "common/env.h"
+#include "common/drives/dos_path.h"
+#include "common/host/env.h"
 #include "common/outcome.h"
 
 namespace purge {
@@ -81,7 +81,8 @@ enum class IndexState {
 // it holds the entry ("SysOp", 0) first and then every active user once,
 // under the user's own name, in any order: the board's own rebuild may
 // order equal names differently. Nothing is written. A missing NAMES.LST
-// is stale; one that may not even be read is taken to match.
+// is stale; one that may not even be read is taken to match, and the count
+// is still checked against `active`.
 IndexState checkNameIndex(bbs::Env& env, const bbs::DriveRoot& root,
                           const std::string& dataDirectory,
                           const std::vector<IndexEntry>& active,

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "purge/testing/board_fixture.h"
+#include "common/host/testing/memory_env.h"
+#include "purge/testing/purge_records.h"
 
 namespace purge {
 namespace {
@@ -50,6 +51,27 @@ TEST(NameIndexOrderTest, EveryNameOnceInBoardOrderWithTiesInRecordOrder) {
                                      "DAM",
                                      2}}));
   EXPECT_EQ(sorted({}), std::vector<NameEntry>{});
+}
+
+// The user name field of a record: a length byte, then the characters.
+IndexEntry activeUser(const std::string& name, int16_t userNumber) {
+  std::string field(37, '\0');
+  field[0] = static_cast<char>(name.size());
+  field.replace(1, name.size(), name);
+  return indexEntryFor(reinterpret_cast<const uint8_t*>(field.data()),
+                       userNumber);
+}
+
+// An index that may not even be read is left as it is, but the count beside
+// it still has to be right.
+TEST(NameIndexCheckTest, AnUnreadableIndexStillHasItsCountChecked) {
+  bbs::testing::MemoryEnv env("/board");
+  env.makeDirectories(env.pathOf("NAMES.LST"));  // a folder: access denied
+  const std::vector<IndexEntry> active = {activeUser("ALICE", 1),
+                                          activeUser("BOB", 3)};
+  EXPECT_EQ(checkNameIndex(env, {}, "", active, 2), IndexState::kMatches);
+  EXPECT_EQ(checkNameIndex(env, {}, "", active, 3), IndexState::kCountWrong);
+  EXPECT_EQ(checkNameIndex(env, {}, "", active, 0), IndexState::kCountWrong);
 }
 
 }  // namespace

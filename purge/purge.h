@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/env.h"
+#include "common/host/env.h"
 #include "purge/console.h"
 
 namespace purge {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "common/cp437.h"
-#include "common/testing/board_files.h"
-#include "common/testing/board_testing.h"
-#include "purge/testing/board_fixture.h"
+#include "common/board/cp437.h"
+#include "common/board/testing/board_bytes.h"
+#include "common/testing/scratch_board.h"
+#include "purge/testing/purge_records.h"
 
 namespace purge {
 namespace {
@@ -207,60 +207,49 @@ TEST_F(PurgeTest, NobodyToRemoveWritesNothing) {
 // longer describes USER.LST, as a killed run or a user undeleted by hand
 // leaves them.
 TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
+  using Found = testing::StaleIndexCase::Found;
   const std::string kStale =
       "  NAMES.LST no longer matches USER.LST, so it is rebuilt.";
   const std::string kCount =
       "  The active user count in STATUS.DAT is wrong, so it is rebuilt.";
   const std::string good = consistentIndex();
-  const std::string entry = testing::rawNameEntry("BOB", 4);
-  struct Case {
-    const char* shape;
-    std::optional<std::string> index;  // nothing: no NAMES.LST at all
-    int count;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {"missing", std::nullopt, 5, kStale},
-      {"a deleted user listed", good + testing::rawNameEntry("DAVE", 3), 5,
-       kStale},
-      {"a user flagged 2 listed", good + testing::rawNameEntry("MEL", 7), 5,
-       kStale},
-      {"an active user missing", good.substr(0, good.size() - 39), 5, kStale},
-      {"an active user twice", good.substr(0, good.size() - 39) + entry, 5,
-       kStale},
-      {"a renamed user",
-       good.substr(0, good.size() - 39) + testing::rawNameEntry("2LEGI", 6), 5,
-       kStale},
-      {"a number out of range",
-       good.substr(0, good.size() - 39) + testing::rawNameEntry("2LEGIT", 99),
-       5, kStale},
-      {"no SysOp entry first",
-       good.substr(39) + testing::rawNameEntry("SysOp", 0), 5, kStale},
-      {"the count only", good, 9, kCount},
-      {"both", std::nullopt, 9, kStale},
-  };
-  for (const Case& c : cases) {
-    writeFile(board / "STATUS.DAT", boardStatus(c.count));
+  const std::vector<testing::RawNameEntry> right = testing::nameIndexOf(users);
+  for (const testing::StaleIndexCase& c : testing::staleIndexCases(users)) {
+    SCOPED_TRACE("an index that " + c.name);
+    std::vector<testing::RawNameEntry> index = right;
+    int count = static_cast<int>(right.size()) - 1;
+    const bool written = c.spoil(index, count);
+    writeFile(board / "STATUS.DAT", boardStatus(count));
     std::filesystem::remove(board / "DATA/NAMES.LST");
-    if (c.index) writeFile(board / "DATA/NAMES.LST", *c.index);
+    if (written) {
+      writeFile(board / "DATA/NAMES.LST", testing::rawNameIndex(index));
+    }
     env.output.clear();
-    ASSERT_EQ(run({"1000"}), 0) << c.shape;
-    EXPECT_EQ(
-        lines(env.output),
-        (kBannerLines + scanLines(1000) +
-         std::vector<std::string>{
-             c.reason, "", "  Reading Records....", "", "  Sorting Records....",
-             "", "         ... New NAMES.LST Compiled.",
-             "    No users found to delete. All users active."}))
-        << c.shape;
+    ASSERT_EQ(run({"1000"}), 0);
+    if (c.found == Found::kNothing) {
+      EXPECT_EQ(lines(env.output),
+                (kBannerLines + scanLines(1000) +
+                 std::vector<std::string>{
+                     "    No users found to delete. All users active."}));
+      EXPECT_EQ(readFile(board / "DATA/NAMES.LST"),
+                testing::rawNameIndex(index));
+      continue;
+    }
+    EXPECT_EQ(lines(env.output),
+              (kBannerLines + scanLines(1000) +
+               std::vector<std::string>{
+                   c.found == Found::kCountWrong ? kCount : kStale, "",
+                   "  Reading Records....", "", "  Sorting Records....", "",
+                   "         ... New NAMES.LST Compiled.",
+                   "    No users found to delete. All users active."}));
     const std::string rebuilt = readFile(board / "DATA/NAMES.LST");
-    EXPECT_EQ(rebuilt.size(), good.size()) << c.shape;
-    EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(5)) << c.shape;
+    EXPECT_EQ(rebuilt.size(), good.size());
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(5));
     // The repaired board stands: the next run leaves it alone.
     env.output.clear();
     ASSERT_EQ(run({"1000"}), 0);
-    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), rebuilt) << c.shape;
-    EXPECT_EQ(lines(env.output).size(), kBannerLines.size() + 5) << c.shape;
+    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), rebuilt);
+    EXPECT_EQ(lines(env.output).size(), kBannerLines.size() + 5);
   }
 }
 

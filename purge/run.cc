@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "common/board_drives.h"
-#include "common/dos_path.h"
-#include "common/record_file.h"
-#include "common/status_record.h"
-#include "common/text_field.h"
-#include "common/version.h"
+#include "common/board/record_file.h"
+#include "common/board/status_record.h"
+#include "common/board/text_field.h"
+#include "common/board/version.h"
+#include "common/drives/board_drives.h"
+#include "common/drives/dos_path.h"
 #include "purge/command_line.h"
 #include "purge/purge.h"
 #include "purge/scan.h"
@@ -38,6 +38,47 @@ int stop(Console& console, const bbs::Outcome& outcome) {
   return outcome.errorNumber();
 }
 
+// Reads the day count, the first of `arguments`, into `*threshold`: 0 when
+// it is a number of 16 bits, else the position of the first character that
+// is not (past its end for a number too large). No arguments read as 0.
+int readThreshold(const std::vector<std::string>& arguments,
+                  int16_t* threshold) {
+  if (arguments.empty()) return 0;
+  const bbs::Conversion conversion = bbs::textToNumber(arguments[0]);
+  int parseErrorPosition = conversion.errorPosition;
+  // A number outside 16 bits would wrap (65536 to 0, purging everybody),
+  // so it is as invalid as one that is no number.
+  if (parseErrorPosition == 0 &&
+      (conversion.value < std::numeric_limits<int16_t>::min() ||
+       conversion.value > std::numeric_limits<int16_t>::max())) {
+    parseErrorPosition = static_cast<int>(arguments[0].size()) + 1;
+  }
+  *threshold = static_cast<int16_t>(conversion.value);
+  return parseErrorPosition;
+}
+
+// The emulator's drives, found once, from its configuration or else from
+// where the board's directories lie, so that every stored path names this
+// board's own files; where they come from is said on the console.
+bbs::Outcome findDrives(bbs::Env& env, Console& console,
+                        const bbs::StatusRecord& status, bbs::DriveRoot* root) {
+  if (bbs::Outcome outcome = bbs::findBoardDrives(
+          env, status.dataDirectory(), status.bulletinDirectory(), root);
+      !outcome.ok()) {
+    return outcome.at("open USER.LST");
+  }
+  if (!root->mapFile.empty()) {
+    console.writeLine(" Drives as mounted in " + root->mapFile);
+    console.endLine();
+  }
+  if (const std::string note =
+          bbs::unplacedDriveNote(*root, status.dataDirectory());
+      !note.empty()) {
+    console.writeLine(note);
+  }
+  return bbs::Outcome();
+}
+
 }  // namespace
 
 int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
@@ -47,21 +88,8 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     return kVersionShown;
   }
   console.setColour(kLightGrey);
-  int parseErrorPosition = 0;
   int16_t threshold = 0;
-
-  if (!arguments.empty()) {
-    const bbs::Conversion conversion = bbs::textToNumber(arguments[0]);
-    parseErrorPosition = conversion.errorPosition;
-    // A number outside 16 bits would wrap (65536 to 0, purging everybody),
-    // so it is as invalid as one that is no number.
-    if (parseErrorPosition == 0 &&
-        (conversion.value < std::numeric_limits<int16_t>::min() ||
-         conversion.value > std::numeric_limits<int16_t>::max())) {
-      parseErrorPosition = static_cast<int>(arguments[0].size()) + 1;
-    }
-    threshold = static_cast<int16_t>(conversion.value);
-  }
+  const int parseErrorPosition = readThreshold(arguments, &threshold);
   // A preview shows who a purge would remove and changes nothing.
   const ScanMode mode = requestedMode(arguments);
   const bool preview = mode == ScanMode::kPreview;
@@ -103,23 +131,10 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     console.endLine();
   }
   int exitStatus = 0;
-  // The emulator's drives, found once, from its configuration or else from
-  // where the board's directories lie, so that every stored path names
-  // this board's own files.
   bbs::DriveRoot root;
-  if (bbs::Outcome outcome = bbs::findBoardDrives(
-          env, status.dataDirectory(), status.bulletinDirectory(), &root);
+  if (bbs::Outcome outcome = findDrives(env, console, status, &root);
       !outcome.ok()) {
-    return stop(console, outcome.at("open USER.LST"));
-  }
-  if (!root.mapFile.empty()) {
-    console.writeLine(" Drives as mounted in " + root.mapFile);
-    console.endLine();
-  }
-  if (const std::string note =
-          bbs::unplacedDriveNote(root, status.dataDirectory());
-      !note.empty()) {
-    console.writeLine(note);
+    return stop(console, outcome);
   }
   const bbs::Outcome outcome =
       runScan(env, console, status, root, threshold, mode, &exitStatus);

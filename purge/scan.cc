@@ -7,10 +7,10 @@
 #include <tuple>
 #include <vector>
 
-#include "common/board_lock.h"
-#include "common/record_file.h"
-#include "common/replacement.h"
-#include "common/text_field.h"
+#include "common/board/board_lock.h"
+#include "common/board/record_file.h"
+#include "common/board/replacement.h"
+#include "common/board/text_field.h"
 #include "purge/erasure_list.h"
 #include "purge/name_index.h"
 #include "purge/user_record.h"

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/dos_path.h"
-#include "common/env.h"
+#include "common/board/status_record.h"
+#include "common/drives/dos_path.h"
+#include "common/host/env.h"
 #include "common/outcome.h"
-#include "common/status_record.h"
 #include "purge/console.h"
 
 namespace purge {

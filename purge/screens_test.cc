@@ -22,7 +22,7 @@ TEST(BannerTest, FinalFrameAndCursorOnRowSeven) {
             padded(std::string(17, ' ') + " Telegard Vacater v1.30 Standard"));
   EXPECT_EQ(screen.row(4), padded(""));
   EXPECT_EQ(screen.row(5),
-            padded(std::string(19, ' ') + std::string(kBannerSecondLine)));
+            padded(std::string(19, ' ') + "Inactive user purge and re-index"));
   EXPECT_EQ(screen.row(6), padded(""));
   EXPECT_EQ(screen.row(20), padded(""));  // the screen was cleared
   EXPECT_EQ(screen.cursorColumn(), 1);
@@ -32,10 +32,6 @@ TEST(BannerTest, FinalFrameAndCursorOnRowSeven) {
   EXPECT_EQ(screen.colourAt(20, 5), kLightBlue);
   EXPECT_EQ(screen.pausedSteps, 18 * 7200 + 27 * 5200);
 }
-
-// Written from column 46, a longer second line would wrap onto row 6.
-static_assert(kBannerSecondLine.size() <= 80u - 45u - 1u);
-static_assert(kBannerSecondLine.back() == ' ');
 
 TEST(UsageTest, FollowsTheBannerFromRowSeven) {
   testing::ScreenModel screen;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/text_field.h"
+#include "common/board/text_field.h"
 
 namespace purge {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "common/testing/board_files.h"
-#include "purge/testing/board_fixture.h"
+#include "common/board/testing/board_bytes.h"
+#include "purge/testing/purge_records.h"
 
 namespace purge {
 namespace {

@@ -8,10 +8,10 @@
 #include <map>
 #include <optional>
 
-#include "common/env.h"
-#include "common/testing/board_files.h"
-#include "common/testing/board_testing.h"
-#include "purge/testing/board_fixture.h"
+#include "common/board/testing/board_bytes.h"
+#include "common/host/env.h"
+#include "common/testing/scratch_board.h"
+#include "purge/testing/purge_records.h"
 
 namespace purge {
 namespace {
@@ -203,9 +203,13 @@ filesAndTimes(const std::string& root) {
   return files;
 }
 
-// A preview shows what a purge would do and changes nothing: no byte, no
-// modification time, no new file, on a read-only board as well.
-TEST_F(VacaterTest, APreviewShowsWhoWouldGoAndChangesNothing) {
+// Runs each kind of preview on the board under `root` from `directory` with
+// `options`: each shows what a purge would do and changes nothing, no byte,
+// no modification time, no new file.
+void expectPreviewsChangeNothing(const bbs::testing::ScratchDirectory& root,
+                                 const std::string& directory,
+                                 const bbs::testing::RunOptions& options,
+                                 const std::string& label) {
   const std::vector<std::string> userLines = {
       "  User #2 (GONE SINCE 1999) : ",
       std::string(48, ' ') + "...Would be deleted",
@@ -229,56 +233,63 @@ TEST_F(VacaterTest, APreviewShowsWhoWouldGoAndChangesNothing) {
        {"  NAMES.LST no longer matches USER.LST, so it would be rebuilt.",
         "    No users found to delete. All users active."}},
   };
-  const std::optional<unsigned> user = bbs::testing::unprivilegedUser();
-  for (bool readOnly : {false, true}) {
-    bbs::testing::RunOptions options;
-    if (readOnly) {
-      if (!user) GTEST_SKIP() << "no user whom file permissions bind";
-      options.userId = *user;
-      const std::string why = bbs::testing::whyCannotRun(VACATER_PATH, options);
-      if (!why.empty()) GTEST_SKIP() << why;
-      for (const auto& entry :
-           std::filesystem::recursive_directory_iterator(root / "C")) {
-        std::filesystem::permissions(entry.path(),
-                                     std::filesystem::perms::owner_write |
-                                         std::filesystem::perms::group_write |
-                                         std::filesystem::perms::others_write,
-                                     std::filesystem::perm_options::remove);
-      }
+  const auto before = filesAndTimes(root / "C");
+  for (const Case& c : cases) {
+    const auto run = runProgram(VACATER_PATH, c.arguments, directory, options);
+    SCOPED_TRACE(c.arguments[1] + label);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    const std::vector<std::string> output = lines(run.output);
+    ASSERT_GE(output.size(), 12u + c.tail.size()) << run.output;
+    EXPECT_EQ(output[6],
+              " Preview only: nothing is changed, no file is written.");
+    EXPECT_EQ(output[8].rfind("Current System Date setting is ", 0), 0u);
+    EXPECT_EQ(output[10],
+              " Checking for users not on in " + c.arguments[0] + " days..");
+    for (size_t i = 0; i < c.tail.size(); ++i) {
+      const std::string& line = output[12 + i];
+      EXPECT_EQ(line.substr(0, c.tail[i].size()), c.tail[i]);
     }
-    const auto before = filesAndTimes(root / "C");
-    for (const Case& c : cases) {
-      const auto run =
-          runProgram(VACATER_PATH, c.arguments, boardDirectory(), options);
-      SCOPED_TRACE(c.arguments[1] + (readOnly ? ", read-only" : ""));
-      EXPECT_EQ(run.exitStatus, 0) << run.output;
-      const std::vector<std::string> output = lines(run.output);
-      ASSERT_GE(output.size(), 12u + c.tail.size()) << run.output;
-      EXPECT_EQ(output[6],
-                " Preview only: nothing is changed, no file is written.");
-      EXPECT_EQ(output[8].rfind("Current System Date setting is ", 0), 0u);
-      EXPECT_EQ(output[10],
-                " Checking for users not on in " + c.arguments[0] + " days..");
-      for (size_t i = 0; i < c.tail.size(); ++i) {
-        const std::string& line = output[12 + i];
-        EXPECT_EQ(line.substr(0, c.tail[i].size()), c.tail[i]);
-      }
-      EXPECT_EQ(output.size(), 12u + c.tail.size()) << run.output;
-      EXPECT_TRUE(filesAndTimes(root / "C") == before) << "a file changed";
-    }
+    EXPECT_EQ(output.size(), 12u + c.tail.size()) << run.output;
+    EXPECT_TRUE(filesAndTimes(root / "C") == before) << "a file changed";
   }
+}
+
+// A preview shows what a purge would do and changes nothing.
+TEST_F(VacaterTest, APreviewShowsWhoWouldGoAndChangesNothing) {
+  expectPreviewsChangeNothing(root, boardDirectory(), {}, "");
   // Without USER.LST a preview ends as a purge does.
+  std::filesystem::remove(root / "C/TG/DATA/USER.LST");
+  const auto run = vacater({"160", "-P"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.output.find(" Could not find/open Telegard 2.5 USER.LST - ???"),
+            std::string::npos);
+}
+
+// A preview of a board the running account may not write changes nothing
+// either, and needs no right to write.
+TEST_F(VacaterTest, APreviewOfAReadOnlyBoardChangesNothing) {
+  const std::optional<unsigned> user = bbs::testing::unprivilegedUser();
+  if (!user) GTEST_SKIP() << "no user whom file permissions bind";
+  bbs::testing::RunOptions options;
+  options.userId = *user;
+  const std::string why = bbs::testing::whyCannotRun(VACATER_PATH, options);
+  if (!why.empty()) GTEST_SKIP() << why;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(root / "C")) {
+    std::filesystem::permissions(entry.path(),
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+  }
+  expectPreviewsChangeNothing(root, boardDirectory(), options, ", read-only");
+  // Writable again, so that the scratch board can go.
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(root / "C")) {
     std::filesystem::permissions(entry.path(),
                                  std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::add);
   }
-  std::filesystem::remove(root / "C/TG/DATA/USER.LST");
-  const auto run = vacater({"160", "-P"});
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.output.find(" Could not find/open Telegard 2.5 USER.LST - ???"),
-            std::string::npos);
 }
 
 }  // namespace

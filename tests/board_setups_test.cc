@@ -21,10 +21,10 @@
 #include <random>
 #include <regex>
 
-#include "common/env.h"
-#include "common/testing/board_files.h"
-#include "common/testing/board_testing.h"
-#include "purge/testing/board_fixture.h"
+#include "common/board/testing/board_bytes.h"
+#include "common/host/env.h"
+#include "common/testing/scratch_board.h"
+#include "purge/testing/purge_records.h"
 
 namespace {
 
@@ -538,61 +538,10 @@ TEST_F(BoardSetup, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
       "  NAMES.LST no longer matches USER.LST, so it is rebuilt.";
   const std::string countMessage =
       "  The active user count in STATUS.DAT is wrong, so it is rebuilt.";
-  struct Case {
-    std::string name;
-    // Makes the stale index and count from the right ones; the index is
-    // gone when it returns false.
-    std::function<bool(std::vector<RawNameEntry>&, int&)> spoil;
-    std::string message;  // empty: nothing is rebuilt
-  };
-  // Users 1 to 12, user 3 deleted: the right index holds SysOp, users 2
-  // and 4 to 12 as entries 1 to 10, and the SYSOP, user 1, as entry 11.
-  const std::vector<Case> cases = {
-      {"lists a deleted user",
-       [](auto& index, int&) {
-         index.insert(index.begin() + 2, {"CALLER 00003", 3});
-         return true;
-       },
-       indexMessage},
-      {"misses an active user",
-       [](auto& index, int&) {
-         index.erase(index.begin() + 4);
-         return true;
-       },
-       indexMessage},
-      {"lists an active user twice",
-       [](auto& index, int&) {
-         index.insert(index.begin() + 4, index[4]);
-         return true;
-       },
-       indexMessage},
-      {"names a user as before a rename",
-       [](auto& index, int&) {
-         index[4].name += "A";
-         return true;
-       },
-       indexMessage},
-      {"numbers a user who does not exist",
-       [](auto& index, int&) {
-         index.insert(index.end() - 1, {"CALLER 00999", 999});
-         return true;
-       },
-       indexMessage},
-      {"is missing", [](auto&, int&) { return false; }, indexMessage},
-      {"is right but the count is not",
-       [](auto&, int& count) {
-         ++count;
-         return true;
-       },
-       countMessage},
-      {"lists the active users in another order",
-       [](auto& index, int&) {
-         std::swap(index[3], index[6]);
-         return true;
-       },
-       ""},
-  };
-  for (const Case& stale : cases) {
+  using Found = purge::testing::StaleIndexCase::Found;
+  writeBoard(12);
+  for (const purge::testing::StaleIndexCase& stale :
+       purge::testing::staleIndexCases(users_)) {
     SCOPED_TRACE("an index that " + stale.name);
     writeBoard(12);
     const std::vector<RawNameEntry> right = purge::testing::nameIndexOf(users_);
@@ -610,14 +559,14 @@ TEST_F(BoardSetup, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
     const ProgramRun run = vacater({"30000"});
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     const std::vector<std::string> output = lines(run.output);
-    if (stale.message.empty()) {
+    if (stale.found == Found::kNothing) {
       EXPECT_EQ(output.back(), kNobodyRemoved);
       EXPECT_EQ(run.output.find("Reading Records"), std::string::npos);
       EXPECT_TRUE(snapshot(root.path()) == before) << "a board file changed";
       continue;
     }
     const std::vector<std::string> tail = {
-        stale.message,
+        stale.found == Found::kCountWrong ? countMessage : indexMessage,
         "",
         "  Reading Records....",
         "",

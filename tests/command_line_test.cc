@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "common/testing/board_files.h"
-#include "common/testing/board_testing.h"
-#include "common/version.h"
-#include "purge/testing/board_fixture.h"
+#include "common/board/testing/board_bytes.h"
+#include "common/board/version.h"
+#include "common/testing/scratch_board.h"
+#include "purge/testing/purge_records.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/dos_path.h"
-#include "common/dosbox_names.h"
-#include "common/testing/board_testing.h"
+#include "common/drives/dos_path.h"
+#include "common/drives/dosbox_names.h"
+#include "common/testing/scratch_board.h"
 
 namespace {
 

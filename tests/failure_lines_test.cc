@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "common/env.h"
-#include "common/testing/board_files.h"
-#include "common/testing/board_testing.h"
-#include "purge/testing/board_fixture.h"
+#include "common/board/testing/board_bytes.h"
+#include "common/host/env.h"
+#include "common/testing/scratch_board.h"
+#include "purge/testing/purge_records.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <random>
 
-#include "common/env.h"
-#include "common/testing/board_files.h"
-#include "common/testing/board_testing.h"
-#include "purge/testing/board_fixture.h"
+#include "common/board/testing/board_bytes.h"
+#include "common/host/env.h"
+#include "common/testing/scratch_board.h"
+#include "purge/testing/purge_records.h"
 
 namespace {
 

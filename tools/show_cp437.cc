@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/cp437.h"
+#include "common/board/cp437.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

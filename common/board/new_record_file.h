@@ -1,0 +1,62 @@
+// New record files: the whole new content of a board file such as NAMES.LST
+// or STATUS.DAT, built up in memory record by record and only put in place,
+// whole, when it is done. A full disk or a stop half way leaves the
+// previous file as it was.
+#ifndef BBSDATA_NEW_RECORD_FILE_H_
+#define BBSDATA_NEW_RECORD_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/drives/dos_path.h"
+#include "common/host/env.h"
+#include "common/outcome.h"
+
+namespace bbs {
+
+class NewRecordFile {
+ public:
+  // Starts new, empty content for DOS path `path`, looked up under the
+  // run's drive `root` when it lies on that drive. The directory must exist
+  // (else 3) and the name may not be a directory (else 5); the file on disk
+  // stays as it is.
+  [[nodiscard]] static Outcome create(Env& env, std::string_view path,
+                                      const DriveRoot& root, size_t recordSize,
+                                      std::unique_ptr<NewRecordFile>* file);
+
+  NewRecordFile(const NewRecordFile&) = delete;
+  NewRecordFile& operator=(const NewRecordFile&) = delete;
+
+  uint64_t recordCount() const { return content_.size() / recordSize_; }
+
+  // Adds `record` (recordSize bytes) at the end.
+  [[nodiscard]] Outcome append(std::span<const uint8_t> record);
+
+  // Puts the new files in place of the old ones: every new content is
+  // written out and flushed first, then each is put in place in the order
+  // given, so that a full disk leaves every old file whole. Each file can
+  // be put in place once.
+  [[nodiscard]] static Outcome putInPlace(
+      Env& env, std::initializer_list<NewRecordFile*> files);
+
+ private:
+  NewRecordFile(std::string hostPath, std::string fileName, size_t recordSize)
+      : hostPath_(std::move(hostPath)),
+        fileName_(std::move(fileName)),
+        recordSize_(recordSize) {}
+
+  const std::string hostPath_;
+  const std::string fileName_;
+  const size_t recordSize_;
+  std::string content_;
+  bool placed_ = false;
+};
+
+}  // namespace bbs
+
+#endif  // BBSDATA_NEW_RECORD_FILE_H_

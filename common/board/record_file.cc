@@ -1,0 +1,219 @@
+#include "common/board/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/drives/dos_path.h"
+
+namespace bbs {
+
+namespace {
+
+// Read-ahead window: about 128 KB, a whole number of records.
+constexpr size_t kWindowBytes = 128 * 1024;
+
+}  // namespace
+
+RecordFile::RecordFile(std::unique_ptr<HostFile> file, std::string fileName,
+                       size_t recordSize, Access access)
+    : file_(std::move(file)),
+      fileName_(std::move(fileName)),
+      recordSize_(recordSize),
+      access_(access) {}
+
+Outcome RecordFile::open(Env& env, std::string_view path, const DriveRoot& root,
+                         size_t recordSize, std::unique_ptr<RecordFile>* file,
+                         Access access) {
+  const std::string fileName = fileNameOf(path);
+  std::string hostPath;
+  Outcome outcome = resolveDosPath(env, root, path, PathUse::kOpen, &hostPath);
+  std::unique_ptr<HostFile> hostFile;
+  if (outcome.ok()) {
+    outcome = access == Access::kRead ? env.openForReading(hostPath, &hostFile)
+                                      : env.openExisting(hostPath, &hostFile);
+  }
+  if (!outcome.ok()) {
+    // The host says in a few words why, when it is more than the error
+    // number tells: "a FIFO, not a file".
+    const std::string why = outcome.explanation();
+    return why.empty() ? outcome.at("open " + fileName)
+                       : outcome.at("open " + fileName)
+                             .explained(fileName + " cannot be opened (" + why +
+                                        "); nothing was changed.");
+  }
+  file->reset(
+      new RecordFile(std::move(hostFile), fileName, recordSize, access));
+  return Outcome();
+}
+
+Outcome RecordFile::stop(const Outcome& outcome, const char* operation) const {
+  return outcome.at(std::string(operation) + " " + fileName_);
+}
+
+uint64_t RecordFile::recordCount() const {
+  if (recordSize_ == 0 || !file_) return 0;
+  const uint64_t written = pendingOffset_ + pendingWrites_.size();
+  return std::max(file_->size(), written) / recordSize_;
+}
+
+Outcome RecordFile::read(std::span<uint8_t> record) {
+  if (record.size() != recordSize_) {
+    return Outcome::Stop(kReadPastEnd, "read " + fileName_);
+  }
+  const uint8_t* bytes = nullptr;
+  if (Outcome outcome = readInPlace(&bytes); !outcome.ok()) return outcome;
+  std::memcpy(record.data(), bytes, recordSize_);
+  return Outcome();
+}
+
+Outcome RecordFile::readInPlace(const uint8_t** record) {
+  if (position_ >= recordCount()) {
+    return Outcome::Stop(kReadPastEnd, "read " + fileName_);
+  }
+  const uint64_t offset = position_ * recordSize_;
+  {
+    if (offset < windowOffset_ ||
+        offset + recordSize_ > windowOffset_ + window_.size()) {
+      // What was written must be on disk before it is read back.
+      if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
+      // No more than the whole records left: a small file such as
+      // STATUS.DAT costs no more than its own size.
+      const uint64_t left = (recordCount() - position_) * recordSize_;
+      const size_t perWindow = std::max<size_t>(1, kWindowBytes / recordSize_);
+      window_.resize(static_cast<size_t>(
+          std::min<uint64_t>(perWindow * recordSize_, left)));
+      size_t got = 0;
+      const Outcome outcome =
+          file_->readAt(offset, window_.size(), window_.data(), &got);
+      window_.resize(got);
+      windowOffset_ = offset;
+      if (!outcome.ok()) return stop(outcome, "read");
+      if (got < recordSize_) {
+        return Outcome::Stop(kReadPastEnd, "read " + fileName_);
+      }
+    }
+    *record = window_.data() + (offset - windowOffset_);
+  }
+  ++position_;
+  return Outcome();
+}
+
+Outcome RecordFile::write(std::span<const uint8_t> record) {
+  if (record.size() != recordSize_ || !file_ || access_ == Access::kRead) {
+    return Outcome::Stop(kWriteFailed, "write " + fileName_);
+  }
+  const uint64_t offset = position_ * recordSize_;
+  {
+    if (offset != pendingOffset_ + pendingWrites_.size()) {
+      if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
+      pendingOffset_ = offset;
+    }
+    pendingWrites_.insert(pendingWrites_.end(), record.begin(), record.end());
+    written_ = true;
+    if (pendingWrites_.size() >= kWindowBytes) {
+      if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
+    }
+    // Keep the read-ahead window in step with what is now on disk.
+    if (offset >= windowOffset_ &&
+        offset + recordSize_ <= windowOffset_ + window_.size()) {
+      std::memcpy(window_.data() + (offset - windowOffset_), record.data(),
+                  recordSize_);
+    }
+  }
+  ++position_;
+  return Outcome();
+}
+
+Outcome RecordFile::flushWrites() {
+  if (pendingWrites_.empty()) return Outcome();
+  const Outcome outcome = file_->writeAt(pendingOffset_, pendingWrites_.data(),
+                                         pendingWrites_.size());
+  pendingOffset_ += pendingWrites_.size();
+  pendingWrites_.clear();
+  return stop(outcome, "write");
+}
+
+void RecordFile::Change::add(size_t begin, size_t end) {
+  if (begin >= end) return;
+  if (!ranges.empty() && ranges.back().end == begin) {
+    ranges.back().end = end;
+    return;
+  }
+  ranges.push_back(ByteRange{begin, end});
+}
+
+Outcome RecordFile::update(std::span<const uint32_t> indexes,
+                           const ChangeRecord& change,
+                           std::span<const ByteRange> examined) {
+  if (!file_ || access_ == Access::kRead) {
+    return Outcome::Stop(kWriteFailed, "write " + fileName_);
+  }
+  if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
+  // What is read from now on comes from the file as changed.
+  window_.clear();
+  windowOffset_ = 0;
+  if (!map_) {
+    if (Outcome outcome = file_->mapShared(&map_); !outcome.ok()) {
+      return stop(outcome, "write");
+    }
+  }
+  changing_.resize(recordSize_);
+  const ByteRange whole{0, recordSize_};
+  if (examined.empty()) examined = std::span<const ByteRange>(&whole, 1);
+  // The map's pages behind go back every so often, so that a pass over a
+  // large file holds no more than this much of it in memory.
+  constexpr uint64_t kHeldBytes = 256 * 1024;
+  uint64_t heldFrom = indexes.empty() ? 0 : uint64_t{indexes[0]} * recordSize_;
+  uint64_t heldTo = heldFrom;
+  for (const uint32_t index : indexes) {
+    const uint64_t offset = uint64_t{index} * recordSize_;
+    if (offset - heldFrom >= kHeldBytes) {
+      map_->release(heldFrom, static_cast<size_t>(offset - heldFrom));
+      heldFrom = offset;
+    }
+    heldTo = offset + recordSize_;
+    if (Outcome outcome = map_->read(offset, examined, changing_.data());
+        !outcome.ok()) {
+      return stop(outcome, "read");
+    }
+    changedRanges_.clear();
+    Change changed{changedRanges_};
+    change(index, std::span<uint8_t>(changing_), &changed);
+    if (changedRanges_.empty()) continue;
+    const Outcome outcome = map_->write(
+        offset, changing_.data(), std::span<const ByteRange>(changedRanges_));
+    if (!outcome.ok()) {
+      return stop(outcome,
+                  outcome.errorNumber() == kReadPastEnd ? "read" : "write");
+    }
+    written_ = true;
+  }
+  if (heldTo > heldFrom) {
+    map_->release(heldFrom, static_cast<size_t>(heldTo - heldFrom));
+  }
+  return Outcome();
+}
+
+Outcome RecordFile::sync() {
+  if (!file_) return Outcome::Stop(kWriteFailed, "write " + fileName_);
+  if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
+  // The map's flush puts the file's own writes on disk too.
+  return stop(map_ ? map_->sync() : file_->sync(), "write");
+}
+
+Outcome RecordFile::close() {
+  if (!file_) return Outcome::Stop(kWriteFailed, "write " + fileName_);
+  Outcome outcome = flushWrites();
+  // Whatever is put in place next may rely on these records, so they reach
+  // the disk first.
+  if (outcome.ok() && written_) {
+    outcome = stop(map_ ? map_->sync() : file_->sync(), "write");
+  }
+  map_.reset();
+  file_.reset();
+  window_.clear();
+  pendingWrites_.clear();
+  return outcome;
+}
+
+}  // namespace bbs

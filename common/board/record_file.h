@@ -1,0 +1,139 @@
+// Record files: the board's binary files of fixed-size records with no
+// header, record k at bytes k * size to (k + 1) * size - 1.
+//
+// RecordFile reads and writes an existing file in place, record by record,
+// through a read-ahead buffer, so a pass over a large USER.LST costs about
+// one read of it. Writes to adjacent records go out together; records
+// changed in a few bytes each go through a shared map of the file, with no
+// call to the host per record. A new file
+// that replaces an old one whole is a NewRecordFile (new_record_file.h).
+//
+// Every operation returns an Outcome whose stop names the operation and the
+// file, such as "read USER.LST".
+#ifndef BBSDATA_RECORD_FILE_H_
+#define BBSDATA_RECORD_FILE_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/drives/dos_path.h"
+#include "common/host/env.h"
+#include "common/outcome.h"
+
+namespace bbs {
+
+class RecordFile {
+ public:
+  enum class Access {
+    kReadWrite,
+    kRead,  // the file may be read-only or on a read-only medium; write()
+            // fails
+  };
+
+  // Opens DOS path `path`, looked up under the run's drive `root` when it
+  // lies on that drive, at record 0, for reading and writing unless
+  // `access` says reading only. Fails with 3 when a directory is missing, 2
+  // when the file is, and 5 when it cannot be opened as asked; `*file` is
+  // then left alone. Anything but a regular file fails with 5, explained
+  // for the sysop: "USER.LST cannot be opened (a FIFO, not a file); nothing
+  // was changed."
+  [[nodiscard]] static Outcome open(Env& env, std::string_view path,
+                                    const DriveRoot& root, size_t recordSize,
+                                    std::unique_ptr<RecordFile>* file,
+                                    Access access = Access::kReadWrite);
+
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Whole records in the file; a partial record at the end does not count.
+  uint64_t recordCount() const;
+
+  // Positions at record `index`.
+  void seek(uint64_t index) { position_ = index; }
+
+  // Reads the record at the current position into `record` (recordSize
+  // bytes) and advances. Fails with 100 where no whole record remains.
+  [[nodiscard]] Outcome read(std::span<uint8_t> record);
+  // As read(), but `*record` is set to the record's bytes where they lie in
+  // the read-ahead buffer, good until the next call on this file.
+  [[nodiscard]] Outcome readInPlace(const uint8_t** record);
+
+  // Writes `record` (recordSize bytes) at the current position and
+  // advances; writing at the end extends the file. Fails with 101.
+  [[nodiscard]] Outcome write(std::span<const uint8_t> record);
+
+  // The bytes of a record that a change stores, as ranges within it in the
+  // order they are to be stored; none when the change left it alone.
+  struct Change {
+    // Kept by the file and reused from record to record.
+    std::vector<ByteRange>& ranges;
+
+    // Adds bytes [begin, end), joined to the range before when it ends
+    // exactly where this begins.
+    void add(size_t begin, size_t end);
+  };
+  using ChangeRecord = std::function<void(
+      uint64_t index, std::span<uint8_t> record, Change* change)>;
+
+  // Changes records `indexes` (ascending) in place, each as the file holds
+  // it now: `change` is given a copy of each record to change and notes in
+  // `*change` which bytes of it to store, and only those bytes are stored
+  // into the file, through a shared map of it, so another program's write
+  // to other bytes of the record is never undone. When `examined` lists
+  // ranges of a record, only they are read from the file and the rest of
+  // the copy means nothing; `change` must look at no other byte. A record
+  // the file no longer holds, because another program shortened it, is a
+  // stop 100 at "read" + the file's name; the records before it are
+  // changed.
+  [[nodiscard]] Outcome update(std::span<const uint32_t> indexes,
+                               const ChangeRecord& change,
+                               std::span<const ByteRange> examined = {});
+
+  // Whether any record was written or changed since the file was opened.
+  bool written() const { return written_; }
+
+  // Puts every record written or changed so far on the disk itself.
+  [[nodiscard]] Outcome sync();
+
+  // Puts every record written on the disk itself (flushed), then closes the
+  // file; anything after fails. Records written but not closed are lost.
+  [[nodiscard]] Outcome close();
+
+ private:
+  RecordFile(std::unique_ptr<HostFile> file, std::string fileName,
+             size_t recordSize, Access access);
+
+  Outcome stop(const Outcome& outcome, const char* operation) const;
+  // Writes records held back to go out together with the next ones
+  // adjacent to them; only records actually written are ever put back.
+  Outcome flushWrites();
+
+  std::unique_ptr<HostFile> file_;
+  const std::string fileName_;
+  const size_t recordSize_;
+  const Access access_;
+  uint64_t position_ = 0;
+
+  // A read-ahead window over the file, and a run of adjacent written
+  // records not yet handed to the host.
+  std::vector<uint8_t> window_;
+  uint64_t windowOffset_ = 0;
+  std::vector<uint8_t> pendingWrites_;
+  // The file shared, once a record was changed; the record being changed.
+  std::unique_ptr<SharedFileMap> map_;
+  std::vector<uint8_t> changing_;
+  std::vector<ByteRange> changedRanges_;
+  uint64_t pendingOffset_ = 0;
+  bool written_ = false;  // since opened: to be flushed to disk on close
+};
+
+}  // namespace bbs
+
+#endif  // BBSDATA_RECORD_FILE_H_

@@ -1,0 +1,72 @@
+#include "common/board/replacement.h"
+
+namespace bbs {
+
+Outcome checkReplaceable(Env& env, const std::string& hostPath,
+                         const std::string& fileName) {
+  std::string reason;
+  const Outcome outcome = env.checkReplaceable(hostPath, &reason);
+  return outcome.at("write " + fileName)
+      .explained(fileName + " cannot be replaced (" + reason +
+                 "); nothing was changed.");
+}
+
+Outcome prepareFiles(
+    Env& env, const std::vector<FileReplacement>& files,
+    std::vector<std::unique_ptr<PendingReplacement>>* pending) {
+  // Every file must be replaceable before any is touched, so that one held
+  // open or read-only never leaves the others half applied.
+  for (const FileReplacement& file : files) {
+    if (Outcome outcome = checkReplaceable(env, file.hostPath, file.fileName);
+        !outcome.ok()) {
+      return outcome;
+    }
+  }
+  pending->clear();
+  pending->resize(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    const Outcome outcome = env.prepareReplacement(
+        files[i].hostPath, files[i].contents, &(*pending)[i]);
+    if (!outcome.ok()) {
+      pending->clear();
+      return outcome.at("write " + files[i].fileName);
+    }
+  }
+  return Outcome();
+}
+
+Outcome commitFiles(Env& env, const std::vector<FileReplacement>& files,
+                    std::vector<std::unique_ptr<PendingReplacement>>& pending,
+                    size_t* placed) {
+  *placed = 0;
+  Outcome outcome;
+  env.holdInterrupts(true);
+  for (size_t i = 0; i < files.size() && outcome.ok(); ++i) {
+    outcome = pending[i]->commit().at("write " + files[i].fileName);
+    if (outcome.ok()) ++*placed;
+  }
+  env.holdInterrupts(false);
+  return outcome;
+}
+
+Outcome replaceFilesInOrder(Env& env,
+                            const std::vector<FileReplacement>& files) {
+  std::vector<std::unique_ptr<PendingReplacement>> pending;
+  if (Outcome outcome = prepareFiles(env, files, &pending); !outcome.ok()) {
+    return outcome;
+  }
+  size_t placed = 0;
+  return commitFiles(env, files, pending, &placed);
+}
+
+void removeLeftoverReplacements(Env& env, const DriveRoot& root,
+                                const std::vector<std::string>& dosPaths) {
+  for (const std::string& dosPath : dosPaths) {
+    std::string hostPath;
+    if (resolveDosPath(env, root, dosPath, PathUse::kCreate, &hostPath).ok()) {
+      env.removeLeftoverReplacements(hostPath);
+    }
+  }
+}
+
+}  // namespace bbs

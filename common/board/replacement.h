@@ -1,0 +1,60 @@
+// Replacing whole files safely: every new content is written out and
+// flushed beside its file first, and only then is each put in place, in the
+// order given. A full disk or a stop before that point leaves every old file
+// whole; nothing is ever left truncated.
+#ifndef BBSDATA_REPLACEMENT_H_
+#define BBSDATA_REPLACEMENT_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/drives/dos_path.h"
+#include "common/host/env.h"
+#include "common/outcome.h"
+
+namespace bbs {
+
+struct FileReplacement {
+  std::string hostPath;
+  std::string_view contents;
+  std::string fileName;  // for the stop's location, "write NAMES.LST"
+};
+
+// Whether the file at `hostPath` could be replaced now (Env's
+// checkReplaceable). A failure is a stop 5 (or 3) at "write" + `fileName`,
+// explained for the sysop: "NAMES.LST cannot be replaced (read-only);
+// nothing was changed."
+Outcome checkReplaceable(Env& env, const std::string& hostPath,
+                         const std::string& fileName);
+
+// Replaces each file of `files` with its contents, in order, once every one
+// of them was found replaceable. A failure is a stop 101 (or 5 for a file
+// that cannot be replaced) at "write" + the file's name.
+Outcome replaceFilesInOrder(Env& env,
+                            const std::vector<FileReplacement>& files);
+
+// The first half of replaceFilesInOrder(): every file found replaceable,
+// then each new content made ready (`*pending`, one per file), nothing put
+// in place yet. Fails as replaceFilesInOrder() does.
+Outcome prepareFiles(Env& env, const std::vector<FileReplacement>& files,
+                     std::vector<std::unique_ptr<PendingReplacement>>* pending);
+
+// The second half: puts each content made ready by prepareFiles() in place,
+// in order, interrupt signals held back meanwhile. Stops at the first that
+// cannot be put in place; `*placed` counts those before it.
+Outcome commitFiles(Env& env, const std::vector<FileReplacement>& files,
+                    std::vector<std::unique_ptr<PendingReplacement>>& pending,
+                    size_t* placed);
+
+// Removes what runs killed before putting new content in place left beside
+// the files at DOS paths `dosPaths` (found under `root` as a file there
+// would be created) and beside any other file the programs replace in the
+// same folders. A path that leads nowhere is passed over.
+void removeLeftoverReplacements(Env& env, const DriveRoot& root,
+                                const std::vector<std::string>& dosPaths);
+
+}  // namespace bbs
+
+#endif  // BBSDATA_REPLACEMENT_H_

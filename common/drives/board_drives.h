@@ -1,0 +1,56 @@
+// Where the emulator's drives are for this board, found once per run: the
+// emulator's own drive map (drive_map.h) first, and without one the folder
+// that must be the board's C:, found from the board's directories in a way
+// that can never land on another board.
+#ifndef BBSDATA_BOARD_DRIVES_H_
+#define BBSDATA_BOARD_DRIVES_H_
+
+#include <string>
+#include <string_view>
+
+#include "common/drives/dos_path.h"
+#include "common/host/env.h"
+#include "common/outcome.h"
+
+namespace bbs {
+
+// The environment variable that names the emulator's configuration file.
+inline constexpr char kConfigurationVariable[] = "DOSBOX_CONF";
+
+// Finds the drives for the board whose STATUS.DAT holds `dataDirectory`
+// and `bulletinDirectory`:
+//   1. the configuration file DOSBOX_CONF names; it must exist and one of
+//      its drives must hold the board directory, or the run stops;
+//   2. else the first usual per-user configuration file whose drives hold
+//      the board directory;
+//   3. else, without a map, findDriveC.
+// A stop carries 3 (path not found), a line for the sysop, and no location.
+Outcome findBoardDrives(Env& env, std::string_view dataDirectory,
+                        std::string_view bulletinDirectory, DriveRoot* root);
+
+// Without a map: the folder that is the board's C:, from the data
+// directory, or from the bulletin directory when the data directory is
+// relative, names another drive or is found nowhere. A folder qualifies
+// when it is the board directory or one above it (never the host's root)
+// and the whole directory exists under it. One that qualifies is taken;
+// of several, the one from which the board directory's own path is a
+// non-empty leading part of the directory (C/TG for C:\TG\DATA\). Not
+// exactly one of those stops the run, naming the folders. Neither
+// directory giving a folder leaves `*root` empty.
+Outcome findDriveC(Env& env, std::string_view dataDirectory,
+                   std::string_view bulletinDirectory, DriveRoot* root);
+
+// A line for the sysop when `dosDirectory` lies on a drive the run cannot
+// place ("D: is not a drive /home/bbs/.dosbox/dosbox-0.74-3.conf mounts;
+// nothing was changed."); empty when its drive is placed.
+std::string unplacedDriveNote(const DriveRoot& root,
+                              std::string_view dosDirectory);
+
+// `outcome` with unplacedDriveNote as its explanation, when it is a stop 3
+// and the note is not empty.
+Outcome explainedDrive(const DriveRoot& root, std::string_view dosDirectory,
+                       const Outcome& outcome);
+
+}  // namespace bbs
+
+#endif  // BBSDATA_BOARD_DRIVES_H_

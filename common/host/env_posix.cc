@@ -1,0 +1,938 @@
+// The host services on POSIX systems (Linux and the like).
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "common/host/board_account_posix.h"
+#include "common/host/drives_posix.h"
+#include "common/host/env.h"
+#include "common/host/extended_attributes_posix.h"
+#include "common/host/replacement_names.h"
+#include "common/host/shared_file_map_posix.h"
+
+namespace bbs {
+
+static_assert(sizeof(off_t) >= 8,
+              "board files over 2 GB need the 64-bit file interface");
+
+namespace {
+
+// Board error number for a failed open or create.
+int openError(int error) {
+  switch (error) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return kPathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+      return kWriteFailed;
+    default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the rest
+      return kAccessDenied;
+  }
+}
+
+// Writes all `length` bytes at `offset`; false when the disk refuses them.
+bool writeAllAt(int descriptor, uint64_t offset, const void* bytes,
+                size_t length) {
+  const char* from = static_cast<const char*>(bytes);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pwrite(descriptor, from + done, length - done,
+                               static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+class PosixFile : public HostFile {
+ public:
+  PosixFile(int descriptor, uint64_t size)
+      : descriptor_(descriptor), size_(size) {}
+  ~PosixFile() override { ::close(descriptor_); }
+
+  Outcome readAt(uint64_t offset, size_t length, uint8_t* out,
+                 size_t* got) override {
+    *got = 0;
+    while (*got < length) {
+      const ssize_t n = ::pread(descriptor_, out + *got, length - *got,
+                                static_cast<off_t>(offset + *got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Outcome::Stop(kReadPastEnd, "");
+      if (n == 0) break;
+      *got += static_cast<size_t>(n);
+    }
+    return Outcome();
+  }
+
+  Outcome writeAt(uint64_t offset, const uint8_t* bytes,
+                  size_t length) override {
+    if (!writeAllAt(descriptor_, offset, bytes, length)) {
+      return Outcome::Stop(kWriteFailed, "");
+    }
+    size_ = std::max(size_, offset + length);
+    return Outcome();
+  }
+
+  uint64_t size() const override { return size_; }
+
+  Outcome sync() override {
+    if (::fsync(descriptor_) != 0) return Outcome::Stop(kWriteFailed, "");
+    return Outcome();
+  }
+
+  Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
+    if (mapFileShared(descriptor_, map).ok()) return Outcome();
+    return HostFile::mapShared(map);
+  }
+
+ private:
+  int descriptor_;
+  uint64_t size_;
+};
+
+std::string directoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writeAll(int descriptor, std::string_view contents) {
+  size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n =
+        ::write(descriptor, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Makes the directory entries in `directory` durable; a failure here loses
+// nothing but the guarantee.
+void syncDirectory(const std::string& directory) {
+  const int descriptor =
+      ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor >= 0) {
+    ::fsync(descriptor);
+    ::close(descriptor);
+  }
+}
+
+// The file that `path` finally names, following every symbolic link on the
+// way: the one whose content a replacement changes. A link to a file that
+// does not exist yet names the file it would create. Empty for a loop.
+// `folders`, when given, receives the folder of `path` and of every link's
+// target on the way, the last one's included.
+std::string finalTarget(const std::string& path,
+                        std::vector<std::string>* folders = nullptr) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (folders != nullptr) folders->push_back(directoryOf(current));
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return current;
+    }
+    std::string target(4096, '\0');
+    const ssize_t length =
+        ::readlink(current.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) return "";
+    target.resize(static_cast<size_t>(length));
+    current = target[0] == '/' ? target : directoryOf(current) + "/" + target;
+  }
+  return "";
+}
+
+// What a board file that is no regular file is, for the sysop: "a FIFO,
+// not a file".
+std::string notAFile(mode_t mode) {
+  const char* kind = S_ISDIR(mode)    ? "a directory"
+                     : S_ISFIFO(mode) ? "a FIFO"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "something else";
+  return std::string(kind) + ", not a file";
+}
+
+// For a run as root: why the file at `path` must not be used, a folder its
+// links lead through being open to other accounts; empty when nothing
+// stands in the way (a loop of links is reported where it is followed).
+std::string unsafeForRoot(const std::string& path) {
+  if (::geteuid() != 0) return "";
+  std::vector<std::string> folders;
+  finalTarget(path, &folders);
+  for (const std::string& folder : folders) {
+    if (std::string why = unsafeFolderForRoot(folder); !why.empty()) {
+      return why;
+    }
+  }
+  return "";
+}
+
+// Whether this run could give a new file the owner and group of `old`: as
+// root, always; otherwise only when it owns the file and belongs to its
+// group.
+bool canGiveOwnership(const struct stat& old) {
+  const uid_t user = ::geteuid();
+  if (user == 0) return true;
+  if (old.st_uid != user) return false;
+  if (old.st_gid == ::getegid()) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got,
+                              old.st_gid) != groups.begin() + got;
+}
+
+// Six characters that, with the process number, make a replacement's name
+// one of a kind.
+std::string uniqueSuffix() {
+  static const char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::mt19937_64 generator(
+      static_cast<uint64_t>(
+          std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      static_cast<uint64_t>(::getpid()));
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = kLetters[generator() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+bool renameRefused(int error);
+Outcome rewriteInPlaceFrom(const std::string& temporary,
+                           const std::string& target);
+
+// New content written and flushed beside the file, renamed over it.
+class RenamedReplacement : public PendingReplacement {
+ public:
+  RenamedReplacement(std::string temporaryPath, std::string targetPath)
+      : temporaryPath_(std::move(temporaryPath)),
+        targetPath_(std::move(targetPath)) {}
+  ~RenamedReplacement() override {
+    if (!committed_) ::unlink(temporaryPath_.c_str());
+  }
+
+  Outcome commit() override {
+    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+      const int error = errno;
+      if (!renameRefused(error)) return Outcome::Stop(openError(error), "");
+      const Outcome rewritten = rewriteInPlaceFrom(temporaryPath_, targetPath_);
+      if (rewritten.ok()) committed_ = true;
+      return rewritten;
+    }
+    committed_ = true;
+    syncDirectory(directoryOf(targetPath_));
+    return Outcome();
+  }
+
+ private:
+  std::string temporaryPath_;
+  std::string targetPath_;
+  bool committed_ = false;
+};
+
+// The old file itself, opened for writing with room reserved, rewritten
+// from its first byte on commit.
+class InPlaceReplacement : public PendingReplacement {
+ public:
+  InPlaceReplacement(int descriptor, std::string contents, uint64_t oldSize)
+      : descriptor_(descriptor),
+        contents_(std::move(contents)),
+        oldSize_(oldSize) {}
+  ~InPlaceReplacement() override {
+    if (!committed_) releaseRoom();
+    ::close(descriptor_);
+  }
+
+  Outcome commit() override {
+    committed_ = true;
+    if (!writeAllAt(descriptor_, 0, contents_.data(), contents_.size()) ||
+        ::fsync(descriptor_) != 0) {
+      return Outcome::Stop(kWriteFailed, "");
+    }
+    if (oldSize_ > contents_.size()) {
+      if (::ftruncate(descriptor_, static_cast<off_t>(contents_.size())) != 0 ||
+          ::fsync(descriptor_) != 0) {
+        return Outcome::Stop(kWriteFailed, "");
+      }
+    }
+    return Outcome();
+  }
+
+ private:
+  // Gives back the blocks reserved past the file's end for content that
+  // never came; the file's bytes and length stay as they are.
+  void releaseRoom() {
+    if (contents_.size() <= oldSize_) return;  // nothing past the end
+    struct stat info {};
+    if (::fstat(descriptor_, &info) != 0) return;
+    const uint64_t end =
+        std::max<uint64_t>(oldSize_, static_cast<uint64_t>(info.st_size));
+    if (end >= contents_.size()) return;
+    // Setting the length the file has frees what lies past it (ext4, XFS);
+    // where it does not, a hole punched past the end does.
+    if (::ftruncate(descriptor_, static_cast<off_t>(end)) != 0) return;
+#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE)
+    ::fallocate(descriptor_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                static_cast<off_t>(end),
+                static_cast<off_t>(contents_.size() - end));
+#endif
+  }
+
+  int descriptor_;
+  std::string contents_;
+  uint64_t oldSize_;
+  bool committed_ = false;
+};
+
+// Makes sure the disk can hold `length` bytes of file `descriptor`, now
+// `oldSize` long, before any byte of it changes. The file keeps its length
+// and content; fails with 101 on a full disk or past the file-size limit.
+Outcome reserveRoom(int descriptor, uint64_t oldSize, uint64_t length) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+      limit.rlim_cur != RLIM_INFINITY && length > limit.rlim_cur) {
+    return Outcome::Stop(kWriteFailed, "");
+  }
+  if (length == 0) return Outcome();
+#ifdef FALLOC_FL_KEEP_SIZE
+  // Blocks for the whole length, the file's size unchanged.
+  if (::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0,
+                  static_cast<off_t>(length)) == 0) {
+    return Outcome();
+  }
+  if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+    return Outcome::Stop(kWriteFailed, "");
+  }
+#endif
+  if (length <= oldSize) return Outcome();  // the blocks exist already
+  // Without a way to reserve, make sure the file can grow that far, then
+  // put its length back.
+  const int error =
+      ::posix_fallocate(descriptor, 0, static_cast<off_t>(length));
+  const bool restored =
+      ::ftruncate(descriptor, static_cast<off_t>(oldSize)) == 0;
+  const bool roomFound = error == 0 || error == EINVAL || error == EOPNOTSUPP;
+  return restored && roomFound ? Outcome() : Outcome::Stop(kWriteFailed, "");
+}
+
+// Whether `path` is absolute with no "." or ".." component, as a logical
+// current directory must be.
+bool isPlainAbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  size_t start = 1;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part(path.data() + start, end - start);
+    if (part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Writes and flushes `contents` as a new file beside `target`, with the
+// mode, owner and group of `old` when given. Its path goes to `*temporary`.
+// Fails with 5 when the new file cannot be made or given what the old one
+// has, 101 when the disk is full.
+Outcome writeBeside(const std::string& target, std::string_view contents,
+                    const struct stat* old, std::string* temporary) {
+  int descriptor = -1;
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    *temporary =
+        directoryOf(target) + "/" +
+        replacementNameFor(nameOf(target), static_cast<uint64_t>(::getpid()),
+                           uniqueSuffix());
+    descriptor = ::open(temporary->c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) {
+    // Creating a file, a missing entry can only be its directory.
+    return Outcome::Stop(errno == ENOENT ? kPathNotFound : openError(errno),
+                         "");
+  }
+  bool kept = true;
+  if (old != nullptr) {
+    // The board's own account must still own and write the file.
+    struct stat made {};
+    // Its ACL and other extended attributes come after the mode, which
+    // would otherwise change the ACL's mask.
+    kept = ::fchown(descriptor, old->st_uid, old->st_gid) == 0 &&
+           ::fchmod(descriptor, old->st_mode & 07777) == 0 &&
+           copyExtendedAttributes(target, descriptor) &&
+           ::fstat(descriptor, &made) == 0 && made.st_uid == old->st_uid &&
+           made.st_gid == old->st_gid;
+  } else {
+    kept = ::fchmod(descriptor, 0666 & ~currentUmask()) == 0;
+  }
+  const bool written =
+      kept && writeAll(descriptor, contents) && ::fsync(descriptor) == 0;
+  const bool closed = ::close(descriptor) == 0;
+  if (!kept || !written || !closed) {
+    ::unlink(temporary->c_str());
+    return Outcome::Stop(kept ? kWriteFailed : kAccessDenied, "");
+  }
+  return Outcome();
+}
+
+// Opens the regular file at `path` with `access` (O_RDONLY, O_RDWR) without
+// waiting, as a FIFO would make an open wait, and gives its descriptor and
+// what it is. Anything else fails with 5 before it is opened, or, should it
+// change in between, right after, explained as notAFile() says.
+Outcome openRegularFile(const std::string& path, int access, int* descriptor,
+                        struct stat* info) {
+  if (::stat(path.c_str(), info) == 0 && !S_ISREG(info->st_mode)) {
+    return Outcome::Stop(kAccessDenied, "").explained(notAFile(info->st_mode));
+  }
+  *descriptor =
+      ::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (*descriptor < 0) return Outcome::Stop(openError(errno), "");
+  if (::fstat(*descriptor, info) != 0 || !S_ISREG(info->st_mode)) {
+    const mode_t mode = info->st_mode;
+    ::close(*descriptor);
+    return Outcome::Stop(kAccessDenied, "").explained(notAFile(mode));
+  }
+  const int flags = ::fcntl(*descriptor, F_GETFL);
+  if (flags == -1 || ::fcntl(*descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(*descriptor);
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  return Outcome();
+}
+
+// Opens `target` for a rewrite in place, with room for `contents` reserved.
+Outcome prepareInPlace(const std::string& target, std::string_view contents,
+                       std::unique_ptr<PendingReplacement>* pending) {
+  int descriptor = -1;
+  struct stat info {};
+  if (Outcome opened = openRegularFile(target, O_RDWR, &descriptor, &info);
+      !opened.ok()) {
+    return opened;
+  }
+  const uint64_t oldSize = static_cast<uint64_t>(info.st_size);
+  const Outcome reserved = reserveRoom(
+      descriptor, oldSize, std::max<uint64_t>(oldSize, contents.size()));
+  if (!reserved.ok()) {
+    ::close(descriptor);
+    return reserved;
+  }
+  *pending = std::make_unique<InPlaceReplacement>(
+      descriptor, std::string(contents), oldSize);
+  return Outcome();
+}
+
+// Where the board's run lock lies: one byte just below 2 GiB, far past the
+// end of any USER.LST (32,767 users take 29 MB), within the range that
+// 32-bit lock managers on shares can still hold.
+constexpr off_t kLockByte = 0x7FFFFF00;
+
+// The run lock, held by an open file description (F_OFD_SETLK): it belongs
+// to this open of the file alone, so the run's other opens and closes of the
+// same file never release it. Where the host has no such locks (an old
+// kernel, an emulator of another machine's system calls), the whole-file
+// flock() stands in; it too belongs to the open file.
+class PosixBoardLock : public BoardLock {
+ public:
+  explicit PosixBoardLock(int descriptor) : descriptor_(descriptor) {}
+  ~PosixBoardLock() override { ::close(descriptor_); }
+
+ private:
+  int descriptor_;
+};
+
+// Takes the lock on `descriptor` at once or reports why not: 0, EAGAIN when
+// another run holds it, or another error number.
+int lockOnce(int descriptor, LockMode mode) {
+#ifdef F_OFD_SETLK
+  struct flock range {};
+  range.l_type = mode == LockMode::kShared ? F_RDLCK : F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = kLockByte;
+  range.l_len = 1;
+  if (::fcntl(descriptor, F_OFD_SETLK, &range) == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return EAGAIN;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  if (::flock(descriptor,
+              (mode == LockMode::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) {
+    return 0;
+  }
+  return errno == EWOULDBLOCK ? EAGAIN : errno;
+}
+
+// Whether a refused rename can be done instead by rewriting the file where
+// it is: a file mounted on its own (EBUSY), another file system (EXDEV), a
+// folder that allows no renames (EPERM).
+bool renameRefused(int error) {
+  return error == EBUSY || error == EXDEV || error == EPERM;
+}
+
+Outcome rewriteInPlaceFrom(const std::string& temporary,
+                           const std::string& target) {
+  std::string contents;
+  const int from = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) return Outcome::Stop(kWriteFailed, "");
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(from);
+      return Outcome::Stop(kWriteFailed, "");
+    }
+    if (n == 0) break;
+    contents.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(from);
+  std::unique_ptr<PendingReplacement> inPlace;
+  if (Outcome outcome = prepareInPlace(target, contents, &inPlace);
+      !outcome.ok()) {
+    return outcome;
+  }
+  if (Outcome outcome = inPlace->commit(); !outcome.ok()) return outcome;
+  ::unlink(temporary.c_str());
+  return Outcome();
+}
+
+// Whether process `processId` still runs (or may: one of another user).
+bool processRuns(pid_t processId) {
+  return ::kill(processId, 0) == 0 || errno != ESRCH;
+}
+
+// What the interrupt handler writes, prepared before it can run: the handler
+// may use nothing that needs a lock or memory.
+constexpr size_t kInterruptTextCapacity = 256;
+char interruptText[kInterruptTextCapacity];
+volatile sig_atomic_t interruptTextLength = 0;
+
+void onInterrupt(int signalNumber) {
+  const int saved = errno;
+  ssize_t ignored = ::write(STDOUT_FILENO, interruptText,
+                            static_cast<size_t>(interruptTextLength));
+  (void)ignored;
+  errno = saved;
+  // The handler was reset to the default action on entry: end as that
+  // signal ends a program.
+  ::raise(signalNumber);
+}
+
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+class PosixEnv : public Env {
+ public:
+  PosixEnv() {
+    // A closed standard descriptor would be the number the next open gets,
+    // and a board file opened on it would receive the report.
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+      if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+        const int opened = ::open("/dev/null", O_RDWR);
+        if (opened >= 0 && opened != descriptor) ::close(opened);
+      }
+    }
+    // A file-size limit must end in a write failure the board can report,
+    // not in a signal that kills the run half way; a reader that went away
+    // only ends the output.
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
+  }
+  ~PosixEnv() override { flushOutput(); }
+
+  Date today() override {
+    static_assert(sizeof(std::time_t) >= 8,
+                  "today's date after January 2038 needs a 64-bit time_t");
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  }
+
+  std::string currentDirectory() override {
+    // The shell's logical path, through the links the sysop went by, when
+    // it is one and still names this directory.
+    const char* logical = std::getenv("PWD");
+    if (logical != nullptr && isPlainAbsolutePath(logical)) {
+      struct stat here {
+      }, named{};
+      if (::stat(".", &here) == 0 && ::stat(logical, &named) == 0 &&
+          here.st_dev == named.st_dev && here.st_ino == named.st_ino) {
+        return logical;
+      }
+    }
+    std::string buffer(4096, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+      if (errno != ERANGE) return ".";
+      buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+  }
+
+  bool settleBoardAccount(std::string* refusal) override {
+    return bbs::settleBoardAccount(currentDirectory(), refusal);
+  }
+
+  EntryKind entryKind(const std::string& hostPath) override {
+    struct stat info {};
+    if (::stat(hostPath.c_str(), &info) != 0) return EntryKind::kNone;
+    if (S_ISREG(info.st_mode)) return EntryKind::kFile;
+    if (S_ISDIR(info.st_mode)) return EntryKind::kDirectory;
+    return EntryKind::kOther;
+  }
+
+  std::vector<std::string> listDirectory(const std::string& hostPath) override {
+    std::vector<std::string> names;
+    DIR* directory = ::opendir(hostPath.c_str());
+    if (directory == nullptr) return names;
+    while (const dirent* entry = ::readdir(directory)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(directory);
+    return names;
+  }
+
+  Outcome openExisting(const std::string& hostPath,
+                       std::unique_ptr<HostFile>* file) override {
+    return openWith(hostPath, O_RDWR, file);
+  }
+
+  Outcome openForReading(const std::string& hostPath,
+                         std::unique_ptr<HostFile>* file) override {
+    return openWith(hostPath, O_RDONLY, file);
+  }
+
+  Outcome openWith(const std::string& hostPath, int access,
+                   std::unique_ptr<HostFile>* file) {
+    // As root, not even read where another account could have put a link
+    // to root's own files: a preview would show them.
+    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+      return Outcome::Stop(kAccessDenied, "").explained(why);
+    }
+    int descriptor = -1;
+    struct stat info {};
+    if (Outcome opened = openRegularFile(hostPath, access, &descriptor, &info);
+        !opened.ok()) {
+      return opened;
+    }
+    *file = std::make_unique<PosixFile>(descriptor,
+                                        static_cast<uint64_t>(info.st_size));
+    return Outcome();
+  }
+
+  Outcome prepareReplacement(
+      const std::string& hostPath, std::string_view contents,
+      std::unique_ptr<PendingReplacement>* pending) override {
+    const std::string target = finalTarget(hostPath);
+    if (target.empty()) return Outcome::Stop(kPathNotFound, "");
+    const std::string directory = directoryOf(target);
+    if (!unsafeForRoot(hostPath).empty()) {
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing) {
+      if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0) {
+        return Outcome::Stop(kAccessDenied, "");
+      }
+    }
+    const bool mayRename =
+        !replacing || (S_ISREG(old.st_mode) && old.st_nlink == 1 &&
+                       ::access(directory.c_str(), W_OK | X_OK) == 0 &&
+                       canGiveOwnership(old));
+    if (mayRename) {
+      std::string temporary;
+      const Outcome outcome =
+          writeBeside(target, contents, replacing ? &old : nullptr, &temporary);
+      if (outcome.ok()) {
+        *pending = std::make_unique<RenamedReplacement>(temporary, target);
+        return outcome;
+      }
+      // A new file can only be created beside; an old one may still be
+      // rewritten where it is, unless the disk is full.
+      if (!replacing || outcome.errorNumber() == kWriteFailed) return outcome;
+    }
+    return prepareInPlace(target, contents, pending);
+  }
+
+  Outcome checkReplaceable(const std::string& hostPath,
+                           std::string* reason) override {
+    const std::string target = finalTarget(hostPath);
+    if (target.empty()) {
+      *reason = "a loop of links";
+      return Outcome::Stop(kPathNotFound, "");
+    }
+    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+      *reason = why;
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0) {
+      if (errno != ENOENT) {
+        *reason = "out of this account's reach";
+        return Outcome::Stop(kAccessDenied, "");
+      }
+      // A new file: its folder must take one.
+      const std::string directory = directoryOf(target);
+      if (::access(directory.c_str(), F_OK) != 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        *reason =
+            missing ? "its folder is missing" : "out of this account's reach";
+        return Outcome::Stop(missing ? kPathNotFound : kAccessDenied, "");
+      }
+      if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+        *reason = "its folder is read-only";
+        return Outcome::Stop(kAccessDenied, "");
+      }
+      return Outcome();
+    }
+    if (S_ISDIR(info.st_mode)) {
+      *reason = "a directory";
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    if (!S_ISREG(info.st_mode)) {
+      // Never opened: a FIFO would make the open wait, a device may act on
+      // it.
+      *reason = notAFile(info.st_mode);
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    // Opening it for writing, without changing a byte, asks everything the
+    // rewrite in place would need: permissions, a read-only medium, an
+    // immutable file.
+    const int descriptor =
+        ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
+      *reason = errno == ETXTBSY ? "in use by another program" : "read-only";
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    struct stat opened {};
+    const bool regular =
+        ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode);
+    ::close(descriptor);
+    if (!regular) {
+      *reason = notAFile(opened.st_mode);
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    return Outcome();
+  }
+
+  Outcome removeFile(const std::string& hostPath) override {
+    if (::unlink(hostPath.c_str()) != 0 && errno != ENOENT) {
+      return Outcome::Stop(openError(errno), "");
+    }
+    return Outcome();
+  }
+
+  void removeLeftoverReplacements(const std::string& hostPath) override {
+    const std::string target = finalTarget(hostPath);
+    if (target.empty()) return;
+    const std::string directory = directoryOf(target);
+    // As root, only where no other account could have planted anything.
+    if (!unsafeForRoot(hostPath).empty()) return;
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& name : listDirectory(directory)) {
+      const std::optional<uint64_t> writer = replacementWriter(name);
+      if (!writer) continue;
+      const std::string path = directory + "/" + name;
+      // Only this account's own new content: a regular file, never a link,
+      // and never a second name of some other file.
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+          info.st_uid != ::geteuid() || info.st_nlink != 1) {
+        continue;
+      }
+      const bool left =
+          *writer == 0
+              ? now - info.st_mtime > kUnnamedLeftoverAge
+              : *writer != static_cast<uint64_t>(::getpid()) &&
+                    *writer <= static_cast<uint64_t>(
+                                   std::numeric_limits<pid_t>::max()) &&
+                    !processRuns(static_cast<pid_t>(*writer));
+      if (left) ::unlink(path.c_str());
+    }
+  }
+
+  Outcome tryLock(const std::string& hostPath, LockMode mode,
+                  std::unique_ptr<BoardLock>* lock) override {
+    // Opened as the file itself would be: never a device, never through a
+    // folder another account could have planted a link in, as root.
+    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+      return Outcome::Stop(kAccessDenied, "").explained(why);
+    }
+    int descriptor = -1;
+    struct stat info {};
+    if (Outcome opened = openRegularFile(
+            hostPath, mode == LockMode::kShared ? O_RDONLY : O_RDWR,
+            &descriptor, &info);
+        !opened.ok()) {
+      return opened;
+    }
+    const int error = lockOnce(descriptor, mode);
+    if (error != 0) {
+      ::close(descriptor);
+      return Outcome::Stop(error == EAGAIN ? kBoardBusy : kAccessDenied, "");
+    }
+    *lock = std::make_unique<PosixBoardLock>(descriptor);
+    return Outcome();
+  }
+
+  void holdInterrupts(bool hold) override {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    for (int signalNumber : kInterruptSignals) {
+      sigaddset(&interrupts, signalNumber);
+    }
+    ::sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &interrupts, nullptr);
+  }
+
+  std::optional<DriveSpace> driveSpace(int driveNumber) override {
+    if (!drives_) drives_ = surveyHostDrives(currentDirectory());
+    const int index = driveNumber - kDriveC;
+    if (index < 0 || index >= static_cast<int>(drives_->size())) {
+      return std::nullopt;
+    }
+    return (*drives_)[static_cast<size_t>(index)];
+  }
+
+  std::optional<DriveSpace> folderSpace(const std::string& hostPath) override {
+    struct statvfs info {};
+    if (::statvfs(hostPath.c_str(), &info) != 0) return std::nullopt;
+    return spaceFromCounts(info.f_blocks, info.f_bavail, info.f_frsize,
+                           info.f_bsize);
+  }
+
+  std::string realPath(const std::string& hostPath) override {
+    char* resolved = ::realpath(hostPath.c_str(), nullptr);
+    if (resolved == nullptr) return "";
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+  }
+
+  std::optional<std::string> environmentVariable(
+      const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+  bool outputIsTerminal() override { return ::isatty(STDOUT_FILENO) == 1; }
+
+  void writeOutput(std::string_view bytes) override {
+    if (outputBroken_) return;
+    output_.append(bytes);
+    if (output_.size() >= kOutputBufferSize) flushOutput();
+  }
+
+  void flushOutput() override {
+    if (!outputBroken_ && !writeAll(STDOUT_FILENO, output_)) {
+      outputBroken_ = true;
+    }
+    output_.clear();
+  }
+
+  bool errorIsSeparate() override {
+    struct stat output {
+    }, error{};
+    if (::fstat(STDOUT_FILENO, &output) != 0 ||
+        ::fstat(STDERR_FILENO, &error) != 0) {
+      return true;
+    }
+    return output.st_dev != error.st_dev || output.st_ino != error.st_ino;
+  }
+
+  void writeError(std::string_view bytes) override {
+    if (!errorBroken_ && !writeAll(STDERR_FILENO, bytes)) errorBroken_ = true;
+  }
+
+  void pause(int64_t microseconds) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+  }
+
+  void setInterruptText(std::string_view bytes) override {
+    // The handler must never see the text half changed: hold the signals
+    // back while it changes.
+    sigset_t interrupts, previous;
+    sigemptyset(&interrupts);
+    for (int signalNumber : kInterruptSignals) {
+      sigaddset(&interrupts, signalNumber);
+    }
+    ::sigprocmask(SIG_BLOCK, &interrupts, &previous);
+    const size_t length = std::min(bytes.size(), kInterruptTextCapacity);
+    std::memcpy(interruptText, bytes.data(), length);
+    interruptTextLength = static_cast<sig_atomic_t>(length);
+    if (!handlersInstalled_) {
+      handlersInstalled_ = true;
+      for (int signalNumber : kInterruptSignals) {
+        // A signal ignored at start (nohup, cron, a service manager) stays
+        // ignored.
+        struct sigaction current {};
+        if (::sigaction(signalNumber, nullptr, &current) == 0 &&
+            current.sa_handler == SIG_IGN) {
+          continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signalNumber, &action, nullptr);
+      }
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+ private:
+  static constexpr size_t kOutputBufferSize = 16 * 1024;
+
+  std::string output_;
+  bool outputBroken_ = false;
+  bool errorBroken_ = false;
+  bool handlersInstalled_ = false;
+  std::optional<std::vector<DriveSpace>> drives_;
+};
+
+}  // namespace
+
+Env* Env::Default() {
+  static PosixEnv env;
+  return &env;
+}
+
+}  // namespace bbs

@@ -1,0 +1,94 @@
+// A host that notes every change to the disk, wrapped around an in-memory
+// one, for power-cut tests: every write and flush of a file opened in place,
+// every store through a shared map of one, every new content put in place
+// (and the flush of its folder), every file removed, and every flush of
+// standard output. From that record it builds the disk a power cut
+// at any moment would leave.
+#ifndef BBSDATA_TESTING_FAULT_ENV_H_
+#define BBSDATA_TESTING_FAULT_ENV_H_
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/host/testing/memory_env.h"
+
+namespace bbs::testing {
+
+struct DiskEvent {
+  enum Kind {
+    kWrite,        // `bytes` at `offset` of file `path`, not yet flushed
+    kSync,         // file `path` flushed
+    kReplace,      // `bytes` put in place of file `path` (a rename)
+    kFolderSync,   // the folder of `path` flushed: renames in it are durable
+    kOutputFlush,  // standard output flushed: `bytes` is all of it so far
+    kMapStore,     // `pieces` (offset, bytes) stored through a map of
+                   // `path`, in that order, not yet flushed; until the
+                   // file's next kSync any of the pages they touch may or
+                   // may not be on the disk
+    kRemove,       // file `path` removed; durable with a kFolderSync
+  };
+  Kind kind;
+  std::string path;
+  uint64_t offset = 0;
+  std::string bytes;
+  std::vector<std::pair<uint64_t, std::string>> pieces;
+};
+
+inline constexpr uint64_t kDiskPageSize = 4096;
+
+// How a power cut treats what was not flushed.
+enum class PowerCut {
+  kUnflushedLost,  // every write and rename not yet flushed is lost
+  kUnflushedKept,  // everything reached the disk
+  kLastWriteTorn,  // as kUnflushedLost, but the last write before the cut
+                   // reached the disk up to a 4 KB edge of the file
+  kSomePagesKept,  // as kUnflushedLost, but of the pages stored to through
+                   // a map and not flushed, those listed reached the disk,
+                   // each whole as it stood at the cut
+};
+
+class FaultEnv : public MemoryEnv {
+ public:
+  using MemoryEnv::MemoryEnv;
+
+  std::vector<DiskEvent> events;
+
+  Outcome openExisting(const std::string& hostPath,
+                       std::unique_ptr<HostFile>* file) override;
+  Outcome openForReading(const std::string& hostPath,
+                         std::unique_ptr<HostFile>* file) override {
+    return openExisting(hostPath, file);
+  }
+  Outcome prepareReplacement(
+      const std::string& hostPath, std::string_view contents,
+      std::unique_ptr<PendingReplacement>* pending) override;
+  Outcome removeFile(const std::string& hostPath) override;
+  void flushOutput() override {
+    events.push_back({DiskEvent::kOutputFlush, "", 0, output, {}});
+  }
+};
+
+// The files the disk holds after a power cut that came after the first
+// `count` of `events`, starting from `files` (path to bytes). For
+// kLastWriteTorn, `edge` chooses the 4 KB edge within the last write (0 is
+// the first edge after its start); a last event that is no write, or an
+// edge past its end, gives the kUnflushedLost disk. For kSomePagesKept,
+// `keptPages` lists the pages kept (page numbers of file `path`).
+std::map<std::string, std::string> diskAfterPowerCut(
+    const std::map<std::string, std::string>& files,
+    const std::vector<DiskEvent>& events, size_t count, PowerCut cut,
+    size_t edge = 0, const std::string& path = "",
+    const std::set<uint64_t>& keptPages = {});
+
+// The pages of file `path` stored to through a map in the first `count`
+// of `events` and not flushed since, in ascending order.
+std::vector<uint64_t> unflushedMappedPages(const std::vector<DiskEvent>& events,
+                                           size_t count,
+                                           const std::string& path);
+
+}  // namespace bbs::testing
+
+#endif  // BBSDATA_TESTING_FAULT_ENV_H_

@@ -1,0 +1,307 @@
+#include "common/host/testing/memory_env.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/host/host_path.h"
+
+namespace bbs::testing {
+
+namespace {
+
+// A map of a file in memory: the file's own bytes, seen at once by every
+// open of it; a file shortened meanwhile ends the access.
+// What a file open in memory refers to: its bytes, its path, and the
+// host's record of flushes and hook before stores.
+struct OpenMemoryFile {
+  std::shared_ptr<std::string> bytes;
+  std::string path;
+  std::vector<std::string>* syncs;
+  const std::function<void(const std::string&)>* beforeStore;
+};
+
+class MemoryMap : public SharedFileMap {
+ public:
+  explicit MemoryMap(const OpenMemoryFile& file)
+      : bytes_(file.bytes),
+        path_(file.path),
+        syncs_(file.syncs),
+        beforeStore_(file.beforeStore) {}
+
+  Outcome read(uint64_t offset, std::span<const ByteRange> ranges,
+               uint8_t* out) override {
+    for (const ByteRange& range : ranges) {
+      if (range.begin >= range.end) continue;
+      if (!holds(offset + range.begin, range.end - range.begin)) {
+        return Outcome::Stop(kReadPastEnd, "");
+      }
+      std::memcpy(out + range.begin, bytes_->data() + offset + range.begin,
+                  range.end - range.begin);
+    }
+    return Outcome();
+  }
+  Outcome write(uint64_t offset, const uint8_t* bytes,
+                std::span<const ByteRange> ranges) override {
+    if (*beforeStore_) (*beforeStore_)(path_);
+    for (const ByteRange& range : ranges) {
+      if (range.begin >= range.end) continue;
+      if (!holds(offset + range.begin, range.end - range.begin)) {
+        return Outcome::Stop(kReadPastEnd, "");
+      }
+      std::memcpy(bytes_->data() + offset + range.begin, bytes + range.begin,
+                  range.end - range.begin);
+    }
+    return Outcome();
+  }
+  Outcome sync() override {
+    syncs_->push_back(path_);
+    return Outcome();
+  }
+
+ private:
+  bool holds(uint64_t offset, size_t length) const {
+    return offset <= bytes_->size() && length <= bytes_->size() - offset;
+  }
+
+  std::shared_ptr<std::string> bytes_;
+  std::string path_;
+  std::vector<std::string>* syncs_;
+  const std::function<void(const std::string&)>* beforeStore_;
+};
+
+class MemoryFile : public HostFile {
+ public:
+  explicit MemoryFile(OpenMemoryFile file)
+      : file_(std::move(file)),
+        bytes_(file_.bytes),
+        path_(file_.path),
+        syncs_(file_.syncs) {}
+
+  Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
+    *map = std::make_unique<MemoryMap>(file_);
+    return Outcome();
+  }
+
+  Outcome readAt(uint64_t offset, size_t length, uint8_t* out,
+                 size_t* got) override {
+    *got = 0;
+    if (offset >= bytes_->size()) return Outcome();
+    *got = std::min<size_t>(length, bytes_->size() - offset);
+    std::memcpy(out, bytes_->data() + offset, *got);
+    return Outcome();
+  }
+  Outcome writeAt(uint64_t offset, const uint8_t* bytes,
+                  size_t length) override {
+    if (bytes_->size() < offset + length) bytes_->resize(offset + length);
+    std::memcpy(bytes_->data() + offset, bytes, length);
+    return Outcome();
+  }
+  uint64_t size() const override { return bytes_->size(); }
+  Outcome sync() override {
+    syncs_->push_back(path_);
+    return Outcome();
+  }
+
+ private:
+  OpenMemoryFile file_;
+  std::shared_ptr<std::string> bytes_;
+  std::string path_;
+  std::vector<std::string>* syncs_;
+};
+
+class MemoryReplacement : public PendingReplacement {
+ public:
+  using Files = std::map<std::string, std::shared_ptr<std::string>>;
+  MemoryReplacement(Files* files, std::vector<std::string>* madeInOrder,
+                    std::string path, std::string contents)
+      : files_(files),
+        madeInOrder_(madeInOrder),
+        path_(std::move(path)),
+        contents_(std::move(contents)) {}
+  Outcome commit() override {
+    // A new file, as renaming would make: files opened before keep the
+    // old bytes.
+    (*files_)[path_] = std::make_shared<std::string>(std::move(contents_));
+    if (std::find(madeInOrder_->begin(), madeInOrder_->end(), path_) ==
+        madeInOrder_->end()) {
+      madeInOrder_->push_back(path_);
+    }
+    return Outcome();
+  }
+
+ private:
+  Files* files_;
+  std::vector<std::string>* madeInOrder_;
+  std::string path_;
+  std::string contents_;
+};
+
+class MemoryLock : public BoardLock {
+ public:
+  MemoryLock(std::shared_ptr<std::map<std::string, int>> locks,
+             std::string path)
+      : locks_(std::move(locks)), path_(std::move(path)) {}
+  ~MemoryLock() override {
+    int& holders = (*locks_)[path_];
+    holders = holders < 0 ? 0 : holders - 1;
+  }
+
+ private:
+  std::shared_ptr<std::map<std::string, int>> locks_;
+  std::string path_;
+};
+
+}  // namespace
+
+Outcome MemoryEnv::tryLock(const std::string& hostPath, LockMode mode,
+                           std::unique_ptr<BoardLock>* lock) {
+  std::unique_ptr<HostFile> file;
+  if (Outcome outcome = openExisting(hostPath, &file); !outcome.ok()) {
+    return outcome;
+  }
+  int& holders = (*locks_)[hostPath];
+  if (holders < 0 || (mode == LockMode::kExclusive && holders > 0)) {
+    return Outcome::Stop(kBoardBusy, "");
+  }
+  holders = mode == LockMode::kExclusive ? -1 : holders + 1;
+  *lock = std::make_unique<MemoryLock>(locks_, hostPath);
+  return Outcome();
+}
+
+MemoryEnv::MemoryEnv(std::string boardDirectory)
+    : boardDirectory_(std::move(boardDirectory)) {
+  makeDirectories(boardDirectory_);
+}
+
+std::string MemoryEnv::pathOf(const std::string& relative) const {
+  std::string path = boardDirectory_;
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    if (end > start) {
+      path = joinHostPath(path, relative.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return path;
+}
+
+void MemoryEnv::makeDirectories(const std::string& path) {
+  std::vector<std::string> made;
+  for (std::string at = path;; at = hostParentDirectory(at)) {
+    if (directories_.insert(at).second) made.push_back(at);
+    if (hostParentDirectory(at) == at) break;
+  }
+  madeInOrder_.insert(madeInOrder_.end(), made.rbegin(), made.rend());
+}
+
+void MemoryEnv::writeFile(const std::string& path, const std::string& bytes) {
+  if (files_.count(path) == 0) madeInOrder_.push_back(path);
+  files_[path] = std::make_shared<std::string>(bytes);
+}
+
+void MemoryEnv::truncateFile(const std::string& path, size_t size) {
+  const auto found = files_.find(path);
+  if (found != files_.end() && found->second->size() > size) {
+    found->second->resize(size);
+  }
+}
+
+Outcome MemoryEnv::removeFile(const std::string& path) {
+  if (directories_.count(path) != 0) return Outcome::Stop(kAccessDenied, "");
+  files_.erase(path);
+  madeInOrder_.erase(
+      std::remove(madeInOrder_.begin(), madeInOrder_.end(), path),
+      madeInOrder_.end());
+  return Outcome();
+}
+
+const std::string* MemoryEnv::file(const std::string& path) const {
+  const auto found = files_.find(path);
+  return found == files_.end() ? nullptr : found->second.get();
+}
+
+EntryKind MemoryEnv::entryKind(const std::string& hostPath) {
+  if (files_.count(hostPath) != 0) return EntryKind::kFile;
+  if (directories_.count(hostPath) != 0) return EntryKind::kDirectory;
+  return EntryKind::kNone;
+}
+
+std::vector<std::string> MemoryEnv::listDirectory(const std::string& hostPath) {
+  std::vector<std::string> names;
+  const auto add = [&](const std::string& path) {
+    if (path != hostPath && hostParentDirectory(path) == hostPath) {
+      names.push_back(path.substr(joinHostPath(hostPath, "").size()));
+    }
+  };
+  for (const std::string& path : madeInOrder_) {
+    if (directories_.count(path) != 0 || files_.count(path) != 0) add(path);
+  }
+  return names;
+}
+
+Outcome MemoryEnv::openExisting(const std::string& hostPath,
+                                std::unique_ptr<HostFile>* file) {
+  const auto found = files_.find(hostPath);
+  if (found == files_.end()) {
+    if (directories_.count(hostPath) != 0) {
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    return Outcome::Stop(directories_.count(hostParentDirectory(hostPath)) != 0
+                             ? kFileNotFound
+                             : kPathNotFound,
+                         "");
+  }
+  *file = std::make_unique<MemoryFile>(
+      OpenMemoryFile{found->second, hostPath, &syncs, &beforeMappedStore});
+  return Outcome();
+}
+
+Outcome MemoryEnv::prepareReplacement(
+    const std::string& hostPath, std::string_view contents,
+    std::unique_ptr<PendingReplacement>* pending) {
+  if (directories_.count(hostPath) != 0) {
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  if (directories_.count(hostParentDirectory(hostPath)) == 0) {
+    return Outcome::Stop(kPathNotFound, "");
+  }
+  if (files_.count(hostPath) == 0 &&
+      foldersTakingNoNewFile.count(hostParentDirectory(hostPath)) != 0) {
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  *pending = std::make_unique<MemoryReplacement>(
+      &files_, &madeInOrder_, hostPath, std::string(contents));
+  return Outcome();
+}
+
+Outcome MemoryEnv::checkReplaceable(const std::string& hostPath,
+                                    std::string* reason) {
+  if (directories_.count(hostPath) != 0) {
+    *reason = "a directory";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  if (directories_.count(hostParentDirectory(hostPath)) == 0) {
+    *reason = "its folder is missing";
+    return Outcome::Stop(kPathNotFound, "");
+  }
+  return Outcome();
+}
+
+std::optional<DriveSpace> MemoryEnv::folderSpace(const std::string& hostPath) {
+  if (drives.empty() || entryKind(hostPath) != EntryKind::kDirectory) {
+    return std::nullopt;
+  }
+  return drives.front();
+}
+
+std::optional<DriveSpace> MemoryEnv::driveSpace(int driveNumber) {
+  const int index = driveNumber - 3;
+  if (index < 0 || index >= static_cast<int>(drives.size())) {
+    return std::nullopt;
+  }
+  return drives[static_cast<size_t>(index)];
+}
+
+}  // namespace bbs::testing

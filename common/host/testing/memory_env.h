@@ -1,0 +1,112 @@
+// A host whose files live in memory: a board directory and its folders and
+// files, today's date, drives and standard output, all the test's. For
+// tests and fuzzing that need the board files' bytes but nothing of a real
+// disk, at memory speed.
+#ifndef BBSDATA_TESTING_MEMORY_ENV_H_
+#define BBSDATA_TESTING_MEMORY_ENV_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/host/env.h"
+
+namespace bbs::testing {
+
+class MemoryEnv : public Env {
+ public:
+  // A host whose current directory is `boardDirectory` (a host path), which
+  // exists with every folder above it.
+  explicit MemoryEnv(std::string boardDirectory);
+
+  // The host path of `relative` ("DATA/USER.LST") in the board directory.
+  std::string pathOf(const std::string& relative) const;
+  // Makes the folder at host path `path` and every folder above it.
+  void makeDirectories(const std::string& path);
+  // Sets the bytes of the file at host path `path`; its folder must exist.
+  void writeFile(const std::string& path, const std::string& bytes);
+  // The bytes of the file at `path`, or nothing.
+  const std::string* file(const std::string& path) const;
+  // Shortens the file at `path` to `size` bytes, as another program would:
+  // files open on it see the shorter file at once.
+  void truncateFile(const std::string& path, size_t size);
+  // Called before every store through a shared map of a file, with the
+  // file's path: a test's chance to act as another program would at that
+  // moment.
+  std::function<void(const std::string& path)> beforeMappedStore;
+  // Folders in which no new file may be made (a full directory, a share
+  // that refuses it); files already there may still be replaced.
+  std::set<std::string> foldersTakingNoNewFile;
+
+  Date date{1993, 3, 7};
+  std::vector<DriveSpace> drives;
+  bool terminal = false;
+  std::string output;
+  std::string errorOutput;
+  // Flushes to disk of files opened in place, in order, by file path.
+  std::vector<std::string> syncs;
+
+  bool settleBoardAccount(std::string*) override { return true; }
+  Date today() override { return date; }
+  std::string currentDirectory() override { return boardDirectory_; }
+  EntryKind entryKind(const std::string& hostPath) override;
+  std::vector<std::string> listDirectory(const std::string& hostPath) override;
+  Outcome openExisting(const std::string& hostPath,
+                       std::unique_ptr<HostFile>* file) override;
+  Outcome openForReading(const std::string& hostPath,
+                         std::unique_ptr<HostFile>* file) override {
+    return openExisting(hostPath, file);
+  }
+  Outcome prepareReplacement(
+      const std::string& hostPath, std::string_view contents,
+      std::unique_ptr<PendingReplacement>* pending) override;
+  Outcome checkReplaceable(const std::string& hostPath,
+                           std::string* reason) override;
+  Outcome removeFile(const std::string& hostPath) override;
+  void removeLeftoverReplacements(const std::string&) override {}
+  // Locks as a host's are: any number shared or one exclusive per file.
+  Outcome tryLock(const std::string& hostPath, LockMode mode,
+                  std::unique_ptr<BoardLock>* lock) override;
+  void holdInterrupts(bool hold) override { interruptsHeld = hold; }
+  bool interruptsHeld = false;
+  std::optional<DriveSpace> driveSpace(int driveNumber) override;
+  // Every folder is on the first of `drives`.
+  std::optional<DriveSpace> folderSpace(const std::string& hostPath) override;
+  // Memory holds no links.
+  std::string realPath(const std::string& hostPath) override {
+    return entryKind(hostPath) == EntryKind::kNone ? "" : hostPath;
+  }
+  // Only the variables of `environment` are set.
+  std::optional<std::string> environmentVariable(
+      const std::string& name) override {
+    const auto found = environment.find(name);
+    if (found == environment.end()) return std::nullopt;
+    return found->second;
+  }
+  std::map<std::string, std::string> environment;
+  bool outputIsTerminal() override { return terminal; }
+  void writeOutput(std::string_view bytes) override { output += bytes; }
+  void flushOutput() override {}
+  bool errorIsSeparate() override { return !terminal; }
+  void writeError(std::string_view bytes) override { errorOutput += bytes; }
+  void pause(int64_t) override {}
+  void setInterruptText(std::string_view) override {}
+
+ private:
+  const std::string boardDirectory_;
+  // Every folder and file in the order it was made, which is the order a
+  // folder lists them in, as on many real file systems.
+  std::vector<std::string> madeInOrder_;
+  std::set<std::string> directories_;
+  std::map<std::string, std::shared_ptr<std::string>> files_;
+  // Per locked file: the holders, -1 for an exclusive one.
+  std::shared_ptr<std::map<std::string, int>> locks_ =
+      std::make_shared<std::map<std::string, int>>();
+};
+
+}  // namespace bbs::testing
+
+#endif  // BBSDATA_TESTING_MEMORY_ENV_H_

@@ -1,0 +1,262 @@
+#include "common/testing/scratch_board.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace bbs::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr fs::perms kEveryoneEnters =
+    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+    fs::perms::others_read | fs::perms::others_exec;
+
+// The system's temporary directory, or /tmp when a user other than its
+// owner could not pass through it or one of the folders above it (a
+// TMPDIR of mode 0700).
+fs::path scratchParent() {
+  const fs::path temporary = fs::temp_directory_path();
+#ifdef _WIN32
+  return temporary;
+#else
+  for (fs::path folder = fs::absolute(temporary);;
+       folder = folder.parent_path()) {
+    std::error_code error;
+    const fs::perms mode = fs::status(folder, error).permissions();
+    if (error || (mode & fs::perms::others_exec) == fs::perms::none) {
+      return "/tmp";
+    }
+    if (folder == folder.root_path()) return temporary;
+  }
+#endif
+}
+
+}  // namespace
+
+// Paths in the tests are UTF-8, as inside the programs; Windows would read
+// a plain narrow path in its ANSI code page instead.
+fs::path utf8Path(const std::string& path) {
+  return fs::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string utf8Text(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+ScratchDirectory::ScratchDirectory() {
+  std::random_device random;
+  const fs::path parent = scratchParent();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = parent / ("board-" + std::to_string(random()));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      fs::permissions(candidate, kEveryoneEnters, error);
+      path_ = utf8Text(candidate);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a scratch directory");
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  // A test may leave read-only directories, whose entries could not be
+  // removed otherwise.
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  for (auto entry = fs::recursive_directory_iterator(path_, ignored);
+       entry != fs::recursive_directory_iterator(); entry.increment(ignored)) {
+    if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
+      fs::permissions(entry->path(), fs::perms::owner_all,
+                      fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(path_, ignored);
+}
+
+void makeDirectories(const std::string& path) {
+  fs::create_directories(utf8Path(path));
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream file(utf8Path(path), std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(utf8Path(path), std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> directoryNames(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(utf8Path(path))) {
+    names.push_back(utf8Text(entry.path().filename()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Snapshot snapshot(const std::string& root) {
+  Snapshot files;
+  for (const auto& entry : fs::recursive_directory_iterator(utf8Path(root))) {
+    if (entry.is_regular_file()) {
+      const std::u8string relative =
+          fs::relative(entry.path(), utf8Path(root)).generic_u8string();
+      files[std::string(relative.begin(), relative.end())] =
+          readFile(utf8Text(entry.path()));
+    }
+  }
+  return files;
+}
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string result;
+  for (int value : values) result.push_back(static_cast<char>(value));
+  return result;
+}
+
+namespace {
+
+// A real file whose flushes to disk go into the host's event log.
+class LoggedFile : public HostFile {
+ public:
+  LoggedFile(std::unique_ptr<HostFile> file, std::string name,
+             std::vector<std::string>* events)
+      : file_(std::move(file)), name_(std::move(name)), events_(events) {}
+  Outcome readAt(uint64_t offset, size_t length, uint8_t* out,
+                 size_t* got) override {
+    return file_->readAt(offset, length, out, got);
+  }
+  Outcome writeAt(uint64_t offset, const uint8_t* bytes,
+                  size_t length) override {
+    return file_->writeAt(offset, bytes, length);
+  }
+  uint64_t size() const override { return file_->size(); }
+  Outcome sync() override {
+    events_->push_back("sync " + name_);
+    return file_->sync();
+  }
+
+ private:
+  std::unique_ptr<HostFile> file_;
+  std::string name_;
+  std::vector<std::string>* events_;
+};
+
+std::string nameOf(const std::string& hostPath) {
+  return hostPath.substr(hostPath.find_last_of("/\\") + 1);
+}
+
+}  // namespace
+
+Outcome FakeEnv::openExisting(const std::string& hostPath,
+                              std::unique_ptr<HostFile>* file) {
+  std::unique_ptr<HostFile> real;
+  const Outcome outcome = Env::Default()->openExisting(hostPath, &real);
+  if (outcome.ok()) {
+    *file = std::make_unique<LoggedFile>(std::move(real), nameOf(hostPath),
+                                         &events);
+  }
+  return outcome;
+}
+
+Outcome FakeEnv::openForReading(const std::string& hostPath,
+                                std::unique_ptr<HostFile>* file) {
+  return Env::Default()->openForReading(hostPath, file);
+}
+
+namespace {
+
+// A replacement that notes when it is put in place.
+class NotedReplacement : public PendingReplacement {
+ public:
+  NotedReplacement(std::unique_ptr<PendingReplacement> pending,
+                   std::string name, std::vector<std::string>* events)
+      : pending_(std::move(pending)), name_(std::move(name)), events_(events) {}
+  Outcome commit() override {
+    events_->push_back("put in place " + name_);
+    return pending_->commit();
+  }
+
+ private:
+  std::unique_ptr<PendingReplacement> pending_;
+  std::string name_;
+  std::vector<std::string>* events_;
+};
+
+}  // namespace
+
+Outcome FakeEnv::prepareReplacement(
+    const std::string& hostPath, std::string_view contents,
+    std::unique_ptr<PendingReplacement>* pending) {
+  events.push_back("replace " + nameOf(hostPath));
+  const int index = prepared_++;
+  if (failPrepareFrom_ && index >= *failPrepareFrom_) {
+    return Outcome::Stop(kWriteFailed, "");
+  }
+  std::unique_ptr<PendingReplacement> prepared;
+  const Outcome outcome =
+      Env::Default()->prepareReplacement(hostPath, contents, &prepared);
+  if (outcome.ok()) {
+    *pending = std::make_unique<NotedReplacement>(std::move(prepared),
+                                                  nameOf(hostPath), &events);
+  }
+  return outcome;
+}
+
+std::optional<std::string> FakeEnv::environmentVariable(
+    const std::string& name) {
+  const auto found = environment.find(name);
+  if (found == environment.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<DriveSpace> FakeEnv::driveSpace(int driveNumber) {
+  const int index = driveNumber - 3;
+  if (index < 0 || index >= static_cast<int>(drives.size())) {
+    return std::nullopt;
+  }
+  return drives[static_cast<size_t>(index)];
+}
+
+Outcome replaceFile(const std::string& path, const std::string& contents) {
+  std::unique_ptr<PendingReplacement> pending;
+  Outcome outcome =
+      Env::Default()->prepareReplacement(path, contents, &pending);
+  if (outcome.ok()) outcome = pending->commit();
+  return outcome;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      result.push_back(line);
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+  if (!line.empty()) result.push_back(line);
+  return result;
+}
+
+ScopedVariable::ScopedVariable(std::string name, const std::string& value)
+    : name_(std::move(name)), old_(Env::Default()->environmentVariable(name_)) {
+  setVariable(name_,
+              value.empty() ? std::nullopt : std::optional<std::string>(value));
+}
+
+ScopedVariable::~ScopedVariable() { setVariable(name_, old_); }
+
+}  // namespace bbs::testing
