@@ -90,14 +90,16 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
     return bbs::kNotBoardAccount;
   }
   std::string statusPath;
-  if (!bbs::resolveDosPath(env, bbs::DriveRoot{}, bbs::kStatusFileName,
-                           bbs::PathUse::kOpen, &statusPath)
-           .ok()) {
+  if (!bbs::retryWhileBeingReplaced(env, [&] {
+         return bbs::resolveDosPath(env, bbs::DriveRoot{}, bbs::kStatusFileName,
+                                    bbs::PathUse::kOpen, &statusPath);
+       }).ok()) {
     return halt(env, "STATUS.DAT not found", kNoStatusFile);
   }
   bbs::StatusRecord status;
-  if (bbs::Outcome outcome =
-          bbs::readStatus(env, bbs::kStatusFileName, &status);
+  if (bbs::Outcome outcome = bbs::retryWhileBeingReplaced(
+          env,
+          [&] { return bbs::readStatus(env, bbs::kStatusFileName, &status); });
       !outcome.ok()) {
     return stop(env, outcome);
   }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/board/record_file.h"
+#include "common/board/replacement.h"
 #include "common/board/status_record.h"
 #include "common/board/text_field.h"
 #include "common/board/version.h"
@@ -103,11 +104,12 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   }
   // A purge needs STATUS.DAT writable; a preview works on a read-only board.
   std::unique_ptr<bbs::RecordFile> statusFile;
-  const bbs::Outcome opened =
-      bbs::RecordFile::open(env, bbs::kStatusFileName, bbs::DriveRoot{},
-                            bbs::kStatusRecordSize, &statusFile,
-                            preview ? bbs::RecordFile::Access::kRead
-                                    : bbs::RecordFile::Access::kReadWrite);
+  const bbs::Outcome opened = bbs::retryWhileBeingReplaced(env, [&] {
+    return bbs::RecordFile::open(env, bbs::kStatusFileName, bbs::DriveRoot{},
+                                 bbs::kStatusRecordSize, &statusFile,
+                                 preview ? bbs::RecordFile::Access::kRead
+                                         : bbs::RecordFile::Access::kReadWrite);
+  });
   if (!opened.ok() || arguments.empty()) {
     const int shown = usage(console);
     // Why STATUS.DAT could not be used, when that is more than its absence.

@@ -49,6 +49,22 @@ Outcome commitFiles(Env& env, const std::vector<FileReplacement>& files,
   return outcome;
 }
 
+Outcome retryWhileBeingReplaced(Env& env,
+                                const std::function<Outcome()>& attempt) {
+  constexpr int kAttempts = 20;
+  constexpr int64_t kPauseMicroseconds = 25'000;
+  for (int tried = 1;; ++tried) {
+    const Outcome outcome = attempt();
+    const bool passing = outcome.errorNumber() == kFileNotFound ||
+                         outcome.errorNumber() == kAccessDenied;
+    if (outcome.ok() || !passing || !outcome.explanation().empty() ||
+        tried == kAttempts) {
+      return outcome;
+    }
+    env.pause(kPauseMicroseconds);
+  }
+}
+
 Outcome replaceFilesInOrder(Env& env,
                             const std::vector<FileReplacement>& files) {
   std::vector<std::unique_ptr<PendingReplacement>> pending;

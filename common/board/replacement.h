@@ -5,6 +5,7 @@
 #ifndef BBSDATA_REPLACEMENT_H_
 #define BBSDATA_REPLACEMENT_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,14 @@ struct FileReplacement {
 // nothing was changed."
 Outcome checkReplaceable(Env& env, const std::string& hostPath,
                          const std::string& fileName);
+
+// Runs `attempt` again, every 25 ms for half a second at most, while it
+// fails with a file not found or access denied that says nothing more: on
+// some hosts (Windows' ReplaceFileW is no single step) a file that another
+// run is putting in place is missing or locked for a moment. Gives the last
+// outcome.
+Outcome retryWhileBeingReplaced(Env& env,
+                                const std::function<Outcome()>& attempt);
 
 // Replaces each file of `files` with its contents, in order, once every one
 // of them was found replaceable. A failure is a stop 101 (or 5 for a file

@@ -565,8 +565,12 @@ class WindowsEnv : public Env {
         (attributes & FILE_ATTRIBUTE_READONLY)) {
       return Outcome::Stop(kAccessDenied, "");
     }
+    // Shared for deleting too, as a POSIX descriptor is: while one run
+    // reads STATUS.DAT at its start, another that holds the board may
+    // still put its new STATUS.DAT in place.
     return openWith(hostPath, GENERIC_READ | GENERIC_WRITE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, file);
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    file);
   }
 
   Outcome openForReading(const std::string& hostPath,
