@@ -55,9 +55,9 @@ Outcome retryWhileBeingReplaced(Env& env,
   constexpr int64_t kPauseMicroseconds = 25'000;
   for (int tried = 1;; ++tried) {
     const Outcome outcome = attempt();
-    const bool passing = outcome.errorNumber() == kFileNotFound ||
-                         outcome.errorNumber() == kAccessDenied;
-    if (outcome.ok() || !passing || !outcome.explanation().empty() ||
+    const bool momentary = outcome.errorNumber() == kFileNotFound ||
+                           outcome.errorNumber() == kAccessDenied;
+    if (outcome.ok() || !momentary || !outcome.explanation().empty() ||
         tried == kAttempts) {
       return outcome;
     }

@@ -413,9 +413,9 @@ Outcome writeBeside(const std::string& target, std::string_view contents,
   return Outcome();
 }
 
-// Opens the regular file at `path` with `access` (O_RDONLY, O_RDWR) without
-// waiting, as a FIFO would make an open wait, and gives its descriptor and
-// what it is. Anything else fails with 5 before it is opened, or, should it
+// Opens the regular file at `path` with `access` (O_RDONLY, O_RDWR, O_WRONLY)
+// without waiting, as a FIFO would make an open wait, and gives its descriptor
+// and what it is. Anything else fails with 5 before it is opened, or, should it
 // change in between, right after, explained as notAFile() says.
 Outcome openRegularFile(const std::string& path, int access, int* descriptor,
                         struct stat* info) {
@@ -424,7 +424,13 @@ Outcome openRegularFile(const std::string& path, int access, int* descriptor,
   }
   *descriptor =
       ::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (*descriptor < 0) return Outcome::Stop(openError(errno), "");
+  if (*descriptor < 0) {
+    // errno stays as the open left it, for callers that tell more apart.
+    const int error = errno;
+    Outcome failed = Outcome::Stop(openError(error), "");
+    errno = error;
+    return failed;
+  }
   if (::fstat(*descriptor, info) != 0 || !S_ISREG(info->st_mode)) {
     const mode_t mode = info->st_mode;
     ::close(*descriptor);
@@ -727,29 +733,19 @@ class PosixEnv : public Env {
       *reason = "a directory";
       return Outcome::Stop(kAccessDenied, "");
     }
-    if (!S_ISREG(info.st_mode)) {
-      // Never opened: a FIFO would make the open wait, a device may act on
-      // it.
-      *reason = notAFile(info.st_mode);
-      return Outcome::Stop(kAccessDenied, "");
-    }
     // Opening it for writing, without changing a byte, asks everything the
     // rewrite in place would need: permissions, a read-only medium, an
-    // immutable file.
-    const int descriptor =
-        ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0) {
-      *reason = errno == ETXTBSY ? "in use by another program" : "read-only";
+    // immutable file. What is no regular file is never opened.
+    int descriptor = -1;
+    const Outcome opened =
+        openRegularFile(target, O_WRONLY, &descriptor, &info);
+    if (!opened.ok()) {
+      *reason = !opened.explanation().empty() ? opened.explanation()
+                : errno == ETXTBSY            ? "in use by another program"
+                                              : "read-only";
       return Outcome::Stop(kAccessDenied, "");
     }
-    struct stat opened {};
-    const bool regular =
-        ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode);
     ::close(descriptor);
-    if (!regular) {
-      *reason = notAFile(opened.st_mode);
-      return Outcome::Stop(kAccessDenied, "");
-    }
     return Outcome();
   }
 

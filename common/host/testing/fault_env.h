@@ -58,10 +58,6 @@ class FaultEnv : public MemoryEnv {
 
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override;
-  Outcome openForReading(const std::string& hostPath,
-                         std::unique_ptr<HostFile>* file) override {
-    return openExisting(hostPath, file);
-  }
   Outcome prepareReplacement(
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override;
