@@ -75,17 +75,17 @@ class PowerCutTest : public ::testing::Test {
 
   static std::map<std::string, std::string> filesOf(const Board& board,
                                                     const FaultEnv& env) {
-    return {{env.pathOf("STATUS.DAT"), board.status},
-            {env.pathOf("DATA/USER.LST"), board.users},
-            {env.pathOf("DATA/NAMES.LST"), board.names}};
+    return {{env.memory().pathOf("STATUS.DAT"), board.status},
+            {env.memory().pathOf("DATA/USER.LST"), board.users},
+            {env.memory().pathOf("DATA/NAMES.LST"), board.names}};
   }
 
   // A run on the board `files`; its host, with the disk as the run left it.
   static int purge(FaultEnv& env,
                    const std::map<std::string, std::string>& files,
                    const std::vector<std::string>& arguments) {
-    env.makeDirectories(env.pathOf("DATA"));
-    for (const auto& [path, bytes] : files) env.writeFile(path, bytes);
+    env.memory().makeDirectories(env.memory().pathOf("DATA"));
+    for (const auto& [path, bytes] : files) env.memory().writeFile(path, bytes);
     return runPurge(arguments, env);
   }
 
@@ -99,7 +99,8 @@ class PowerCutTest : public ::testing::Test {
   // USER.LST as the cut left it, `killed` whether the cut run killed.
   void expectWholeBoard(FaultEnv& env, const std::string& atCut, bool killed,
                         bool nextKills) {
-    const std::string users = *env.file(env.pathOf("DATA/USER.LST"));
+    const std::string users =
+        *env.memory().file(env.memory().pathOf("DATA/USER.LST"));
     ASSERT_EQ(users.size(), original_.users.size());
     std::vector<RawUser> after = users_;
     for (int number = 1; number <= kUsers; ++number) {
@@ -126,14 +127,16 @@ class PowerCutTest : public ::testing::Test {
     }
     const std::vector<testing::RawNameEntry> index =
         testing::nameIndexOf(after);
-    EXPECT_EQ(*env.file(env.pathOf("DATA/NAMES.LST")),
+    EXPECT_EQ(*env.memory().file(env.memory().pathOf("DATA/NAMES.LST")),
               testing::rawNameIndex(index));
-    const std::string status = *env.file(env.pathOf("STATUS.DAT"));
+    const std::string status =
+        *env.memory().file(env.memory().pathOf("STATUS.DAT"));
     EXPECT_EQ(status,
               bbs::testing::rawStatus(
                   {.dataDirectory = "DATA\\",
                    .activeUserCount = static_cast<int>(index.size()) - 1}));
-    std::vector<std::string> names = env.listDirectory(env.pathOf("DATA"));
+    std::vector<std::string> names =
+        env.listDirectory(env.memory().pathOf("DATA"));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
   }
@@ -143,7 +146,7 @@ class PowerCutTest : public ::testing::Test {
   void expectNextRunsMend(const std::map<std::string, std::string>& disk,
                           bool killed, const std::string& trace) {
     const std::string& atCut =
-        disk.at(FaultEnv("/board").pathOf("DATA/USER.LST"));
+        disk.at(FaultEnv("/board").memory().pathOf("DATA/USER.LST"));
     for (const bool nextKills : {true, false}) {
       SCOPED_TRACE(trace + (nextKills ? ", next -K" : ", next plain"));
       FaultEnv next("/board");
@@ -151,7 +154,7 @@ class PowerCutTest : public ::testing::Test {
                       nextKills ? std::vector<std::string>{"160", "-K"}
                                 : std::vector<std::string>{"160"}),
                 0)
-          << next.output;
+          << next.memory().output;
       expectWholeBoard(next, atCut, killed, nextKills);
       if (HasFailure()) return;
     }
@@ -179,7 +182,7 @@ void expectReportLeadsEveryChange(FaultEnv& env,
   };
   for (const DiskEvent& event : env.events) {
     if (event.kind == DiskEvent::kOutputFlush) flushed = event.bytes;
-    if (event.path != env.pathOf("DATA/USER.LST")) continue;
+    if (event.path != env.memory().pathOf("DATA/USER.LST")) continue;
     if (event.kind == DiskEvent::kWrite) check(event.offset, event.bytes);
     if (event.kind == DiskEvent::kMapStore) {
       for (const auto& [offset, bytes] : event.pieces) check(offset, bytes);
@@ -195,7 +198,7 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
              : std::vector<std::string>{"160"};
     FaultEnv recorded("/board");
     ASSERT_EQ(purge(recorded, filesOf(original_, recorded), arguments), 0)
-        << recorded.output;
+        << recorded.memory().output;
     expectWholeBoard(recorded, original_.users, kill, kill);
     expectReportLeadsEveryChange(recorded, original_.users);
     const std::vector<DiskEvent>& events = recorded.events;
@@ -215,7 +218,8 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
       for (const auto& [cut, edge] : cuts) {
         const auto disk = bbs::testing::diskAfterPowerCut(
             filesOf(original_, recorded), events, count, cut, edge);
-        const std::string& atCut = disk.at(recorded.pathOf("DATA/USER.LST"));
+        const std::string& atCut =
+            disk.at(recorded.memory().pathOf("DATA/USER.LST"));
         for (const bool nextKills :
              kill ? std::vector<bool>{true, false} : std::vector<bool>{false}) {
           SCOPED_TRACE("cut after " + std::to_string(count) + " of " +
@@ -228,7 +232,7 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
                           nextKills ? std::vector<std::string>{"160", "-K"}
                                     : std::vector<std::string>{"160"}),
                     0)
-              << next.output;
+              << next.memory().output;
           expectWholeBoard(next, atCut, kill, nextKills);
           ++states;
           if (HasFailure()) return;
@@ -253,18 +257,19 @@ TEST_F(PowerCutTest, AnyPagesOfAKillMayReachTheDiskBeforeItsFlush) {
     SCOPED_TRACE(listTaken ? "erasure list" : "names first");
     FaultEnv recorded("/board");
     if (!listTaken) {
-      recorded.foldersTakingNoNewFile.insert(recorded.pathOf("DATA"));
+      recorded.memory().foldersTakingNoNewFile.insert(
+          recorded.memory().pathOf("DATA"));
     }
     ASSERT_EQ(purge(recorded, filesOf(original_, recorded), {"160", "-K"}), 0)
-        << recorded.output;
+        << recorded.memory().output;
     expectWholeBoard(recorded, original_.users, true, true);
     expectReportLeadsEveryChange(recorded, original_.users);
     const std::vector<DiskEvent>& events = recorded.events;
-    const std::string userFile = recorded.pathOf("DATA/USER.LST");
+    const std::string userFile = recorded.memory().pathOf("DATA/USER.LST");
     const bool listWritten =
         std::any_of(events.begin(), events.end(), [&](const DiskEvent& e) {
           return e.kind == DiskEvent::kReplace &&
-                 e.path == recorded.pathOf("DATA/ERASING.LST");
+                 e.path == recorded.memory().pathOf("DATA/ERASING.LST");
         });
     EXPECT_EQ(listWritten, listTaken);
     size_t states = 0;
@@ -316,17 +321,19 @@ TEST_F(PowerCutTest, AnErasureListFinishesOnlyErasuresItsUsersShow) {
   };
   FaultEnv next("/board");
   std::map<std::string, std::string> disk = filesOf(original_, next);
-  disk[next.pathOf("DATA/USER.LST")] = users;
-  disk[next.pathOf("DATA/ERASING.LST")] =
+  disk[next.memory().pathOf("DATA/USER.LST")] = users;
+  disk[next.memory().pathOf("DATA/ERASING.LST")] =
       erasureListContent({entry(3), entry(6), entry(9)});
-  ASSERT_EQ(purge(next, disk, {"160"}), 0) << next.output;
-  const std::string after = *next.file(next.pathOf("DATA/USER.LST"));
+  ASSERT_EQ(purge(next, disk, {"160"}), 0) << next.memory().output;
+  const std::string after =
+      *next.memory().file(next.memory().pathOf("DATA/USER.LST"));
   EXPECT_TRUE(recordOf(after, 3).blanked());
   UserRecord deleted = recordOf(original_.users, 6);
   deleted.markDeleted();
   EXPECT_TRUE(recordOf(after, 6).bytes == deleted.bytes);
   EXPECT_EQ(recordOf(after, 9).name(), recordOf(original_.users, 9).name());
-  EXPECT_EQ(next.file(next.pathOf("DATA/ERASING.LST")), nullptr);
+  EXPECT_EQ(next.memory().file(next.memory().pathOf("DATA/ERASING.LST")),
+            nullptr);
 }
 
 // Another program shortens USER.LST while the purge changes it: the run
@@ -335,18 +342,21 @@ TEST_F(PowerCutTest, AnErasureListFinishesOnlyErasuresItsUsersShow) {
 TEST_F(PowerCutTest, AUserFileShortenedDuringThePurgeEndsInAClearStop) {
   FaultEnv env("/board");
   int stores = 0;
-  env.beforeMappedStore = [&](const std::string& path) {
-    if (++stores == 5) env.truncateFile(path, 300 * 893);
+  env.memory().beforeMappedStore = [&](const std::string& path) {
+    if (++stores == 5) env.memory().truncateFile(path, 300 * 893);
   };
   const int status = purge(env, filesOf(original_, env), {"160", "-K"});
   EXPECT_NE(status, 0);
-  EXPECT_NE(env.output.find("USER.LST has been purged only in part (it was "
-                            "shortened by another program); the next run "
-                            "finishes the purge."),
-            std::string::npos)
-      << env.output;
-  EXPECT_EQ(env.file(env.pathOf("DATA/USER.LST"))->size(), 300u * 893);
-  EXPECT_EQ(*env.file(env.pathOf("DATA/NAMES.LST")), original_.names);
+  EXPECT_NE(
+      env.memory().output.find("USER.LST has been purged only in part (it was "
+                               "shortened by another program); the next run "
+                               "finishes the purge."),
+      std::string::npos)
+      << env.memory().output;
+  EXPECT_EQ(env.memory().file(env.memory().pathOf("DATA/USER.LST"))->size(),
+            300u * 893);
+  EXPECT_EQ(*env.memory().file(env.memory().pathOf("DATA/NAMES.LST")),
+            original_.names);
 }
 
 }  // namespace

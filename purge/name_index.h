@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/board/board_files.h"
 #include "common/drives/dos_path.h"
 #include "common/host/env.h"
 #include "common/outcome.h"
@@ -23,7 +24,7 @@ namespace purge {
 inline constexpr size_t kNameEntrySize = 39;
 // The most users an index can number: its user numbers are 16-bit signed.
 inline constexpr int kMostUsers = 32767;
-inline constexpr char kNameIndexFileName[] = "NAMES.LST";
+using bbs::kNameIndexFileName;
 
 struct NameEntry {
   static constexpr int kNameCapacity = 36;

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/board/board_files.h"
 #include "common/board/board_lock.h"
 #include "common/board/record_file.h"
 #include "common/board/replacement.h"
@@ -244,8 +245,8 @@ bool writeErasureList(bbs::Env& env, const bbs::DriveRoot& root,
   return bbs::resolveDosPath(env, root, dosPath, bbs::PathUse::kCreate,
                              hostPath)
              .ok() &&
-         env.prepareReplacement(*hostPath, erasureListContent(entries),
-                                &pending)
+         bbs::prepareFileReplacement(env, *hostPath,
+                                     erasureListContent(entries), &pending)
              .ok() &&
          pending->commit().ok();
 }
@@ -420,7 +421,9 @@ bbs::Outcome finishCutErasures(bbs::Env& env, const bbs::DriveRoot& root,
 std::string whyNotReplaced(bbs::Env& env, const bbs::FileReplacement& file,
                            const bbs::Outcome& outcome) {
   std::string reason;
-  if (!env.checkReplaceable(file.hostPath, &reason).ok()) return reason;
+  if (!bbs::checkFileReplaceable(env, file.hostPath, &reason).ok()) {
+    return reason;
+  }
   switch (outcome.errorNumber()) {
     case bbs::kWriteFailed:
       return "the disk is full";
@@ -572,10 +575,8 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
   // any.
   const std::string listDosPath = status.dataDirectory() + kErasureListFileName;
   if (!preview) {
-    bbs::removeLeftoverReplacements(
-        env, root,
-        {bbs::kStatusFileName, status.dataDirectory() + kNameIndexFileName,
-         listDosPath, status.bulletinDirectory() + "BULLET.ANS"});
+    bbs::removeBoardLeftovers(env, root, status.dataDirectory(),
+                              status.bulletinDirectory());
     // Erasures a power cut left half done are finished first.
     if (bbs::Outcome outcome =
             finishCutErasures(env, root, listDosPath, *users);

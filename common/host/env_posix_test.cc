@@ -16,7 +16,9 @@
 #include <functional>
 #include <optional>
 
+#include "common/board/board_files.h"
 #include "common/host/env.h"
+#include "common/host/file_replacement.h"
 #include "common/testing/scratch_board.h"
 
 namespace bbs {
@@ -187,10 +189,9 @@ TEST(PosixEnvTest, ADiscardedRewriteInPlaceGivesItsRoomBack) {
   const uint64_t before = allocatedBytes();
   {
     std::unique_ptr<PendingReplacement> pending;
-    ASSERT_TRUE(
-        Env::Default()
-            ->prepareReplacement(path, std::string(8 << 20, 'n'), &pending)
-            .ok());
+    ASSERT_TRUE(prepareFileReplacement(*Env::Default(), path,
+                                       std::string(8 << 20, 'n'), &pending)
+                    .ok());
   }
   EXPECT_EQ(readFile(path), old);
   EXPECT_LE(allocatedBytes(), before + 64 * 1024);
@@ -234,7 +235,8 @@ TEST(PosixEnvTest, LeftoversOfDeadRunsAreRemovedAndNothingElse) {
   // The earlier form of name counts as left behind once it is old.
   const timeval old[2] = {{1000, 0}, {1000, 0}};
   ASSERT_EQ(::utimes((root / ".NAMES.LST.new-OldOne").c_str(), old), 0);
-  Env::Default()->removeLeftoverReplacements(root / "NAMES.LST");
+  removeLeftoverReplacements(*Env::Default(), root / "NAMES.LST",
+                             isReplacedBoardFile);
   std::vector<std::string> kept = {ownRun, liveRun, ".STATUS.DAT.new-Recent",
                                    ".USER.LST.new-1-a", "NAMES.LST"};
   std::sort(kept.begin(), kept.end());
@@ -269,7 +271,8 @@ TEST(PosixEnvTest, LeftoversAreOnlyTheRunningAccountsOwnFiles) {
     ASSERT_EQ(::chown(leftover("BULLET1.MSG").c_str(), 65534, 65534), 0);
     kept.push_back(nameOf(leftover("BULLET1.MSG")));
   }
-  Env::Default()->removeLeftoverReplacements(root / "NAMES.LST");
+  removeLeftoverReplacements(*Env::Default(), root / "NAMES.LST",
+                             isReplacedBoardFile);
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(directoryNames(root.path()), kept);
   EXPECT_EQ(readFile(root / "elsewhere"), "another file");
@@ -311,10 +314,11 @@ TEST(PosixEnvTest, SpecialFilesAreRefusedWithoutWaiting) {
     EXPECT_EQ(outcome.errorNumber(), 5);
     EXPECT_EQ(outcome.explanation(), c.kind);
     std::string reason;
-    EXPECT_EQ(env.checkReplaceable(c.path, &reason).errorNumber(), 5);
+    EXPECT_EQ(checkFileReplaceable(env, c.path, &reason).errorNumber(), 5);
     EXPECT_EQ(reason, c.kind);
     std::unique_ptr<PendingReplacement> pending;
-    EXPECT_EQ(env.prepareReplacement(c.path, "new", &pending).errorNumber(), 5);
+    EXPECT_EQ(
+        prepareFileReplacement(env, c.path, "new", &pending).errorNumber(), 5);
   }
   ::close(listening);
   EXPECT_EQ(directoryNames(root.path()),
