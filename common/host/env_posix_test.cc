@@ -25,6 +25,7 @@ namespace bbs {
 namespace {
 
 using testing::directoryNames;
+using testing::makeDirectories;
 using testing::readFile;
 using testing::replaceFile;
 using testing::writeFile;
@@ -142,8 +143,8 @@ ino_t inodeOf(const std::string& path) {
 
 TEST(PosixEnvTest, ALinkedFileIsReplacedThroughItsLink) {
   testing::ScratchDirectory root;
-  testing::makeDirectories(root / "board");
-  testing::makeDirectories(root / "shared");
+  makeDirectories(root / "board");
+  makeDirectories(root / "shared");
   writeFile(root / "shared/names.copy", "old");
   // A relative link to a link to the shared copy.
   ASSERT_EQ(::symlink("../shared/names.copy", (root / "board/link").c_str()),
@@ -327,8 +328,8 @@ TEST(PosixEnvTest, SpecialFilesAreRefusedWithoutWaiting) {
 
 TEST(PosixEnvTest, TheLogicalCurrentDirectoryIsTheOneThroughTheLink) {
   testing::ScratchDirectory root;
-  testing::makeDirectories(root / "real/TG");
-  testing::makeDirectories(root / "C");
+  makeDirectories(root / "real/TG");
+  makeDirectories(root / "C");
   ASSERT_EQ(::symlink((root / "real/TG").c_str(), (root / "C/TG").c_str()), 0);
   struct Case {
     std::string pwd;

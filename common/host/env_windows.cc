@@ -582,6 +582,25 @@ class WindowsEnv : public Env {
   // Only making one tells.
   bool folderTakesNewFiles(const std::string&) override { return true; }
 
+  Outcome createNewFile(const std::string& hostPath, const std::string* like,
+                        std::unique_ptr<HostFile>* file) override {
+    const HANDLE made =
+        ::CreateFileW(toUtf16(hostPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      0, nullptr, CREATE_NEW, attributesFor(like), nullptr);
+    if (made == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      // Making a file, a missing entry can only be its folder.
+      return Outcome::Stop(
+          error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+              ? kFileExists
+          : error == ERROR_FILE_NOT_FOUND ? kPathNotFound
+                                          : openError(error),
+          "");
+    }
+    *file = std::make_unique<WindowsFile>(made, 0);
+    return Outcome();
+  }
+
   Outcome checkWritable(const std::string& hostPath) override {
     const std::wstring path = toUtf16(hostPath);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -607,25 +626,6 @@ class WindowsEnv : public Env {
     return Outcome();
   }
 
-  Outcome createNewFile(const std::string& hostPath, const std::string* like,
-                        std::unique_ptr<HostFile>* file) override {
-    const HANDLE made =
-        ::CreateFileW(toUtf16(hostPath).c_str(), GENERIC_READ | GENERIC_WRITE,
-                      0, nullptr, CREATE_NEW, attributesFor(like), nullptr);
-    if (made == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
-      // Making a file, a missing entry can only be its folder.
-      return Outcome::Stop(
-          error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
-              ? kFileExists
-          : error == ERROR_FILE_NOT_FOUND ? kPathNotFound
-                                          : openError(error),
-          "");
-    }
-    *file = std::make_unique<WindowsFile>(made, 0);
-    return Outcome();
-  }
-
   Outcome renameFile(const std::string& from, const std::string& to,
                      bool replaceExisting, bool* refused) override {
     *refused = false;
@@ -641,6 +641,16 @@ class WindowsEnv : public Env {
 
   // MoveFileExW writes through, and ReplaceFileW's file is flushed after.
   void syncFolder(const std::string&) override {}
+
+  Outcome removeFile(const std::string& hostPath) override {
+    if (!::DeleteFileW(toUtf16(hostPath).c_str())) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+        return Outcome::Stop(kAccessDenied, "");
+      }
+    }
+    return Outcome();
+  }
 
   uint64_t processId() override { return ::GetCurrentProcessId(); }
 

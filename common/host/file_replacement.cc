@@ -162,6 +162,26 @@ Outcome writeBeside(Env& env, const std::string& target,
   return Outcome();
 }
 
+// For a file not there yet: whether `folder` takes it.
+Outcome checkFolderTakesTheFile(Env& env, const std::string& folder,
+                                std::string* reason) {
+  FileFacts facts;
+  const Outcome found = env.fileFacts(folder, FollowLinks::kYes, &facts);
+  if (found.errorNumber() == kAccessDenied) {
+    *reason = "out of this account's reach";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  if (!found.ok() || facts.kind != EntryKind::kDirectory) {
+    *reason = "its folder is missing";
+    return Outcome::Stop(kPathNotFound, "");
+  }
+  if (!env.folderTakesNewFiles(folder)) {
+    *reason = "its folder is read-only";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  return Outcome();
+}
+
 }  // namespace
 
 Outcome prepareFileReplacement(Env& env, const std::string& hostPath,
@@ -211,36 +231,13 @@ Outcome checkFileReplaceable(Env& env, const std::string& hostPath,
   }
   FileFacts facts;
   const Outcome found = env.fileFacts(target, FollowLinks::kYes, &facts);
-  if (found.errorNumber() == kFileNotFound) {
-    // A new file: its folder must take one.
-    const std::string folder = hostParentDirectory(target);
-    const Outcome folderFound =
-        env.fileFacts(folder, FollowLinks::kYes, &facts);
-    if (!folderFound.ok() && folderFound.errorNumber() != kAccessDenied) {
-      *reason = "its folder is missing";
-      return Outcome::Stop(kPathNotFound, "");
-    }
-    if (!folderFound.ok()) {
-      *reason = "out of this account's reach";
-      return Outcome::Stop(kAccessDenied, "");
-    }
-    if (facts.kind != EntryKind::kDirectory) {
-      *reason = "its folder is missing";
-      return Outcome::Stop(kPathNotFound, "");
-    }
-    if (!env.folderTakesNewFiles(folder)) {
-      *reason = "its folder is read-only";
-      return Outcome::Stop(kAccessDenied, "");
-    }
-    return Outcome();
+  if (found.errorNumber() == kFileNotFound ||
+      found.errorNumber() == kPathNotFound) {
+    return checkFolderTakesTheFile(env, hostParentDirectory(target), reason);
   }
   if (!found.ok()) {
-    *reason = found.errorNumber() == kPathNotFound
-                  ? "its folder is missing"
-                  : "out of this account's reach";
-    return Outcome::Stop(
-        found.errorNumber() == kPathNotFound ? kPathNotFound : kAccessDenied,
-        "");
+    *reason = "out of this account's reach";
+    return Outcome::Stop(kAccessDenied, "");
   }
   if (facts.kind == EntryKind::kDirectory) {
     *reason = "a directory";

@@ -78,6 +78,11 @@ class FakeEnv : public EnvWrapper {
     failPrepareFrom_ = n;
   }
   void stopFailing() { failPrepareFrom_.reset(); }
+  // Each new content made beside a file counts as one replacement.
+  Outcome createNewFile(const std::string& hostPath, const std::string* like,
+                        std::unique_ptr<HostFile>* file) override;
+  Outcome renameFile(const std::string& from, const std::string& to,
+                     bool replaceExisting, bool* refused) override;
 
   // The test process never changes its identity.
   bool settleBoardAccount(std::string*) override { return true; }
@@ -85,11 +90,6 @@ class FakeEnv : public EnvWrapper {
   std::string currentDirectory() override { return currentDirectory_; }
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override;
-  // Each new content made beside a file counts as one replacement.
-  Outcome createNewFile(const std::string& hostPath, const std::string* like,
-                        std::unique_ptr<HostFile>* file) override;
-  Outcome renameFile(const std::string& from, const std::string& to,
-                     bool replaceExisting, bool* refused) override;
   void holdInterrupts(bool) override {}
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
   // Only the variables of `environment` are set.

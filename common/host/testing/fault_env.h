@@ -67,10 +67,12 @@ class FaultEnv : public EnvWrapper {
 
   std::vector<DiskEvent> events;
 
+  // Files opened and made note their writes, cuts and flushes.
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override;
   Outcome createNewFile(const std::string& hostPath, const std::string* like,
                         std::unique_ptr<HostFile>* file) override;
+  // A rename is noted with the bytes the renamed file holds.
   Outcome renameFile(const std::string& from, const std::string& to,
                      bool replaceExisting, bool* refused) override;
   void syncFolder(const std::string& hostPath) override;
