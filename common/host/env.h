@@ -143,7 +143,8 @@ struct FileFacts {
   // sysop: "a FIFO, not a file".
   std::string notAFile;
   uint64_t size = 0;
-  uint64_t links = 1;  // the names the file has (hard links)
+  // The names the file has (hard links); 0 where the host cannot tell.
+  uint64_t links = 1;
   // Whether the running account owns it (hosts without owners: always).
   bool ownedByRunningAccount = true;
   // Whether the running account may write it: not read-only to it.

@@ -279,6 +279,41 @@ TEST(PosixEnvTest, LeftoversAreOnlyTheRunningAccountsOwnFiles) {
   EXPECT_EQ(readFile(root / "elsewhere"), "another file");
 }
 
+// New content for a linked board file lies beside the file the link names,
+// under the board's own name for it, so that the clean-up knows it there.
+TEST(PosixEnvTest, NewContentForALinkedFileIsNamedAndCleanedForTheBoardsName) {
+  testing::ScratchDirectory root;
+  makeDirectories(root / "board");
+  makeDirectories(root / "shared");
+  writeFile(root / "shared/status.copy", "old status");
+  ASSERT_EQ(
+      ::symlink("../shared/status.copy", (root / "board/STATUS.DAT").c_str()),
+      0);
+  {
+    std::unique_ptr<PendingReplacement> pending;
+    ASSERT_TRUE(prepareFileReplacement(*Env::Default(),
+                                       root / "board/STATUS.DAT", "new status",
+                                       &pending)
+                    .ok());
+    const std::vector<std::string> beside = directoryNames(root / "shared");
+    ASSERT_EQ(beside.size(), 2u);
+    EXPECT_EQ(beside[0].rfind(
+                  ".STATUS.DAT.new-" + std::to_string(::getpid()) + "-", 0),
+              0u)
+        << beside[0];
+  }
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  writeFile(root / ("shared/.STATUS.DAT.new-" + std::to_string(dead) + "-0"),
+            "left by a killed run");
+  removeLeftoverReplacements(*Env::Default(), root / "board/STATUS.DAT",
+                             isReplacedBoardFile);
+  EXPECT_EQ(directoryNames(root / "shared"),
+            std::vector<std::string>{"status.copy"});
+  EXPECT_EQ(readFile(root / "shared/status.copy"), "old status");
+}
+
 // FIFOs, devices and sockets in place of board files are refused at once,
 // saying what they are, and never opened for writing.
 TEST(PosixEnvTest, SpecialFilesAreRefusedWithoutWaiting) {

@@ -91,10 +91,12 @@ class RenamedReplacement : public PendingReplacement {
       return Outcome();
     }
     if (refused) return rewriteInPlace();
-    // With the old file gone, the new content is the only copy: it stays.
+    // With the old file gone meanwhile, the new content is the only copy:
+    // it stays.
     FileFacts facts;
-    if (env_.fileFacts(target_, FollowLinks::kNo, &facts).errorNumber() ==
-        kFileNotFound) {
+    if (replacing_ &&
+        env_.fileFacts(target_, FollowLinks::kNo, &facts).errorNumber() ==
+            kFileNotFound) {
       keepNewFile_ = true;
     }
     return renamed;
@@ -200,7 +202,7 @@ Outcome prepareFileReplacement(Env& env, const std::string& hostPath,
     return Outcome::Stop(kAccessDenied, "");
   }
   const bool mayRename =
-      !replacing || (old.links == 1 && old.ownershipCanBeGiven &&
+      !replacing || (old.links <= 1 && old.ownershipCanBeGiven &&
                      env.folderTakesNewFiles(hostParentDirectory(target)));
   if (mayRename) {
     std::string newPath;
@@ -272,7 +274,7 @@ void removeLeftoverReplacements(
     FileFacts facts;
     if (!env.fileFacts(path, FollowLinks::kNo, &facts).ok() ||
         facts.kind != EntryKind::kFile || !facts.ownedByRunningAccount ||
-        facts.links != 1) {
+        facts.links > 1) {
       continue;
     }
     const bool left = parsed->processId == 0
