@@ -10,7 +10,7 @@
 #include "common/board/text_field.h"
 #include "common/host/testing/memory_env.h"
 #include "fuzz/fuzz_check.h"
-#include "purge/name_index.h"
+#include "purge/name_entry.h"
 #include "purge/purge.h"
 #include "purge/testing/purge_records.h"
 #include "purge/user_record.h"

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "common/bbsdata.h"
-#include "purge/name_index.h"
+#include "purge/index_order.h"
+#include "purge/name_entry.h"
 #include "purge/user_record.h"
 
 namespace {
