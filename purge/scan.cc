@@ -23,6 +23,7 @@ namespace {
 
 using bbs::numberToText;
 
+// A step of the index rebuild on the screen, after an empty line.
 void showRebuildStep(Console& console, const char* text) {
   console.endLine();
   console.writeLine(text);
