@@ -27,6 +27,7 @@
 #include "common/testing/scratch_board.h"
 #include "purge/purge.h"
 #include "purge/testing/purge_records.h"
+#include "purge/testing/recorded_changes.h"
 
 namespace {
 
@@ -500,7 +501,6 @@ TEST_F(InterruptedRuns, ARunAfterAKilledOneLeavesAWholeBoard) {
 // whenever a user's deleted flag changes, the log as flushed by then lists
 // that user, so a run ended at any moment after it has too.
 TEST_F(InterruptedRuns, TheLogOfAnInterruptedRunListsEveryMarkedUser) {
-  using bbs::testing::DiskEvent;
   bbs::testing::FaultEnv recorded(board());
   recorded.date = bbs::Env::Default()->today();
   recorded.makeDirectories(recorded.pathOf("DATA"));
@@ -509,31 +509,17 @@ TEST_F(InterruptedRuns, TheLogOfAnInterruptedRunListsEveryMarkedUser) {
     recorded.writeFile(recorded.pathOf(file.substr(1)), bytes);
   }
   ASSERT_EQ(purge::runPurge({"160"}, recorded), 0) << recorded.output;
-  std::string users = original_.at("/DATA/USER.LST");
-  std::string log;
   size_t marked = 0;
-  const auto store = [&](uint64_t offset, const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      const size_t at = static_cast<size_t>(offset) + i;
-      const size_t record = at / kUserRecordSize;
-      if (at % kUserRecordSize == kDeletedFlagOffset && users[at] != bytes[i]) {
+  purge::testing::forEachRecordedChange(
+      recorded, recorded.pathOf("DATA/USER.LST"),
+      original_.at("/DATA/USER.LST"), [&](size_t at, const std::string& log) {
+        if (at % kUserRecordSize != kDeletedFlagOffset) return;
+        const size_t record = at / kUserRecordSize;
         ++marked;
         EXPECT_NE(log.find("  User #" + std::to_string(record) + " ("),
                   std::string::npos)
             << "user " << record << " was marked but not listed";
-      }
-      users[at] = bytes[i];
-    }
-  };
-  for (const DiskEvent& event : recorded.events) {
-    if (event.kind == DiskEvent::kOutputFlush) log = event.bytes;
-    if (event.path != recorded.pathOf("DATA/USER.LST")) continue;
-    if (event.kind == DiskEvent::kWrite) store(event.offset, event.bytes);
-    if (event.kind == DiskEvent::kMapStore) {
-      for (const auto& [offset, bytes] : event.pieces) store(offset, bytes);
-    }
-    if (HasFailure()) break;
-  }
+      });
   EXPECT_EQ(marked, static_cast<size_t>(removed_));
 }
 

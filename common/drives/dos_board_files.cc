@@ -4,31 +4,46 @@
 
 namespace bbs {
 
+namespace {
+
+// Maps `dosPath` onto `*hostPath` for `use`; a failure is a stop at
+// `operation` + " " + the path's file name.
+Outcome resolveBoardFile(Env& env, const DriveRoot& root,
+                         std::string_view dosPath, PathUse use,
+                         const char* operation, std::string* hostPath) {
+  const Outcome outcome = resolveDosPath(env, root, dosPath, use, hostPath);
+  return outcome.ok()
+             ? outcome
+             : outcome.at(std::string(operation) + " " + fileNameOf(dosPath));
+}
+
+}  // namespace
+
 Outcome openDosRecordFile(Env& env, const DriveRoot& root,
                           std::string_view dosPath, size_t recordSize,
                           std::unique_ptr<RecordFile>* file,
                           RecordFile::Access access) {
-  const std::string fileName = fileNameOf(dosPath);
   std::string hostPath;
-  if (const Outcome outcome =
-          resolveDosPath(env, root, dosPath, PathUse::kOpen, &hostPath);
+  if (Outcome outcome = resolveBoardFile(env, root, dosPath, PathUse::kOpen,
+                                         "open", &hostPath);
       !outcome.ok()) {
-    return outcome.at("open " + fileName);
+    return outcome;
   }
-  return RecordFile::open(env, hostPath, fileName, recordSize, file, access);
+  return RecordFile::open(env, hostPath, fileNameOf(dosPath), recordSize, file,
+                          access);
 }
 
 Outcome createDosRecordFile(Env& env, const DriveRoot& root,
                             std::string_view dosPath, size_t recordSize,
                             std::unique_ptr<NewRecordFile>* file) {
-  const std::string fileName = fileNameOf(dosPath);
   std::string hostPath;
-  if (const Outcome outcome =
-          resolveDosPath(env, root, dosPath, PathUse::kCreate, &hostPath);
+  if (Outcome outcome = resolveBoardFile(env, root, dosPath, PathUse::kCreate,
+                                         "create", &hostPath);
       !outcome.ok()) {
-    return outcome.at("create " + fileName);
+    return outcome;
   }
-  *file = NewRecordFile::create(std::move(hostPath), fileName, recordSize);
+  *file = NewRecordFile::create(std::move(hostPath), fileNameOf(dosPath),
+                                recordSize);
   return Outcome();
 }
 
