@@ -44,9 +44,8 @@ TEST_F(DosBoardFilesTest, OpenFailuresCarryTheBoardNumbersAndGiveNoFile) {
     EXPECT_EQ(outcome.location(), "open " + fileNameOf(c.path));
     EXPECT_EQ(file.get(), earlier);
     std::unique_ptr<NewRecordFile> created;
-    EXPECT_EQ(
-        createDosRecordFile(env, {}, c.path, 39, &created).errorNumber(),
-        c.createError)
+    EXPECT_EQ(createDosRecordFile(env, {}, c.path, 39, &created).errorNumber(),
+              c.createError)
         << c.path;
     EXPECT_EQ(created != nullptr, c.createError == 0);
   }
