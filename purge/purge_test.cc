@@ -449,6 +449,8 @@ TEST_F(PurgeTest, TerminalGetsColoursAnimationAndNoRawBytesFromNames) {
   const std::string reset = "\x1b[0m";
   EXPECT_EQ(terminal.output.substr(terminal.output.size() - reset.size()),
             reset);
+  // An interrupted run puts the colours back as well.
+  EXPECT_EQ(terminal.interruptText, reset + "\n");
 }
 
 }  // namespace
