@@ -1,8 +1,7 @@
 // A host whose files live in memory: a board directory and its folders and
 // files, today's date and drives, all the test's (its standard output is a
-// MemoryTerminal's). For
-// tests and fuzzing that need the board files' bytes but nothing of a real
-// disk, at memory speed.
+// MemoryTerminal's). For tests and fuzzing that need the board files' bytes
+// but nothing of a real disk, at memory speed.
 #ifndef BBSDATA_TESTING_MEMORY_ENV_H_
 #define BBSDATA_TESTING_MEMORY_ENV_H_
 
