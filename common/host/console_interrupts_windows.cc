@@ -42,9 +42,21 @@ BOOL WINAPI onInterrupt(DWORD) {
   return FALSE;  // and let Windows end the program
 }
 
+// Puts the handler in place once, the first time the run needs it: to
+// hold interrupts back or to write the interrupt text. Without it, Ctrl-C
+// would end a run whose output is a file while it puts files in place.
+void installHandler() {
+  if (!handlerInstalled) {
+    handlerInstalled = ::SetConsoleCtrlHandler(onInterrupt, TRUE) != 0;
+  }
+}
+
 }  // namespace
 
 void holdConsoleInterrupts(bool hold) {
+  if (hold) {
+    installHandler();
+  }
   interruptsHeld.store(hold);
   if (!hold && interruptWaiting.exchange(false)) {
     onInterrupt(CTRL_C_EVENT);
@@ -61,9 +73,7 @@ void setConsoleInterruptText(HANDLE output, std::string_view bytes) {
   text.length = static_cast<DWORD>(std::min(bytes.size(), sizeof text.bytes));
   std::memcpy(text.bytes, bytes.data(), text.length);
   publishedInterruptText.store(&text, std::memory_order_release);
-  if (!handlerInstalled) {
-    handlerInstalled = ::SetConsoleCtrlHandler(onInterrupt, TRUE) != 0;
-  }
+  installHandler();
 }
 
 }  // namespace bbs

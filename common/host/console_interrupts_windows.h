@@ -12,7 +12,8 @@ namespace bbs {
 
 // Holds interrupts back while `hold` is true: one that comes is only
 // noted, and the run ends, as an interrupt ends it, when they are let
-// through again.
+// through again. The handler is put in place the first time they are held,
+// whatever the output is.
 void holdConsoleInterrupts(bool hold);
 
 // Makes `bytes` (already shaped for `output`, at most 512 kept) what an
