@@ -277,8 +277,8 @@ TEST_F(PurgeTest, AnIndexThatCannotBeReadIsRebuiltNeverTakenToMatch) {
   writeFile(board / "STATUS.DAT", boardStatus(5));
   writeFile(board / "DATA/NAMES.LST", oldNames);
   IndexUnreadable unreadable(&env);
-  ASSERT_EQ(runPurge({"1000", "-P"}, unreadable), 0);
-  const std::vector<std::string> previewed = lines(env.output);
+  ASSERT_EQ(runPurge({"1000", "-P"}, unreadable, terminal), 0);
+  const std::vector<std::string> previewed = lines(terminal.output);
   ASSERT_GE(previewed.size(), 2u);
   EXPECT_EQ(std::vector<std::string>(previewed.end() - 2, previewed.end()),
             (std::vector<std::string>{
@@ -286,9 +286,9 @@ TEST_F(PurgeTest, AnIndexThatCannotBeReadIsRebuiltNeverTakenToMatch) {
                 "    No users found to delete. All users active."}));
   EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
 
-  env.output.clear();
-  ASSERT_EQ(runPurge({"1000"}, unreadable), 0);
-  EXPECT_EQ(lines(env.output),
+  terminal.output.clear();
+  ASSERT_EQ(runPurge({"1000"}, unreadable, terminal), 0);
+  EXPECT_EQ(lines(terminal.output),
             (kBannerLines + scanLines(1000) +
              std::vector<std::string>{
                  "  NAMES.LST could not be read, so it is rebuilt."} +
@@ -299,9 +299,9 @@ TEST_F(PurgeTest, AnIndexThatCannotBeReadIsRebuiltNeverTakenToMatch) {
             testing::rawNameIndex(testing::nameIndexOf(users)));
   EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(5));
 
-  env.output.clear();
+  terminal.output.clear();
   ASSERT_EQ(run({"1000"}), 0);
-  EXPECT_EQ(lines(env.output),
+  EXPECT_EQ(lines(terminal.output),
             (kBannerLines + scanLines(1000) +
              std::vector<std::string>{
                  "    No users found to delete. All users active."}));

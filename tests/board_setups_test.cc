@@ -508,7 +508,8 @@ TEST_F(InterruptedRuns, TheLogOfAnInterruptedRunListsEveryMarkedUser) {
   for (const auto& [file, bytes] : original_) {
     recorded.writeFile(recorded.pathOf(file.substr(1)), bytes);
   }
-  ASSERT_EQ(purge::runPurge({"160"}, recorded), 0) << recorded.output;
+  ASSERT_EQ(purge::runPurge({"160"}, recorded, recorded.terminal), 0)
+      << recorded.terminal.output;
   size_t marked = 0;
   purge::testing::forEachRecordedChange(
       recorded, recorded.pathOf("DATA/USER.LST"),
