@@ -29,9 +29,7 @@ inline constexpr char kBoardBusyLine[] =
 // (the wait passes through env.pause()). A file that cannot be opened
 // leaves `*lock` empty and succeeds: there is nothing to share, and the run
 // reports the file itself. A board still locked after the wait is a stop
-// kBoardBusy at "lock" + `fileName`, explained by kBoardBusyLine. The
-// board's USER.LST by its DOS path is locked through lockBoard()
-// (common/drives/dos_board_files.h).
+// kBoardBusy at "lock" + `fileName`, explained by kBoardBusyLine.
 Outcome lockBoardFile(Env& env, const std::string& hostPath,
                       std::string_view fileName, LockMode mode,
                       std::unique_ptr<BoardLock>* lock);

@@ -22,8 +22,8 @@ class NewRecordFile {
  public:
   // Starts new, empty content for the file at host path `hostPath`, whose
   // board name `fileName` ("NAMES.LST") the stops carry; the file on disk
-  // stays as it is. A file the board names by a DOS path is started
-  // through createDosRecordFile() (common/drives/dos_board_files.h).
+  // stays as it is. A file the board names by a DOS path is looked up on
+  // the host by the caller first.
   static std::unique_ptr<NewRecordFile> create(std::string hostPath,
                                                std::string_view fileName,
                                                size_t recordSize);

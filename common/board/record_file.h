@@ -43,7 +43,7 @@ class RecordFile {
   // `*file` is then left alone. Anything but a regular file fails with 5,
   // explained for the sysop: "USER.LST cannot be opened (a FIFO, not a
   // file); nothing was changed." A file the board names by a DOS path is
-  // opened through openDosRecordFile() (common/drives/dos_board_files.h).
+  // looked up on the host by the caller first.
   [[nodiscard]] static Outcome open(Env& env, const std::string& hostPath,
                                     std::string_view fileName,
                                     size_t recordSize,
