@@ -19,6 +19,7 @@
 #include "purge/erasure_list.h"
 #include "purge/purge.h"
 #include "purge/testing/purge_records.h"
+#include "purge/testing/recorded_changes.h"
 #include "purge/user_record.h"
 
 namespace purge {
@@ -86,7 +87,7 @@ class PowerCutTest : public ::testing::Test {
                    const std::vector<std::string>& arguments) {
     env.memory().makeDirectories(env.memory().pathOf("DATA"));
     for (const auto& [path, bytes] : files) env.memory().writeFile(path, bytes);
-    return runPurge(arguments, env);
+    return runPurge(arguments, env, env.terminal);
   }
 
   UserRecord recordOf(const std::string& file, int number) const {
@@ -154,7 +155,7 @@ class PowerCutTest : public ::testing::Test {
                       nextKills ? std::vector<std::string>{"160", "-K"}
                                 : std::vector<std::string>{"160"}),
                 0)
-          << next.memory().output;
+          << next.terminal.output;
       expectWholeBoard(next, atCut, killed, nextKills);
       if (HasFailure()) return;
     }
@@ -168,26 +169,13 @@ class PowerCutTest : public ::testing::Test {
 // lists the user whose record it changes.
 void expectReportLeadsEveryChange(FaultEnv& env,
                                   const std::string& originalUsers) {
-  std::string file = originalUsers;
-  std::string flushed;
-  const auto check = [&](uint64_t offset, const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      const size_t at = offset + i;
-      if (file[at] == bytes[i]) continue;
-      const std::string listed = "  User #" + std::to_string(at / 893) + " (";
-      EXPECT_NE(flushed.find(listed), std::string::npos)
-          << "record " << at / 893 << " changed before it was listed";
-      file[at] = bytes[i];
-    }
-  };
-  for (const DiskEvent& event : env.events) {
-    if (event.kind == DiskEvent::kOutputFlush) flushed = event.bytes;
-    if (event.path != env.memory().pathOf("DATA/USER.LST")) continue;
-    if (event.kind == DiskEvent::kWrite) check(event.offset, event.bytes);
-    if (event.kind == DiskEvent::kMapStore) {
-      for (const auto& [offset, bytes] : event.pieces) check(offset, bytes);
-    }
-  }
+  testing::forEachRecordedChange(
+      env, env.memory().pathOf("DATA/USER.LST"), originalUsers,
+      [](size_t at, const std::string& flushed) {
+        const std::string listed = "  User #" + std::to_string(at / 893) + " (";
+        EXPECT_NE(flushed.find(listed), std::string::npos)
+            << "record " << at / 893 << " changed before it was listed";
+      });
 }
 
 TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
@@ -198,7 +186,7 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
              : std::vector<std::string>{"160"};
     FaultEnv recorded("/board");
     ASSERT_EQ(purge(recorded, filesOf(original_, recorded), arguments), 0)
-        << recorded.memory().output;
+        << recorded.terminal.output;
     expectWholeBoard(recorded, original_.users, kill, kill);
     expectReportLeadsEveryChange(recorded, original_.users);
     const std::vector<DiskEvent>& events = recorded.events;
@@ -232,7 +220,7 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
                           nextKills ? std::vector<std::string>{"160", "-K"}
                                     : std::vector<std::string>{"160"}),
                     0)
-              << next.memory().output;
+              << next.terminal.output;
           expectWholeBoard(next, atCut, kill, nextKills);
           ++states;
           if (HasFailure()) return;
@@ -261,7 +249,7 @@ TEST_F(PowerCutTest, AnyPagesOfAKillMayReachTheDiskBeforeItsFlush) {
           recorded.memory().pathOf("DATA"));
     }
     ASSERT_EQ(purge(recorded, filesOf(original_, recorded), {"160", "-K"}), 0)
-        << recorded.memory().output;
+        << recorded.terminal.output;
     expectWholeBoard(recorded, original_.users, true, true);
     expectReportLeadsEveryChange(recorded, original_.users);
     const std::vector<DiskEvent>& events = recorded.events;
@@ -324,7 +312,7 @@ TEST_F(PowerCutTest, AnErasureListFinishesOnlyErasuresItsUsersShow) {
   disk[next.memory().pathOf("DATA/USER.LST")] = users;
   disk[next.memory().pathOf("DATA/ERASING.LST")] =
       erasureListContent({entry(3), entry(6), entry(9)});
-  ASSERT_EQ(purge(next, disk, {"160"}), 0) << next.memory().output;
+  ASSERT_EQ(purge(next, disk, {"160"}), 0) << next.terminal.output;
   const std::string after =
       *next.memory().file(next.memory().pathOf("DATA/USER.LST"));
   EXPECT_TRUE(recordOf(after, 3).blanked());
@@ -348,11 +336,11 @@ TEST_F(PowerCutTest, AUserFileShortenedDuringThePurgeEndsInAClearStop) {
   const int status = purge(env, filesOf(original_, env), {"160", "-K"});
   EXPECT_NE(status, 0);
   EXPECT_NE(
-      env.memory().output.find("USER.LST has been purged only in part (it was "
+      env.terminal.output.find("USER.LST has been purged only in part (it was "
                                "shortened by another program); the next run "
                                "finishes the purge."),
       std::string::npos)
-      << env.memory().output;
+      << env.terminal.output;
   EXPECT_EQ(env.memory().file(env.memory().pathOf("DATA/USER.LST"))->size(),
             300u * 893);
   EXPECT_EQ(*env.memory().file(env.memory().pathOf("DATA/NAMES.LST")),

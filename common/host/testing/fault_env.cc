@@ -169,10 +169,6 @@ Outcome FaultEnv::removeFile(const std::string& hostPath) {
   return outcome;
 }
 
-void FaultEnv::flushOutput() {
-  events.push_back({DiskEvent::kOutputFlush, "", 0, memory_.output, {}, ""});
-}
-
 std::vector<uint64_t> unflushedMappedPages(const std::vector<DiskEvent>& events,
                                            size_t count,
                                            const std::string& path) {

@@ -2,8 +2,8 @@
 // one, for power-cut tests: every write, cut and flush of a file opened or
 // made, every store through a shared map of one, every rename of new
 // content into place and every flush of a folder, every file removed, and
-// every flush of standard output. From that record it builds the disk a
-// power cut at any moment would leave.
+// every flush of its terminal's standard output. From that record it builds
+// the disk a power cut at any moment would leave.
 #ifndef BBSDATA_TESTING_FAULT_ENV_H_
 #define BBSDATA_TESTING_FAULT_ENV_H_
 
@@ -15,6 +15,7 @@
 
 #include "common/host/env_wrapper.h"
 #include "common/host/testing/memory_env.h"
+#include "common/host/testing/memory_terminal.h"
 
 namespace bbs::testing {
 
@@ -54,18 +55,35 @@ enum class PowerCut {
                    // each whole as it stood at the cut
 };
 
+// Standard output that notes each of its flushes among a FaultEnv's disk
+// events, so that a test sees what the report had said at each change.
+class FaultTerminal : public MemoryTerminal {
+ public:
+  explicit FaultTerminal(std::vector<DiskEvent>* events) : events_(events) {}
+  void flushOutput() override {
+    events_->push_back({DiskEvent::kOutputFlush, "", 0, output, {}, ""});
+  }
+
+ private:
+  std::vector<DiskEvent>* events_;
+};
+
 class FaultEnv : public EnvWrapper {
  public:
   // A host over a new in-memory one whose board directory is
   // `boardDirectory`.
   explicit FaultEnv(std::string boardDirectory)
       : EnvWrapper(&memory_), memory_(std::move(boardDirectory)) {}
+  FaultEnv(const FaultEnv&) = delete;
+  FaultEnv& operator=(const FaultEnv&) = delete;
 
   // The in-memory host underneath, to set up files and read them back.
   MemoryEnv& memory() { return memory_; }
   const MemoryEnv& memory() const { return memory_; }
 
   std::vector<DiskEvent> events;
+  // The run's standard output, its flushes noted among `events`.
+  FaultTerminal terminal{&events};
 
   // Files opened and made note their writes, cuts and flushes.
   Outcome openExisting(const std::string& hostPath,
@@ -77,7 +95,6 @@ class FaultEnv : public EnvWrapper {
                      bool replaceExisting, bool* refused) override;
   void syncFolder(const std::string& hostPath) override;
   Outcome removeFile(const std::string& hostPath) override;
-  void flushOutput() override;
 
  private:
   MemoryEnv memory_;
