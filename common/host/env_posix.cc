@@ -465,24 +465,6 @@ class PosixEnv : public Env {
     return openWith(hostPath, O_RDONLY, file);
   }
 
-  Outcome openWith(const std::string& hostPath, int access,
-                   std::unique_ptr<HostFile>* file) {
-    // As root, not even read where another account could have put a link
-    // to root's own files: a preview would show them.
-    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
-      return Outcome::Stop(kAccessDenied, "").explained(why);
-    }
-    int descriptor = -1;
-    struct stat info {};
-    if (Outcome opened = openRegularFile(hostPath, access, &descriptor, &info);
-        !opened.ok()) {
-      return opened;
-    }
-    *file = std::make_unique<PosixFile>(descriptor,
-                                        static_cast<uint64_t>(info.st_size));
-    return Outcome();
-  }
-
   Outcome fileFacts(const std::string& hostPath, FollowLinks follow,
                     FileFacts* facts) override {
     struct stat info {};
@@ -651,6 +633,24 @@ class PosixEnv : public Env {
   }
 
  private:
+  Outcome openWith(const std::string& hostPath, int access,
+                   std::unique_ptr<HostFile>* file) {
+    // As root, not even read where another account could have put a link
+    // to root's own files: a preview would show them.
+    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+      return Outcome::Stop(kAccessDenied, "").explained(why);
+    }
+    int descriptor = -1;
+    struct stat info {};
+    if (Outcome opened = openRegularFile(hostPath, access, &descriptor, &info);
+        !opened.ok()) {
+      return opened;
+    }
+    *file = std::make_unique<PosixFile>(descriptor,
+                                        static_cast<uint64_t>(info.st_size));
+    return Outcome();
+  }
+
   std::optional<std::vector<DriveSpace>> drives_;
 };
 
