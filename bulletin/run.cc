@@ -7,6 +7,7 @@
 #include "bulletin/report.h"
 #include "bulletin/text_shaping.h"
 #include "bulletin/twin_writer.h"
+#include "common/board/board_files.h"
 #include "common/board/failure_line.h"
 #include "common/board/replacement.h"
 #include "common/board/status_record.h"
@@ -55,8 +56,9 @@ bbs::Outcome findBulletinCopies(bbs::Env& env, const bbs::DriveRoot& root,
                                 const std::string& directory,
                                 const std::string& number,
                                 std::vector<bbs::FileReplacement>* copies) {
-  for (const char* extension : {".ANS", ".MSG"}) {
-    const std::string fileName = "BULLET" + number + extension;
+  for (const char* extension :
+       {bbs::kAnsiBulletinExtension, bbs::kPlainBulletinExtension}) {
+    const std::string fileName = bbs::bulletinFileName(number, extension);
     std::string hostPath;
     const bbs::Outcome outcome = bbs::resolveDosPath(
         env, root, directory + fileName, bbs::PathUse::kCreate, &hostPath);
@@ -114,7 +116,9 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env,
   if (bbs::Outcome outcome =
           bbs::findBoardDrives(env, status.dataDirectory(), directory, &root);
       !outcome.ok()) {
-    return stop(terminal, outcome.at("create BULLET" + number + ".ANS"));
+    return stop(terminal, outcome.at("create " +
+                                     bbs::bulletinFileName(
+                                         number, bbs::kAnsiBulletinExtension)));
   }
 
   std::vector<bbs::FileReplacement> copies;
@@ -134,11 +138,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env,
   }
   // New content a killed run left beside the board's files goes first; with
   // the lock held, no other run is writing any.
-  bbs::removeLeftoverReplacements(
-      env, root,
-      {bbs::kStatusFileName, status.dataDirectory() + "NAMES.LST",
-       directory + "BULLET" + number + ".ANS",
-       directory + "BULLET" + number + ".MSG"});
+  bbs::removeBoardLeftovers(env, root, status.dataDirectory(), directory);
   writeReport(writer, title, surveyDrives(env, root));
   copies[0].contents = writer.ansiCopy();
   copies[1].contents = writer.plainCopy();

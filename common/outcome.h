@@ -22,6 +22,8 @@ enum BoardError : int {
   // Not a DOS error: another run holds the board's lock (the exit status
   // that tells a scheduler to try again later).
   kBoardBusy = 75,
+  // A new file's name is taken already (the host's own, never reported).
+  kFileExists = 80,
 };
 
 class [[nodiscard]] Outcome {

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "common/host/file_replacement.h"
 #include "purge/erasure_list.h"
 #include "purge/removal_lines.h"
 
@@ -111,8 +112,8 @@ bool writeErasureList(bbs::Env& env, const bbs::DriveRoot& root,
   return bbs::resolveDosPath(env, root, dosPath, bbs::PathUse::kCreate,
                              hostPath)
              .ok() &&
-         env.prepareReplacement(*hostPath, erasureListContent(entries),
-                                &pending)
+         bbs::prepareFileReplacement(env, *hostPath,
+                                     erasureListContent(entries), &pending)
              .ok() &&
          pending->commit().ok();
 }

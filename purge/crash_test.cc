@@ -76,17 +76,17 @@ class PowerCutTest : public ::testing::Test {
 
   static std::map<std::string, std::string> filesOf(const Board& board,
                                                     const FaultEnv& env) {
-    return {{env.pathOf("STATUS.DAT"), board.status},
-            {env.pathOf("DATA/USER.LST"), board.users},
-            {env.pathOf("DATA/NAMES.LST"), board.names}};
+    return {{env.memory().pathOf("STATUS.DAT"), board.status},
+            {env.memory().pathOf("DATA/USER.LST"), board.users},
+            {env.memory().pathOf("DATA/NAMES.LST"), board.names}};
   }
 
   // A run on the board `files`; its host, with the disk as the run left it.
   static int purge(FaultEnv& env,
                    const std::map<std::string, std::string>& files,
                    const std::vector<std::string>& arguments) {
-    env.makeDirectories(env.pathOf("DATA"));
-    for (const auto& [path, bytes] : files) env.writeFile(path, bytes);
+    env.memory().makeDirectories(env.memory().pathOf("DATA"));
+    for (const auto& [path, bytes] : files) env.memory().writeFile(path, bytes);
     return runPurge(arguments, env, env.terminal);
   }
 
@@ -100,7 +100,8 @@ class PowerCutTest : public ::testing::Test {
   // USER.LST as the cut left it, `killed` whether the cut run killed.
   void expectWholeBoard(FaultEnv& env, const std::string& atCut, bool killed,
                         bool nextKills) {
-    const std::string users = *env.file(env.pathOf("DATA/USER.LST"));
+    const std::string users =
+        *env.memory().file(env.memory().pathOf("DATA/USER.LST"));
     ASSERT_EQ(users.size(), original_.users.size());
     std::vector<RawUser> after = users_;
     for (int number = 1; number <= kUsers; ++number) {
@@ -127,14 +128,16 @@ class PowerCutTest : public ::testing::Test {
     }
     const std::vector<testing::RawNameEntry> index =
         testing::nameIndexOf(after);
-    EXPECT_EQ(*env.file(env.pathOf("DATA/NAMES.LST")),
+    EXPECT_EQ(*env.memory().file(env.memory().pathOf("DATA/NAMES.LST")),
               testing::rawNameIndex(index));
-    const std::string status = *env.file(env.pathOf("STATUS.DAT"));
+    const std::string status =
+        *env.memory().file(env.memory().pathOf("STATUS.DAT"));
     EXPECT_EQ(status,
               bbs::testing::rawStatus(
                   {.dataDirectory = "DATA\\",
                    .activeUserCount = static_cast<int>(index.size()) - 1}));
-    std::vector<std::string> names = env.listDirectory(env.pathOf("DATA"));
+    std::vector<std::string> names =
+        env.listDirectory(env.memory().pathOf("DATA"));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
   }
@@ -144,7 +147,7 @@ class PowerCutTest : public ::testing::Test {
   void expectNextRunsMend(const std::map<std::string, std::string>& disk,
                           bool killed, const std::string& trace) {
     const std::string& atCut =
-        disk.at(FaultEnv("/board").pathOf("DATA/USER.LST"));
+        disk.at(FaultEnv("/board").memory().pathOf("DATA/USER.LST"));
     for (const bool nextKills : {true, false}) {
       SCOPED_TRACE(trace + (nextKills ? ", next -K" : ", next plain"));
       FaultEnv next("/board");
@@ -167,7 +170,7 @@ class PowerCutTest : public ::testing::Test {
 void expectReportLeadsEveryChange(FaultEnv& env,
                                   const std::string& originalUsers) {
   testing::forEachRecordedChange(
-      env, env.pathOf("DATA/USER.LST"), originalUsers,
+      env, env.memory().pathOf("DATA/USER.LST"), originalUsers,
       [](size_t at, const std::string& flushed) {
         const std::string listed = "  User #" + std::to_string(at / 893) + " (";
         EXPECT_NE(flushed.find(listed), std::string::npos)
@@ -203,7 +206,8 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
       for (const auto& [cut, edge] : cuts) {
         const auto disk = bbs::testing::diskAfterPowerCut(
             filesOf(original_, recorded), events, count, cut, edge);
-        const std::string& atCut = disk.at(recorded.pathOf("DATA/USER.LST"));
+        const std::string& atCut =
+            disk.at(recorded.memory().pathOf("DATA/USER.LST"));
         for (const bool nextKills :
              kill ? std::vector<bool>{true, false} : std::vector<bool>{false}) {
           SCOPED_TRACE("cut after " + std::to_string(count) + " of " +
@@ -241,18 +245,19 @@ TEST_F(PowerCutTest, AnyPagesOfAKillMayReachTheDiskBeforeItsFlush) {
     SCOPED_TRACE(listTaken ? "erasure list" : "names first");
     FaultEnv recorded("/board");
     if (!listTaken) {
-      recorded.foldersTakingNoNewFile.insert(recorded.pathOf("DATA"));
+      recorded.memory().foldersTakingNoNewFile.insert(
+          recorded.memory().pathOf("DATA"));
     }
     ASSERT_EQ(purge(recorded, filesOf(original_, recorded), {"160", "-K"}), 0)
         << recorded.terminal.output;
     expectWholeBoard(recorded, original_.users, true, true);
     expectReportLeadsEveryChange(recorded, original_.users);
     const std::vector<DiskEvent>& events = recorded.events;
-    const std::string userFile = recorded.pathOf("DATA/USER.LST");
+    const std::string userFile = recorded.memory().pathOf("DATA/USER.LST");
     const bool listWritten =
         std::any_of(events.begin(), events.end(), [&](const DiskEvent& e) {
           return e.kind == DiskEvent::kReplace &&
-                 e.path == recorded.pathOf("DATA/ERASING.LST");
+                 e.path == recorded.memory().pathOf("DATA/ERASING.LST");
         });
     EXPECT_EQ(listWritten, listTaken);
     size_t states = 0;
@@ -304,17 +309,19 @@ TEST_F(PowerCutTest, AnErasureListFinishesOnlyErasuresItsUsersShow) {
   };
   FaultEnv next("/board");
   std::map<std::string, std::string> disk = filesOf(original_, next);
-  disk[next.pathOf("DATA/USER.LST")] = users;
-  disk[next.pathOf("DATA/ERASING.LST")] =
+  disk[next.memory().pathOf("DATA/USER.LST")] = users;
+  disk[next.memory().pathOf("DATA/ERASING.LST")] =
       erasureListContent({entry(3), entry(6), entry(9)});
   ASSERT_EQ(purge(next, disk, {"160"}), 0) << next.terminal.output;
-  const std::string after = *next.file(next.pathOf("DATA/USER.LST"));
+  const std::string after =
+      *next.memory().file(next.memory().pathOf("DATA/USER.LST"));
   EXPECT_TRUE(recordOf(after, 3).blanked());
   UserRecord deleted = recordOf(original_.users, 6);
   deleted.markDeleted();
   EXPECT_TRUE(recordOf(after, 6).bytes == deleted.bytes);
   EXPECT_EQ(recordOf(after, 9).name(), recordOf(original_.users, 9).name());
-  EXPECT_EQ(next.file(next.pathOf("DATA/ERASING.LST")), nullptr);
+  EXPECT_EQ(next.memory().file(next.memory().pathOf("DATA/ERASING.LST")),
+            nullptr);
 }
 
 // Another program shortens USER.LST while the purge changes it: the run
@@ -323,8 +330,8 @@ TEST_F(PowerCutTest, AnErasureListFinishesOnlyErasuresItsUsersShow) {
 TEST_F(PowerCutTest, AUserFileShortenedDuringThePurgeEndsInAClearStop) {
   FaultEnv env("/board");
   int stores = 0;
-  env.beforeMappedStore = [&](const std::string& path) {
-    if (++stores == 5) env.truncateFile(path, 300 * 893);
+  env.memory().beforeMappedStore = [&](const std::string& path) {
+    if (++stores == 5) env.memory().truncateFile(path, 300 * 893);
   };
   const int status = purge(env, filesOf(original_, env), {"160", "-K"});
   EXPECT_NE(status, 0);
@@ -334,8 +341,10 @@ TEST_F(PowerCutTest, AUserFileShortenedDuringThePurgeEndsInAClearStop) {
                                "finishes the purge."),
       std::string::npos)
       << env.terminal.output;
-  EXPECT_EQ(env.file(env.pathOf("DATA/USER.LST"))->size(), 300u * 893);
-  EXPECT_EQ(*env.file(env.pathOf("DATA/NAMES.LST")), original_.names);
+  EXPECT_EQ(env.memory().file(env.memory().pathOf("DATA/USER.LST"))->size(),
+            300u * 893);
+  EXPECT_EQ(*env.memory().file(env.memory().pathOf("DATA/NAMES.LST")),
+            original_.names);
 }
 
 }  // namespace

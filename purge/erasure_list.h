@@ -22,9 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/board/board_files.h"
+
 namespace purge {
 
-inline constexpr char kErasureListFileName[] = "ERASING.LST";
+using bbs::kErasureListFileName;
 inline constexpr size_t kErasureEntrySize = 17;
 
 struct ErasureEntry {

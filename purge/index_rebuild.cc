@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "common/board/text_field.h"
+#include "common/host/file_replacement.h"
 
 namespace purge {
 
@@ -16,7 +17,9 @@ using bbs::numberToText;
 std::string whyNotReplaced(bbs::Env& env, const bbs::FileReplacement& file,
                            const bbs::Outcome& outcome) {
   std::string reason;
-  if (!env.checkReplaceable(file.hostPath, &reason).ok()) return reason;
+  if (!bbs::checkFileReplaceable(env, file.hostPath, &reason).ok()) {
+    return reason;
+  }
   switch (outcome.errorNumber()) {
     case bbs::kWriteFailed:
       return "the disk is full";

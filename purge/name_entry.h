@@ -13,12 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/board/board_files.h"
+
 namespace purge {
 
 inline constexpr size_t kNameEntrySize = 39;
 // The most users an index can number: its user numbers are 16-bit signed.
 inline constexpr int kMostUsers = 32767;
-inline constexpr char kNameIndexFileName[] = "NAMES.LST";
+using bbs::kNameIndexFileName;
 
 struct NameEntry {
   static constexpr int kNameCapacity = 36;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/board/board_files.h"
 #include "common/board/replacement.h"
 #include "common/board/text_field.h"
 #include "common/drives/dos_board_files.h"
@@ -167,10 +168,8 @@ bbs::Outcome PurgeRun::open(int* exitStatus) {
 bbs::Outcome PurgeRun::clearWhatAKilledRunLeft() {
   if (preview()) return bbs::Outcome();
   // With the lock held, no other run is writing any.
-  bbs::removeLeftoverReplacements(
-      env_, root_,
-      {bbs::kStatusFileName, status_.dataDirectory() + kNameIndexFileName,
-       listDosPath_, status_.bulletinDirectory() + "BULLET.ANS"});
+  bbs::removeBoardLeftovers(env_, root_, status_.dataDirectory(),
+                            status_.bulletinDirectory());
   if (bbs::Outcome outcome =
           finishCutErasures(env_, root_, listDosPath_, *users_);
       !outcome.ok()) {

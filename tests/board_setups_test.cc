@@ -502,17 +502,18 @@ TEST_F(InterruptedRuns, ARunAfterAKilledOneLeavesAWholeBoard) {
 // that user, so a run ended at any moment after it has too.
 TEST_F(InterruptedRuns, TheLogOfAnInterruptedRunListsEveryMarkedUser) {
   bbs::testing::FaultEnv recorded(board());
-  recorded.date = bbs::Env::Default()->today();
-  recorded.makeDirectories(recorded.pathOf("DATA"));
-  recorded.makeDirectories(recorded.pathOf("BULLETIN"));
+  recorded.memory().date = bbs::Env::Default()->today();
+  recorded.memory().makeDirectories(recorded.memory().pathOf("DATA"));
+  recorded.memory().makeDirectories(recorded.memory().pathOf("BULLETIN"));
   for (const auto& [file, bytes] : original_) {
-    recorded.writeFile(recorded.pathOf(file.substr(1)), bytes);
+    recorded.memory().writeFile(recorded.memory().pathOf(file.substr(1)),
+                                bytes);
   }
   ASSERT_EQ(purge::runPurge({"160"}, recorded, recorded.terminal), 0)
       << recorded.terminal.output;
   size_t marked = 0;
   purge::testing::forEachRecordedChange(
-      recorded, recorded.pathOf("DATA/USER.LST"),
+      recorded, recorded.memory().pathOf("DATA/USER.LST"),
       original_.at("/DATA/USER.LST"), [&](size_t at, const std::string& log) {
         if (at % kUserRecordSize != kDeletedFlagOffset) return;
         const size_t record = at / kUserRecordSize;

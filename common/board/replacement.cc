@@ -5,7 +5,7 @@ namespace bbs {
 Outcome checkReplaceable(Env& env, const std::string& hostPath,
                          const std::string& fileName) {
   std::string reason;
-  const Outcome outcome = env.checkReplaceable(hostPath, &reason);
+  const Outcome outcome = checkFileReplaceable(env, hostPath, &reason);
   return outcome.at("write " + fileName)
       .explained(fileName + " cannot be replaced (" + reason +
                  "); nothing was changed.");
@@ -25,8 +25,8 @@ Outcome prepareFiles(
   pending->clear();
   pending->resize(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
-    const Outcome outcome = env.prepareReplacement(
-        files[i].hostPath, files[i].contents, &(*pending)[i]);
+    const Outcome outcome = prepareFileReplacement(
+        env, files[i].hostPath, files[i].contents, &(*pending)[i]);
     if (!outcome.ok()) {
       pending->clear();
       return outcome.at("write " + files[i].fileName);
@@ -73,16 +73,6 @@ Outcome replaceFilesInOrder(Env& env,
   }
   size_t placed = 0;
   return commitFiles(env, files, pending, &placed);
-}
-
-void removeLeftoverReplacements(Env& env, const DriveRoot& root,
-                                const std::vector<std::string>& dosPaths) {
-  for (const std::string& dosPath : dosPaths) {
-    std::string hostPath;
-    if (resolveDosPath(env, root, dosPath, PathUse::kCreate, &hostPath).ok()) {
-      env.removeLeftoverReplacements(hostPath);
-    }
-  }
 }
 
 }  // namespace bbs

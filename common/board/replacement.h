@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/drives/dos_path.h"
 #include "common/host/env.h"
+#include "common/host/file_replacement.h"
 #include "common/outcome.h"
 
 namespace bbs {
@@ -23,10 +23,10 @@ struct FileReplacement {
   std::string fileName;  // for the stop's location, "write NAMES.LST"
 };
 
-// Whether the file at `hostPath` could be replaced now (Env's
-// checkReplaceable). A failure is a stop 5 (or 3) at "write" + `fileName`,
-// explained for the sysop: "NAMES.LST cannot be replaced (read-only);
-// nothing was changed."
+// Whether the file at `hostPath` could be replaced now
+// (checkFileReplaceable()). A failure is a stop 5 (or 3) at "write" +
+// `fileName`, explained for the sysop: "NAMES.LST cannot be replaced
+// (read-only); nothing was changed."
 Outcome checkReplaceable(Env& env, const std::string& hostPath,
                          const std::string& fileName);
 
@@ -56,13 +56,6 @@ Outcome prepareFiles(Env& env, const std::vector<FileReplacement>& files,
 Outcome commitFiles(Env& env, const std::vector<FileReplacement>& files,
                     std::vector<std::unique_ptr<PendingReplacement>>& pending,
                     size_t* placed);
-
-// Removes what runs killed before putting new content in place left beside
-// the files at DOS paths `dosPaths` (found under `root` as a file there
-// would be created) and beside any other file the programs replace in the
-// same folders. A path that leads nowhere is passed over.
-void removeLeftoverReplacements(Env& env, const DriveRoot& root,
-                                const std::vector<std::string>& dosPaths);
 
 }  // namespace bbs
 

@@ -51,7 +51,7 @@ Outcome lockBoard(Env& env, const DriveRoot& root, std::string_view path,
 Outcome readStatus(Env& env, const std::string& path, StatusRecord* record);
 
 // Replaces the status file at `path` with `record` as every board file is
-// replaced (Env::prepareReplacement): renamed over the old one where that
+// replaced (prepareFileReplacement()): renamed over the old one where that
 // keeps everything the file has, else rewritten in place, which a run
 // killed meanwhile can leave part written.
 Outcome writeStatus(Env& env, const std::string& path,

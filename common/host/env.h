@@ -1,10 +1,12 @@
-// Env: every operating-system service the two programs use, behind one small
-// interface: today's date, the current directory and its entries, opening a
-// board file for reading and writing in place, replacing a whole file
-// atomically, the space on each drive, the environment, and a pause. Standard
-// output and error are the Terminal's (common/host/terminal.h). One file per
-// host platform implements it; tests substitute fakes (a fixed date, a list
-// of drives, a failing disk).
+// Env: every operating-system service the two programs use, as small
+// primitives behind one interface: today's date, the current directory and
+// its entries, the facts about a file, opening, making, renaming and
+// removing files, flushing a folder, the board's lock, the space on each
+// drive, the environment, and a pause. Standard output and error are the
+// Terminal's (common/host/terminal.h). One file per host platform
+// implements it; tests substitute fakes (a fixed date, a list of drives, a
+// failing disk). Policy built on the primitives, such as how a whole file
+// is replaced (host/file_replacement.h), is written once above.
 #ifndef BBSDATA_ENV_H_
 #define BBSDATA_ENV_H_
 
@@ -110,6 +112,18 @@ class HostFile {
   // Puts everything written so far on the disk itself (fsync), so that a
   // power cut cannot lose it once this returns. Fails with 101.
   virtual Outcome sync() = 0;
+  // Cuts the file to its first `length` bytes (no longer than it is).
+  // Fails with 101.
+  virtual Outcome truncate(uint64_t length) = 0;
+  // Makes sure the disk holds `length` bytes of this file before any byte
+  // changes: the room is reserved where the file system can (the file's
+  // bytes and length stay); elsewhere the host only checks that the room
+  // is free now, which finds a disk already full. Fails with 101 on a full
+  // disk or past the file-size limit.
+  virtual Outcome reserveRoom(uint64_t length) = 0;
+  // Gives back what reserveRoom() set aside past the file's end and no
+  // write used; the bytes and length stay as they are.
+  virtual void releaseRoom() = 0;
   // The file's bytes shared as they stand (see SharedFileMap), for changing
   // a few of them in place with few calls to the host. A host or file
   // system that cannot map the file gets this default: each range stored is
@@ -117,34 +131,33 @@ class HostFile {
   virtual Outcome mapShared(std::unique_ptr<SharedFileMap>* map);
 };
 
-// New content for a file, made ready to take the old content's place. The
-// file the board sees keeps its owner, group, mode, links and path:
-//   - a symbolic link is followed, and the file it finally names is the one
-//     replaced; the link stays;
-//   - when that keeps everything (a regular file with one link, in a
-//     directory the program may write, whose owner and group, and every
-//     extended attribute, POSIX ACLs included, the new file can be given),
-//     the content is written and flushed beside the file now and renamed
-//     over it by commit();
-//   - otherwise the old file is rewritten in place by commit(); preparing
-//     opens it for writing and makes sure the disk has room for the larger
-//     of the old and new lengths (reserving it where the file system can;
-//     a discarded rewrite gives that back), so a full disk fails here with
-//     nothing changed.
-// Destroying it without commit() leaves the old file as it was and nothing
-// beside it.
-class PendingReplacement {
- public:
-  virtual ~PendingReplacement() = default;
-  // Puts the new content in place of the old, flushed to disk.
-  virtual Outcome commit() = 0;
-};
-
 // A run's hold on a board, released when destroyed.
 class BoardLock {
  public:
   virtual ~BoardLock() = default;
 };
+
+// What a directory entry is, as much as replacing a file needs to know.
+struct FileFacts {
+  EntryKind kind = EntryKind::kNone;
+  // For an entry that is no regular file or folder, what it is for the
+  // sysop: "a FIFO, not a file".
+  std::string notAFile;
+  uint64_t size = 0;
+  // The names the file has (hard links); 0 where the host cannot tell.
+  uint64_t links = 1;
+  // Whether the running account owns it (hosts without owners: always).
+  bool ownedByRunningAccount = true;
+  // Whether the running account may write it: not read-only to it.
+  bool writable = true;
+  // Whether a new file this run makes can be given this one's owner and
+  // group: as root, or as its owner in its group (hosts without owners:
+  // always).
+  bool ownershipCanBeGiven = true;
+  int64_t secondsSinceWritten = 0;
+};
+
+enum class FollowLinks { kNo, kYes };
 
 enum class LockMode {
   kShared,     // a preview: other previews may hold it too
@@ -201,41 +214,76 @@ class Env {
   virtual Outcome openForReading(const std::string& hostPath,
                                  std::unique_ptr<HostFile>* file) = 0;
 
-  // Makes `contents` ready to replace the file at `hostPath` (see
-  // PendingReplacement); a missing file is created. `contents` need not
-  // outlive the call. A full disk gives 101 and leaves nothing behind; a
-  // target that cannot be written gives 5. A rewrite in place is not
-  // atomic: a run killed during its commit() leaves the file part written.
-  virtual Outcome prepareReplacement(
-      const std::string& hostPath, std::string_view contents,
-      std::unique_ptr<PendingReplacement>* pending) = 0;
+  // What is at `hostPath`: the entry itself, a link being kOther, or, with
+  // FollowLinks::kYes, the file its links finally name. Fails with 2 when
+  // there is nothing, 3 when a folder on the way is missing, 5 when it is
+  // out of this account's reach.
+  virtual Outcome fileFacts(const std::string& hostPath, FollowLinks follow,
+                            FileFacts* facts) = 0;
 
-  // Whether the file at `hostPath` could be replaced now, by rename or in
-  // place (see PendingReplacement), without changing anything: it is
-  // writable, not read-only, and not held open in a way that stops it being
-  // replaced; a missing file may be created in its folder. Anything but a
-  // regular file once links are followed (a FIFO, a device) cannot be, and
-  // a run as root refuses a file in a folder, on the way through its links
-  // or at their end, that other accounts may write. On failure `*reason`
-  // says why in a few words ("read-only", "in use by another program", "a
-  // FIFO, not a file") and the outcome carries 5, or 3 for a missing
-  // folder.
-  virtual Outcome checkReplaceable(const std::string& hostPath,
-                                   std::string* reason) = 0;
+  // The path of the file `hostPath` finally names, every symbolic link on
+  // the way followed (a link to a file not there yet names the file it
+  // would make); `hostPath` itself where nothing is linked. Empty for a
+  // loop of links.
+  virtual std::string finalTarget(const std::string& hostPath) = 0;
+
+  // For a run as root: why the file at `hostPath` must not be used, a
+  // folder on the way through its links or at their end being open to
+  // other accounts ("its folder /srv/tg can be written by accounts other
+  // than root"); empty when nothing stands in the way, and always for a run
+  // as anybody else or on a host without such accounts.
+  virtual std::string refusalForRoot(const std::string& hostPath) = 0;
+
+  // Whether this account may make new files in folder `hostPath`, as far
+  // as the host can tell beforehand (where it cannot, true: making one
+  // then fails).
+  virtual bool folderTakesNewFiles(const std::string& hostPath) = 0;
+
+  // Whether the existing file at `hostPath` could be opened now to be
+  // written, and, on a host whose rename over a file needs it, removed,
+  // without changing anything. Fails with 5 explained in a few words:
+  // "read-only", "in use by another program", "a FIFO, not a file".
+  virtual Outcome checkWritable(const std::string& hostPath) = 0;
+
+  // Makes a new, empty file at `hostPath` for writing, failing with
+  // kFileExists when anything is there already. With `like`, the path of
+  // an existing file, the new one gets what that file has and a rename
+  // would lose: its owner, group, mode and extended attributes (POSIX
+  // ACLs included) on POSIX hosts, its Hidden, System, Archive and
+  // not-indexed bits on Windows; when that cannot be given it fails with 5
+  // and leaves nothing. Without, it gets the host's default for a new file.
+  // Fails with 3 for a missing folder, 5 where no file may be made, 101
+  // on a full disk.
+  virtual Outcome createNewFile(const std::string& hostPath,
+                                const std::string* like,
+                                std::unique_ptr<HostFile>* file) = 0;
+
+  // Puts the file at `from` in the place of `to` in the same folder, in one
+  // step: an existing `to` is replaced (on Windows with ReplaceFileW, which
+  // keeps its attributes, security and short name) unless `replaceExisting`
+  // is false, when Windows keeps a file that appeared meanwhile and fails.
+  // A folder where the entry is durable at once needs no syncFolder().
+  // Fails with the board error number; `*refused` turns true when the host
+  // refuses any rename there (a file mounted on its own, another file
+  // system, a folder that allows none), so that rewriting `to` in place is
+  // left.
+  virtual Outcome renameFile(const std::string& from, const std::string& to,
+                             bool replaceExisting, bool* refused) = 0;
+
+  // Makes the entries of folder `hostPath` durable: renames and removals
+  // in it survive a power cut once this returns. A failure loses nothing
+  // but that guarantee.
+  virtual void syncFolder(const std::string& hostPath) = 0;
 
   // Removes the file at `hostPath` itself (not a file its link names).
   // A file that is not there counts as removed. The removal reaches the
   // disk with the folder's next flush; a power cut before may undo it.
   virtual Outcome removeFile(const std::string& hostPath) = 0;
 
-  // Removes the new content that an earlier run of either program left
-  // beside the file at `hostPath` (the file its links finally name), or
-  // beside any other file the programs replace in that folder, when it was
-  // killed before putting it in place: only regular files of that name
-  // form, owned by the running account, in that folder; no link is
-  // followed. Content of a run still going on is never touched; the file
-  // itself need not exist.
-  virtual void removeLeftoverReplacements(const std::string& hostPath) = 0;
+  // This run's process number, and whether process `processId` may still
+  // be running (one the host cannot tell about may).
+  virtual uint64_t processId() = 0;
+  virtual bool processMayRun(uint64_t processId) = 0;
 
   // Tries once to take the board's run lock on the existing file at
   // `hostPath` (the board's USER.LST, which is only ever changed in place).

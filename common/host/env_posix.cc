@@ -25,7 +25,6 @@
 #include "common/host/env.h"
 #include "common/host/extended_attributes_posix.h"
 #include "common/host/interrupt_signals_posix.h"
-#include "common/host/replacement_names.h"
 #include "common/host/shared_file_map_posix.h"
 #include "common/host/write_all_posix.h"
 
@@ -70,6 +69,37 @@ bool writeAllAt(int descriptor, uint64_t offset, const void* bytes,
   return true;
 }
 
+// Makes sure the disk can hold `length` bytes of file `descriptor`, now
+// `oldSize` long, before any byte of it changes. The file keeps its length
+// and content; fails with 101 on a full disk or past the file-size limit.
+Outcome reserveRoomFor(int descriptor, uint64_t oldSize, uint64_t length) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+      limit.rlim_cur != RLIM_INFINITY && length > limit.rlim_cur) {
+    return Outcome::Stop(kWriteFailed, "");
+  }
+  if (length == 0) return Outcome();
+#ifdef FALLOC_FL_KEEP_SIZE
+  // Blocks for the whole length, the file's size unchanged.
+  if (::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0,
+                  static_cast<off_t>(length)) == 0) {
+    return Outcome();
+  }
+  if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+    return Outcome::Stop(kWriteFailed, "");
+  }
+#endif
+  if (length <= oldSize) return Outcome();  // the blocks exist already
+  // Without a way to reserve, make sure the file can grow that far, then
+  // put its length back.
+  const int error =
+      ::posix_fallocate(descriptor, 0, static_cast<off_t>(length));
+  const bool restored =
+      ::ftruncate(descriptor, static_cast<off_t>(oldSize)) == 0;
+  const bool roomFound = error == 0 || error == EINVAL || error == EOPNOTSUPP;
+  return restored && roomFound ? Outcome() : Outcome::Stop(kWriteFailed, "");
+}
+
 class PosixFile : public HostFile {
  public:
   PosixFile(int descriptor, uint64_t size)
@@ -106,6 +136,41 @@ class PosixFile : public HostFile {
     return Outcome();
   }
 
+  Outcome truncate(uint64_t length) override {
+    if (::ftruncate(descriptor_, static_cast<off_t>(length)) != 0) {
+      return Outcome::Stop(kWriteFailed, "");
+    }
+    size_ = std::min(size_, length);
+    return Outcome();
+  }
+
+  Outcome reserveRoom(uint64_t length) override {
+    const Outcome reserved = reserveRoomFor(descriptor_, size_, length);
+    if (reserved.ok() && length > size_) {
+      reservedFrom_ = size_;
+      reservedTo_ = std::max(reservedTo_, length);
+    }
+    return reserved;
+  }
+
+  // Setting the length the file has frees the blocks past it (ext4, XFS);
+  // where it does not, a hole punched past the end does.
+  void releaseRoom() override {
+    if (reservedTo_ == 0) return;
+    struct stat info {};
+    if (::fstat(descriptor_, &info) != 0) return;
+    const uint64_t end =
+        std::max<uint64_t>(reservedFrom_, static_cast<uint64_t>(info.st_size));
+    const uint64_t reservedTo = reservedTo_;
+    reservedTo_ = 0;
+    if (end >= reservedTo) return;
+    if (::ftruncate(descriptor_, static_cast<off_t>(end)) != 0) return;
+#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE)
+    ::fallocate(descriptor_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                static_cast<off_t>(end), static_cast<off_t>(reservedTo - end));
+#endif
+  }
+
   Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
     if (mapFileShared(descriptor_, map).ok()) return Outcome();
     return HostFile::mapShared(map);
@@ -114,17 +179,16 @@ class PosixFile : public HostFile {
  private:
   int descriptor_;
   uint64_t size_;
+  // Bytes [reservedFrom_, reservedTo_) set aside past the end by
+  // reserveRoom(); reservedTo_ is 0 when there are none.
+  uint64_t reservedFrom_ = 0;
+  uint64_t reservedTo_ = 0;
 };
 
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Makes the directory entries in `directory` durable; a failure here loses
@@ -205,138 +269,6 @@ bool canGiveOwnership(const struct stat& old) {
                               old.st_gid) != groups.begin() + got;
 }
 
-// Six characters that, with the process number, make a replacement's name
-// one of a kind.
-std::string uniqueSuffix() {
-  static const char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  static std::mt19937_64 generator(
-      static_cast<uint64_t>(
-          std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      static_cast<uint64_t>(::getpid()));
-  std::string suffix(6, ' ');
-  for (char& c : suffix) c = kLetters[generator() % (sizeof kLetters - 1)];
-  return suffix;
-}
-
-bool renameRefused(int error);
-Outcome rewriteInPlaceFrom(const std::string& temporary,
-                           const std::string& target);
-
-// New content written and flushed beside the file, renamed over it.
-class RenamedReplacement : public PendingReplacement {
- public:
-  RenamedReplacement(std::string temporaryPath, std::string targetPath)
-      : temporaryPath_(std::move(temporaryPath)),
-        targetPath_(std::move(targetPath)) {}
-  ~RenamedReplacement() override {
-    if (!committed_) ::unlink(temporaryPath_.c_str());
-  }
-
-  Outcome commit() override {
-    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
-      const int error = errno;
-      if (!renameRefused(error)) return Outcome::Stop(openError(error), "");
-      const Outcome rewritten = rewriteInPlaceFrom(temporaryPath_, targetPath_);
-      if (rewritten.ok()) committed_ = true;
-      return rewritten;
-    }
-    committed_ = true;
-    syncDirectory(directoryOf(targetPath_));
-    return Outcome();
-  }
-
- private:
-  std::string temporaryPath_;
-  std::string targetPath_;
-  bool committed_ = false;
-};
-
-// The old file itself, opened for writing with room reserved, rewritten
-// from its first byte on commit.
-class InPlaceReplacement : public PendingReplacement {
- public:
-  InPlaceReplacement(int descriptor, std::string contents, uint64_t oldSize)
-      : descriptor_(descriptor),
-        contents_(std::move(contents)),
-        oldSize_(oldSize) {}
-  ~InPlaceReplacement() override {
-    if (!committed_) releaseRoom();
-    ::close(descriptor_);
-  }
-
-  Outcome commit() override {
-    committed_ = true;
-    if (!writeAllAt(descriptor_, 0, contents_.data(), contents_.size()) ||
-        ::fsync(descriptor_) != 0) {
-      return Outcome::Stop(kWriteFailed, "");
-    }
-    if (oldSize_ > contents_.size()) {
-      if (::ftruncate(descriptor_, static_cast<off_t>(contents_.size())) != 0 ||
-          ::fsync(descriptor_) != 0) {
-        return Outcome::Stop(kWriteFailed, "");
-      }
-    }
-    return Outcome();
-  }
-
- private:
-  // Gives back the blocks reserved past the file's end for content that
-  // never came; the file's bytes and length stay as they are.
-  void releaseRoom() {
-    if (contents_.size() <= oldSize_) return;  // nothing past the end
-    struct stat info {};
-    if (::fstat(descriptor_, &info) != 0) return;
-    const uint64_t end =
-        std::max<uint64_t>(oldSize_, static_cast<uint64_t>(info.st_size));
-    if (end >= contents_.size()) return;
-    // Setting the length the file has frees what lies past it (ext4, XFS);
-    // where it does not, a hole punched past the end does.
-    if (::ftruncate(descriptor_, static_cast<off_t>(end)) != 0) return;
-#if defined(FALLOC_FL_PUNCH_HOLE) && defined(FALLOC_FL_KEEP_SIZE)
-    ::fallocate(descriptor_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
-                static_cast<off_t>(end),
-                static_cast<off_t>(contents_.size() - end));
-#endif
-  }
-
-  int descriptor_;
-  std::string contents_;
-  uint64_t oldSize_;
-  bool committed_ = false;
-};
-
-// Makes sure the disk can hold `length` bytes of file `descriptor`, now
-// `oldSize` long, before any byte of it changes. The file keeps its length
-// and content; fails with 101 on a full disk or past the file-size limit.
-Outcome reserveRoom(int descriptor, uint64_t oldSize, uint64_t length) {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
-      limit.rlim_cur != RLIM_INFINITY && length > limit.rlim_cur) {
-    return Outcome::Stop(kWriteFailed, "");
-  }
-  if (length == 0) return Outcome();
-#ifdef FALLOC_FL_KEEP_SIZE
-  // Blocks for the whole length, the file's size unchanged.
-  if (::fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0,
-                  static_cast<off_t>(length)) == 0) {
-    return Outcome();
-  }
-  if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-    return Outcome::Stop(kWriteFailed, "");
-  }
-#endif
-  if (length <= oldSize) return Outcome();  // the blocks exist already
-  // Without a way to reserve, make sure the file can grow that far, then
-  // put its length back.
-  const int error =
-      ::posix_fallocate(descriptor, 0, static_cast<off_t>(length));
-  const bool restored =
-      ::ftruncate(descriptor, static_cast<off_t>(oldSize)) == 0;
-  const bool roomFound = error == 0 || error == EINVAL || error == EOPNOTSUPP;
-  return restored && roomFound ? Outcome() : Outcome::Stop(kWriteFailed, "");
-}
-
 // Whether `path` is absolute with no "." or ".." component, as a logical
 // current directory must be.
 bool isPlainAbsolutePath(const std::string& path) {
@@ -358,49 +290,22 @@ mode_t currentUmask() {
   return mask;
 }
 
-// Writes and flushes `contents` as a new file beside `target`, with the
-// mode, owner and group of `old` when given. Its path goes to `*temporary`.
-// Fails with 5 when the new file cannot be made or given what the old one
-// has, 101 when the disk is full.
-Outcome writeBeside(const std::string& target, std::string_view contents,
-                    const struct stat* old, std::string* temporary) {
-  int descriptor = -1;
-  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-    *temporary =
-        directoryOf(target) + "/" +
-        replacementNameFor(nameOf(target), static_cast<uint64_t>(::getpid()),
-                           uniqueSuffix());
-    descriptor = ::open(temporary->c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0 && errno != EEXIST) break;
-  }
-  if (descriptor < 0) {
-    // Creating a file, a missing entry can only be its directory.
-    return Outcome::Stop(errno == ENOENT ? kPathNotFound : openError(errno),
-                         "");
-  }
-  bool kept = true;
-  if (old != nullptr) {
-    // The board's own account must still own and write the file.
-    struct stat made {};
-    // Its ACL and other extended attributes come after the mode, which
-    // would otherwise change the ACL's mask.
-    kept = ::fchown(descriptor, old->st_uid, old->st_gid) == 0 &&
-           ::fchmod(descriptor, old->st_mode & 07777) == 0 &&
-           copyExtendedAttributes(target, descriptor) &&
-           ::fstat(descriptor, &made) == 0 && made.st_uid == old->st_uid &&
-           made.st_gid == old->st_gid;
-  } else {
-    kept = ::fchmod(descriptor, 0666 & ~currentUmask()) == 0;
-  }
-  const bool written =
-      kept && writeAll(descriptor, contents) && ::fsync(descriptor) == 0;
-  const bool closed = ::close(descriptor) == 0;
-  if (!kept || !written || !closed) {
-    ::unlink(temporary->c_str());
-    return Outcome::Stop(kept ? kWriteFailed : kAccessDenied, "");
-  }
-  return Outcome();
+// Gives the new file `descriptor` the mode, owner, group and extended
+// attributes of the file at `like`, or, without one, the mode a new file
+// gets; false when the board's own account would not still own and write
+// it.
+bool giveWhatTheOldFileHas(int descriptor, const std::string* like) {
+  if (like == nullptr) return ::fchmod(descriptor, 0666 & ~currentUmask()) == 0;
+  struct stat old {};
+  if (::stat(like->c_str(), &old) != 0) return false;
+  // Its ACL and other extended attributes come after the mode, which
+  // would otherwise change the ACL's mask.
+  struct stat made {};
+  return ::fchown(descriptor, old.st_uid, old.st_gid) == 0 &&
+         ::fchmod(descriptor, old.st_mode & 07777) == 0 &&
+         copyExtendedAttributes(*like, descriptor) &&
+         ::fstat(descriptor, &made) == 0 && made.st_uid == old.st_uid &&
+         made.st_gid == old.st_gid;
 }
 
 // Opens the regular file at `path` with `access` (O_RDONLY, O_RDWR, O_WRONLY)
@@ -431,27 +336,6 @@ Outcome openRegularFile(const std::string& path, int access, int* descriptor,
     ::close(*descriptor);
     return Outcome::Stop(kAccessDenied, "");
   }
-  return Outcome();
-}
-
-// Opens `target` for a rewrite in place, with room for `contents` reserved.
-Outcome prepareInPlace(const std::string& target, std::string_view contents,
-                       std::unique_ptr<PendingReplacement>* pending) {
-  int descriptor = -1;
-  struct stat info {};
-  if (Outcome opened = openRegularFile(target, O_RDWR, &descriptor, &info);
-      !opened.ok()) {
-    return opened;
-  }
-  const uint64_t oldSize = static_cast<uint64_t>(info.st_size);
-  const Outcome reserved = reserveRoom(
-      descriptor, oldSize, std::max<uint64_t>(oldSize, contents.size()));
-  if (!reserved.ok()) {
-    ::close(descriptor);
-    return reserved;
-  }
-  *pending = std::make_unique<InPlaceReplacement>(
-      descriptor, std::string(contents), oldSize);
   return Outcome();
 }
 
@@ -499,38 +383,6 @@ int lockOnce(int descriptor, LockMode mode) {
 // folder that allows no renames (EPERM).
 bool renameRefused(int error) {
   return error == EBUSY || error == EXDEV || error == EPERM;
-}
-
-Outcome rewriteInPlaceFrom(const std::string& temporary,
-                           const std::string& target) {
-  std::string contents;
-  const int from = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-  if (from < 0) return Outcome::Stop(kWriteFailed, "");
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(from, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(from);
-      return Outcome::Stop(kWriteFailed, "");
-    }
-    if (n == 0) break;
-    contents.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(from);
-  std::unique_ptr<PendingReplacement> inPlace;
-  if (Outcome outcome = prepareInPlace(target, contents, &inPlace);
-      !outcome.ok()) {
-    return outcome;
-  }
-  if (Outcome outcome = inPlace->commit(); !outcome.ok()) return outcome;
-  ::unlink(temporary.c_str());
-  return Outcome();
-}
-
-// Whether process `processId` still runs (or may: one of another user).
-bool processRuns(pid_t processId) {
-  return ::kill(processId, 0) == 0 || errno != ESRCH;
 }
 
 class PosixEnv : public Env {
@@ -613,108 +465,86 @@ class PosixEnv : public Env {
     return openWith(hostPath, O_RDONLY, file);
   }
 
-  Outcome openWith(const std::string& hostPath, int access,
-                   std::unique_ptr<HostFile>* file) {
-    // As root, not even read where another account could have put a link
-    // to root's own files: a preview would show them.
-    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
-      return Outcome::Stop(kAccessDenied, "").explained(why);
-    }
-    int descriptor = -1;
+  Outcome fileFacts(const std::string& hostPath, FollowLinks follow,
+                    FileFacts* facts) override {
     struct stat info {};
-    if (Outcome opened = openRegularFile(hostPath, access, &descriptor, &info);
-        !opened.ok()) {
-      return opened;
-    }
-    *file = std::make_unique<PosixFile>(descriptor,
-                                        static_cast<uint64_t>(info.st_size));
+    const int got = follow == FollowLinks::kYes
+                        ? ::stat(hostPath.c_str(), &info)
+                        : ::lstat(hostPath.c_str(), &info);
+    if (got != 0) return Outcome::Stop(openError(errno), "");
+    *facts = FileFacts{};
+    facts->kind = S_ISREG(info.st_mode)   ? EntryKind::kFile
+                  : S_ISDIR(info.st_mode) ? EntryKind::kDirectory
+                                          : EntryKind::kOther;
+    if (facts->kind == EntryKind::kOther)
+      facts->notAFile = notAFile(info.st_mode);
+    facts->size = static_cast<uint64_t>(info.st_size);
+    facts->links = static_cast<uint64_t>(info.st_nlink);
+    facts->ownedByRunningAccount = info.st_uid == ::geteuid();
+    facts->writable = ::access(hostPath.c_str(), W_OK) == 0;
+    facts->ownershipCanBeGiven = canGiveOwnership(info);
+    facts->secondsSinceWritten =
+        static_cast<int64_t>(std::time(nullptr) - info.st_mtime);
     return Outcome();
   }
 
-  Outcome prepareReplacement(
-      const std::string& hostPath, std::string_view contents,
-      std::unique_ptr<PendingReplacement>* pending) override {
-    const std::string target = finalTarget(hostPath);
-    if (target.empty()) return Outcome::Stop(kPathNotFound, "");
-    const std::string directory = directoryOf(target);
-    if (!unsafeForRoot(hostPath).empty()) {
-      return Outcome::Stop(kAccessDenied, "");
-    }
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    if (replacing) {
-      if (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0) {
-        return Outcome::Stop(kAccessDenied, "");
-      }
-    }
-    const bool mayRename =
-        !replacing || (S_ISREG(old.st_mode) && old.st_nlink == 1 &&
-                       ::access(directory.c_str(), W_OK | X_OK) == 0 &&
-                       canGiveOwnership(old));
-    if (mayRename) {
-      std::string temporary;
-      const Outcome outcome =
-          writeBeside(target, contents, replacing ? &old : nullptr, &temporary);
-      if (outcome.ok()) {
-        *pending = std::make_unique<RenamedReplacement>(temporary, target);
-        return outcome;
-      }
-      // A new file can only be created beside; an old one may still be
-      // rewritten where it is, unless the disk is full.
-      if (!replacing || outcome.errorNumber() == kWriteFailed) return outcome;
-    }
-    return prepareInPlace(target, contents, pending);
+  std::string finalTarget(const std::string& hostPath) override {
+    return bbs::finalTarget(hostPath);
   }
 
-  Outcome checkReplaceable(const std::string& hostPath,
-                           std::string* reason) override {
-    const std::string target = finalTarget(hostPath);
-    if (target.empty()) {
-      *reason = "a loop of links";
-      return Outcome::Stop(kPathNotFound, "");
-    }
-    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
-      *reason = why;
-      return Outcome::Stop(kAccessDenied, "");
-    }
-    struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) {
-      if (errno != ENOENT) {
-        *reason = "out of this account's reach";
-        return Outcome::Stop(kAccessDenied, "");
-      }
-      // A new file: its folder must take one.
-      const std::string directory = directoryOf(target);
-      if (::access(directory.c_str(), F_OK) != 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
-        *reason =
-            missing ? "its folder is missing" : "out of this account's reach";
-        return Outcome::Stop(missing ? kPathNotFound : kAccessDenied, "");
-      }
-      if (::access(directory.c_str(), W_OK | X_OK) != 0) {
-        *reason = "its folder is read-only";
-        return Outcome::Stop(kAccessDenied, "");
-      }
-      return Outcome();
-    }
-    if (S_ISDIR(info.st_mode)) {
-      *reason = "a directory";
-      return Outcome::Stop(kAccessDenied, "");
-    }
-    // Opening it for writing, without changing a byte, asks everything the
-    // rewrite in place would need: permissions, a read-only medium, an
-    // immutable file. What is no regular file is never opened.
+  std::string refusalForRoot(const std::string& hostPath) override {
+    return unsafeForRoot(hostPath);
+  }
+
+  bool folderTakesNewFiles(const std::string& hostPath) override {
+    return ::access(hostPath.c_str(), W_OK | X_OK) == 0;
+  }
+
+  Outcome checkWritable(const std::string& hostPath) override {
     int descriptor = -1;
+    struct stat info {};
     const Outcome opened =
-        openRegularFile(target, O_WRONLY, &descriptor, &info);
+        openRegularFile(hostPath, O_WRONLY, &descriptor, &info);
     if (!opened.ok()) {
-      *reason = !opened.explanation().empty() ? opened.explanation()
-                : errno == ETXTBSY            ? "in use by another program"
-                                              : "read-only";
-      return Outcome::Stop(kAccessDenied, "");
+      if (!opened.explanation().empty()) return opened;
+      return opened.explained(errno == ETXTBSY ? "in use by another program"
+                                               : "read-only");
     }
     ::close(descriptor);
     return Outcome();
+  }
+
+  Outcome createNewFile(const std::string& hostPath, const std::string* like,
+                        std::unique_ptr<HostFile>* file) override {
+    const int descriptor =
+        ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+      // Making a file, a missing entry can only be its folder.
+      return Outcome::Stop(errno == EEXIST   ? kFileExists
+                           : errno == ENOENT ? kPathNotFound
+                                             : openError(errno),
+                           "");
+    }
+    if (!giveWhatTheOldFileHas(descriptor, like)) {
+      ::close(descriptor);
+      ::unlink(hostPath.c_str());
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    *file = std::make_unique<PosixFile>(descriptor, 0);
+    return Outcome();
+  }
+
+  Outcome renameFile(const std::string& from, const std::string& to, bool,
+                     bool* refused) override {
+    *refused = false;
+    if (::rename(from.c_str(), to.c_str()) == 0) return Outcome();
+    const int error = errno;
+    *refused = renameRefused(error);
+    return Outcome::Stop(openError(error), "");
+  }
+
+  void syncFolder(const std::string& hostPath) override {
+    syncDirectory(hostPath);
   }
 
   Outcome removeFile(const std::string& hostPath) override {
@@ -724,33 +554,14 @@ class PosixEnv : public Env {
     return Outcome();
   }
 
-  void removeLeftoverReplacements(const std::string& hostPath) override {
-    const std::string target = finalTarget(hostPath);
-    if (target.empty()) return;
-    const std::string directory = directoryOf(target);
-    // As root, only where no other account could have planted anything.
-    if (!unsafeForRoot(hostPath).empty()) return;
-    const std::time_t now = std::time(nullptr);
-    for (const std::string& name : listDirectory(directory)) {
-      const std::optional<uint64_t> writer = replacementWriter(name);
-      if (!writer) continue;
-      const std::string path = directory + "/" + name;
-      // Only this account's own new content: a regular file, never a link,
-      // and never a second name of some other file.
-      struct stat info {};
-      if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-          info.st_uid != ::geteuid() || info.st_nlink != 1) {
-        continue;
-      }
-      const bool left =
-          *writer == 0
-              ? now - info.st_mtime > kUnnamedLeftoverAge
-              : *writer != static_cast<uint64_t>(::getpid()) &&
-                    *writer <= static_cast<uint64_t>(
-                                   std::numeric_limits<pid_t>::max()) &&
-                    !processRuns(static_cast<pid_t>(*writer));
-      if (left) ::unlink(path.c_str());
+  uint64_t processId() override { return static_cast<uint64_t>(::getpid()); }
+
+  // A number no process can have may be one of another host's.
+  bool processMayRun(uint64_t processId) override {
+    if (processId > static_cast<uint64_t>(std::numeric_limits<pid_t>::max())) {
+      return true;
     }
+    return ::kill(static_cast<pid_t>(processId), 0) == 0 || errno != ESRCH;
   }
 
   Outcome tryLock(const std::string& hostPath, LockMode mode,
@@ -822,6 +633,24 @@ class PosixEnv : public Env {
   }
 
  private:
+  Outcome openWith(const std::string& hostPath, int access,
+                   std::unique_ptr<HostFile>* file) {
+    // As root, not even read where another account could have put a link
+    // to root's own files: a preview would show them.
+    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+      return Outcome::Stop(kAccessDenied, "").explained(why);
+    }
+    int descriptor = -1;
+    struct stat info {};
+    if (Outcome opened = openRegularFile(hostPath, access, &descriptor, &info);
+        !opened.ok()) {
+      return opened;
+    }
+    *file = std::make_unique<PosixFile>(descriptor,
+                                        static_cast<uint64_t>(info.st_size));
+    return Outcome();
+  }
+
   std::optional<std::vector<DriveSpace>> drives_;
 };
 

@@ -16,7 +16,9 @@
 #include <functional>
 #include <optional>
 
+#include "common/board/board_files.h"
 #include "common/host/env.h"
+#include "common/host/file_replacement.h"
 #include "common/host/terminal.h"
 #include "common/testing/scratch_board.h"
 
@@ -24,6 +26,7 @@ namespace bbs {
 namespace {
 
 using testing::directoryNames;
+using testing::makeDirectories;
 using testing::readFile;
 using testing::replaceFile;
 using testing::writeFile;
@@ -141,8 +144,8 @@ ino_t inodeOf(const std::string& path) {
 
 TEST(PosixEnvTest, ALinkedFileIsReplacedThroughItsLink) {
   testing::ScratchDirectory root;
-  testing::makeDirectories(root / "board");
-  testing::makeDirectories(root / "shared");
+  makeDirectories(root / "board");
+  makeDirectories(root / "shared");
   writeFile(root / "shared/names.copy", "old");
   // A relative link to a link to the shared copy.
   ASSERT_EQ(::symlink("../shared/names.copy", (root / "board/link").c_str()),
@@ -188,10 +191,9 @@ TEST(PosixEnvTest, ADiscardedRewriteInPlaceGivesItsRoomBack) {
   const uint64_t before = allocatedBytes();
   {
     std::unique_ptr<PendingReplacement> pending;
-    ASSERT_TRUE(
-        Env::Default()
-            ->prepareReplacement(path, std::string(8 << 20, 'n'), &pending)
-            .ok());
+    ASSERT_TRUE(prepareFileReplacement(*Env::Default(), path,
+                                       std::string(8 << 20, 'n'), &pending)
+                    .ok());
   }
   EXPECT_EQ(readFile(path), old);
   EXPECT_LE(allocatedBytes(), before + 64 * 1024);
@@ -235,7 +237,8 @@ TEST(PosixEnvTest, LeftoversOfDeadRunsAreRemovedAndNothingElse) {
   // The earlier form of name counts as left behind once it is old.
   const timeval old[2] = {{1000, 0}, {1000, 0}};
   ASSERT_EQ(::utimes((root / ".NAMES.LST.new-OldOne").c_str(), old), 0);
-  Env::Default()->removeLeftoverReplacements(root / "NAMES.LST");
+  removeLeftoverReplacements(*Env::Default(), root / "NAMES.LST",
+                             isReplacedBoardFile);
   std::vector<std::string> kept = {ownRun, liveRun, ".STATUS.DAT.new-Recent",
                                    ".USER.LST.new-1-a", "NAMES.LST"};
   std::sort(kept.begin(), kept.end());
@@ -270,10 +273,46 @@ TEST(PosixEnvTest, LeftoversAreOnlyTheRunningAccountsOwnFiles) {
     ASSERT_EQ(::chown(leftover("BULLET1.MSG").c_str(), 65534, 65534), 0);
     kept.push_back(nameOf(leftover("BULLET1.MSG")));
   }
-  Env::Default()->removeLeftoverReplacements(root / "NAMES.LST");
+  removeLeftoverReplacements(*Env::Default(), root / "NAMES.LST",
+                             isReplacedBoardFile);
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(directoryNames(root.path()), kept);
   EXPECT_EQ(readFile(root / "elsewhere"), "another file");
+}
+
+// New content for a linked board file lies beside the file the link names,
+// under the board's own name for it, so that the clean-up knows it there.
+TEST(PosixEnvTest, NewContentForALinkedFileIsNamedAndCleanedForTheBoardsName) {
+  testing::ScratchDirectory root;
+  makeDirectories(root / "board");
+  makeDirectories(root / "shared");
+  writeFile(root / "shared/status.copy", "old status");
+  ASSERT_EQ(
+      ::symlink("../shared/status.copy", (root / "board/STATUS.DAT").c_str()),
+      0);
+  {
+    std::unique_ptr<PendingReplacement> pending;
+    ASSERT_TRUE(prepareFileReplacement(*Env::Default(),
+                                       root / "board/STATUS.DAT", "new status",
+                                       &pending)
+                    .ok());
+    const std::vector<std::string> beside = directoryNames(root / "shared");
+    ASSERT_EQ(beside.size(), 2u);
+    EXPECT_EQ(beside[0].rfind(
+                  ".STATUS.DAT.new-" + std::to_string(::getpid()) + "-", 0),
+              0u)
+        << beside[0];
+  }
+  const pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  writeFile(root / ("shared/.STATUS.DAT.new-" + std::to_string(dead) + "-0"),
+            "left by a killed run");
+  removeLeftoverReplacements(*Env::Default(), root / "board/STATUS.DAT",
+                             isReplacedBoardFile);
+  EXPECT_EQ(directoryNames(root / "shared"),
+            std::vector<std::string>{"status.copy"});
+  EXPECT_EQ(readFile(root / "shared/status.copy"), "old status");
 }
 
 // FIFOs, devices and sockets in place of board files are refused at once,
@@ -312,10 +351,11 @@ TEST(PosixEnvTest, SpecialFilesAreRefusedWithoutWaiting) {
     EXPECT_EQ(outcome.errorNumber(), 5);
     EXPECT_EQ(outcome.explanation(), c.kind);
     std::string reason;
-    EXPECT_EQ(env.checkReplaceable(c.path, &reason).errorNumber(), 5);
+    EXPECT_EQ(checkFileReplaceable(env, c.path, &reason).errorNumber(), 5);
     EXPECT_EQ(reason, c.kind);
     std::unique_ptr<PendingReplacement> pending;
-    EXPECT_EQ(env.prepareReplacement(c.path, "new", &pending).errorNumber(), 5);
+    EXPECT_EQ(
+        prepareFileReplacement(env, c.path, "new", &pending).errorNumber(), 5);
   }
   ::close(listening);
   EXPECT_EQ(directoryNames(root.path()),
@@ -324,8 +364,8 @@ TEST(PosixEnvTest, SpecialFilesAreRefusedWithoutWaiting) {
 
 TEST(PosixEnvTest, TheLogicalCurrentDirectoryIsTheOneThroughTheLink) {
   testing::ScratchDirectory root;
-  testing::makeDirectories(root / "real/TG");
-  testing::makeDirectories(root / "C");
+  makeDirectories(root / "real/TG");
+  makeDirectories(root / "C");
   ASSERT_EQ(::symlink((root / "real/TG").c_str(), (root / "C/TG").c_str()), 0);
   struct Case {
     std::string pwd;

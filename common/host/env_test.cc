@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/host/file_replacement.h"
 #include "common/testing/scratch_board.h"
 
 namespace bbs {
@@ -18,7 +19,8 @@ TEST(EnvTest, ReplacementPutsTheNewContentInPlace) {
   writeFile(path, "old");
   std::unique_ptr<PendingReplacement> pending;
   ASSERT_TRUE(
-      Env::Default()->prepareReplacement(path, "new content", &pending).ok());
+      prepareFileReplacement(*Env::Default(), path, "new content", &pending)
+          .ok());
   EXPECT_EQ(readFile(path), "old");
   ASSERT_TRUE(pending->commit().ok());
   EXPECT_EQ(readFile(path), "new content");
@@ -32,7 +34,8 @@ TEST(EnvTest, DiscardedReplacementLeavesNothingBehind) {
   writeFile(path, "old");
   {
     std::unique_ptr<PendingReplacement> pending;
-    ASSERT_TRUE(Env::Default()->prepareReplacement(path, "new", &pending).ok());
+    ASSERT_TRUE(
+        prepareFileReplacement(*Env::Default(), path, "new", &pending).ok());
   }
   EXPECT_EQ(readFile(path), "old");
   EXPECT_EQ(directoryNames(board.path()),
@@ -46,9 +49,10 @@ TEST(EnvTest, OpenAndCreateErrorsMapToBoardNumbers) {
   EXPECT_EQ(env.openExisting(board / "USER.LST", &file).errorNumber(), 2);
   EXPECT_EQ(env.openExisting(board.path(), &file).errorNumber(), 5);
   std::unique_ptr<PendingReplacement> pending;
-  EXPECT_EQ(env.prepareReplacement(board.path(), "x", &pending).errorNumber(),
-            5);
-  EXPECT_EQ(env.prepareReplacement(board / "GONE/NAMES.LST", "x", &pending)
+  EXPECT_EQ(
+      prepareFileReplacement(env, board.path(), "x", &pending).errorNumber(),
+      5);
+  EXPECT_EQ(prepareFileReplacement(env, board / "GONE/NAMES.LST", "x", &pending)
                 .errorNumber(),
             3);
 }

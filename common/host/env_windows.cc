@@ -11,7 +11,6 @@
 #include "common/host/console_interrupts_windows.h"
 #include "common/host/drive_letters.h"
 #include "common/host/env.h"
-#include "common/host/replacement_names.h"
 #include "common/host/utf16_windows.h"
 
 namespace bbs {
@@ -86,6 +85,48 @@ bool writeAllAt(HANDLE file, uint64_t offset, const char* bytes,
   return true;
 }
 
+bool setLength(HANDLE file, uint64_t length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end,
+                                      sizeof end) != 0;
+}
+
+bool setAllocation(HANDLE file, uint64_t length) {
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
+  return ::SetFileInformationByHandle(file, FileAllocationInfo, &allocation,
+                                      sizeof allocation) != 0;
+}
+
+bool isDiskFull(DWORD error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
+}
+
+// Makes sure the disk holds `newLength` bytes for `file`, now `oldLength`
+// long, leaving its bytes and length as they are. Reserves the room where
+// the file system can; elsewhere it writes zeros past the end and cuts them
+// off again, which at least finds a disk that is already full. Gives the
+// board error number, 0 when there is room.
+int reserveRoomFor(HANDLE file, uint64_t oldLength, uint64_t newLength) {
+  if (newLength <= oldLength) return 0;
+  if (setAllocation(file, newLength)) return 0;
+  if (isDiskFull(::GetLastError())) return kWriteFailed;
+  const std::string zeros(
+      static_cast<size_t>(std::min<uint64_t>(newLength - oldLength, 65536)),
+      '\0');
+  bool written = true;
+  for (uint64_t at = oldLength; written && at < newLength;) {
+    const size_t count =
+        static_cast<size_t>(std::min<uint64_t>(newLength - at, zeros.size()));
+    written = writeAllAt(file, at, zeros.data(), count);
+    at += count;
+  }
+  written = written && ::FlushFileBuffers(file);
+  const bool restored = setLength(file, oldLength);
+  return written && restored ? 0 : kWriteFailed;
+}
+
 class WindowsFile : public HostFile {
  public:
   WindowsFile(HANDLE handle, uint64_t size) : handle_(handle), size_(size) {}
@@ -128,41 +169,34 @@ class WindowsFile : public HostFile {
     return Outcome();
   }
 
+  Outcome truncate(uint64_t length) override {
+    if (!setLength(handle_, length)) return Outcome::Stop(kWriteFailed, "");
+    size_ = std::min(size_, length);
+    return Outcome();
+  }
+
+  Outcome reserveRoom(uint64_t length) override {
+    const int reserved = reserveRoomFor(handle_, size_, length);
+    if (reserved != 0) return Outcome::Stop(reserved, "");
+    if (length > size_) {
+      reserved_ = true;
+      reservedFrom_ = size_;
+    }
+    return Outcome();
+  }
+
+  // Hands back room reserved and never used; the bytes were never touched.
+  void releaseRoom() override {
+    if (reserved_) setAllocation(handle_, reservedFrom_);
+    reserved_ = false;
+  }
+
  private:
   HANDLE handle_;
   uint64_t size_;
+  bool reserved_ = false;
+  uint64_t reservedFrom_ = 0;
 };
-
-bool setLength(HANDLE file, uint64_t length) {
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-  return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end,
-                                      sizeof end) != 0;
-}
-
-bool setAllocation(HANDLE file, uint64_t length) {
-  FILE_ALLOCATION_INFO allocation{};
-  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
-  return ::SetFileInformationByHandle(file, FileAllocationInfo, &allocation,
-                                      sizeof allocation) != 0;
-}
-
-bool isDiskFull(DWORD error) {
-  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL;
-}
-
-// The folder part and the name part of a path, split at its last separator;
-// the folder is empty for a bare name.
-struct PathParts {
-  std::wstring folder;
-  std::wstring name;
-};
-
-PathParts splitPath(const std::wstring& path) {
-  const size_t separator = path.find_last_of(L"\\/");
-  if (separator == std::wstring::npos) return PathParts{L"", path};
-  return PathParts{path.substr(0, separator + 1), path.substr(separator + 1)};
-}
 
 // The path of the file `file` finally names, every link on the way
 // followed; `fallback` when Windows cannot tell.
@@ -181,153 +215,74 @@ std::wstring finalPathOf(HANDLE file, const std::wstring& fallback) {
   }
 }
 
-// New content written and flushed beside the file it replaces, put in its
-// place by commit(): ReplaceFileW over an existing file, which keeps that
-// file's attributes, security and short name, or a plain rename for a file
-// the board does not have yet.
-class BesidePendingReplacement : public PendingReplacement {
- public:
-  BesidePendingReplacement(std::wstring newPath, std::wstring targetPath,
-                           bool targetExists)
-      : newPath_(std::move(newPath)),
-        targetPath_(std::move(targetPath)),
-        targetExists_(targetExists) {}
-  ~BesidePendingReplacement() override {
-    if (!keepNewFile_) ::DeleteFileW(newPath_.c_str());
-  }
-
-  Outcome commit() override {
-    if (!targetExists_) {
-      // Not MOVEFILE_REPLACE_EXISTING: a file that appeared meanwhile is
-      // somebody else's and stays.
-      if (!::MoveFileExW(newPath_.c_str(), targetPath_.c_str(),
-                         MOVEFILE_WRITE_THROUGH)) {
-        return Outcome::Stop(openError(::GetLastError()), "");
-      }
-      keepNewFile_ = true;
-      return Outcome();
-    }
-    if (::ReplaceFileW(targetPath_.c_str(), newPath_.c_str(), nullptr, 0,
-                       nullptr, nullptr)) {
-      keepNewFile_ = true;
-      flushTarget();
-      return Outcome();
-    }
-    const DWORD error = ::GetLastError();
-    if (::GetFileAttributesW(targetPath_.c_str()) == INVALID_FILE_ATTRIBUTES &&
-        ::GetLastError() == ERROR_FILE_NOT_FOUND) {
-      // The old file is gone, removed meanwhile or by ReplaceFileW itself,
-      // and the new content is still under its own name: it is now the only
-      // copy of the file, so it is moved into place or, failing that, kept
-      // where it is.
-      keepNewFile_ = true;
-      if (::MoveFileExW(newPath_.c_str(), targetPath_.c_str(),
-                        MOVEFILE_WRITE_THROUGH)) {
-        return Outcome();
-      }
-      return Outcome::Stop(kWriteFailed, "");
-    }
-    return Outcome::Stop(isDiskFull(error) ? kWriteFailed : openError(error),
-                         "");
-  }
-
- private:
-  // Puts the file's new entry on the disk; the content is there already,
-  // so a failure here loses nothing.
-  void flushTarget() {
-    const HANDLE file =
-        ::CreateFileW(targetPath_.c_str(), GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    ::FlushFileBuffers(file);
-    ::CloseHandle(file);
-  }
-
-  std::wstring newPath_;
-  std::wstring targetPath_;
-  bool targetExists_;
-  bool keepNewFile_ = false;
-};
-
-// The old file rewritten in place by commit(), for a file with other hard
-// links (which a new file would cut off) or in a folder where no new file
-// can be made. Preparing made sure the disk holds the longer of the old and
-// the new content.
-class InPlacePendingReplacement : public PendingReplacement {
- public:
-  InPlacePendingReplacement(HANDLE file, uint64_t oldLength,
-                            std::string_view contents)
-      : file_(file), oldLength_(oldLength), contents_(contents) {}
-  ~InPlacePendingReplacement() override {
-    // Hand back room reserved and never used; the bytes were never touched.
-    if (!committed_ && contents_.size() > oldLength_) {
-      setAllocation(file_, oldLength_);
-    }
-    ::CloseHandle(file_);
-  }
-
-  Outcome commit() override {
-    if (committed_) return Outcome();
-    committed_ = true;
-    const bool done =
-        writeAllAt(file_, 0, contents_.data(), contents_.size()) &&
-        ::FlushFileBuffers(file_) && setLength(file_, contents_.size()) &&
-        ::FlushFileBuffers(file_);
-    if (!done) return Outcome::Stop(kWriteFailed, "");
-    return Outcome();
-  }
-
- private:
-  HANDLE file_;
-  uint64_t oldLength_;
-  std::string contents_;
-  bool committed_ = false;
-};
-
-// Makes sure the disk holds `newLength` bytes for `file`, now `oldLength`
-// long, leaving its bytes and length as they are. Reserves the room where
-// the file system can; elsewhere it writes zeros past the end and cuts them
-// off again, which at least finds a disk that is already full. Gives the
-// board error number, 0 when there is room.
-int reserveRoom(HANDLE file, uint64_t oldLength, uint64_t newLength) {
-  if (newLength <= oldLength) return 0;
-  if (setAllocation(file, newLength)) return 0;
-  if (isDiskFull(::GetLastError())) return kWriteFailed;
-  const std::string zeros(
-      static_cast<size_t>(std::min<uint64_t>(newLength - oldLength, 65536)),
-      '\0');
-  bool written = true;
-  for (uint64_t at = oldLength; written && at < newLength;) {
-    const size_t count =
-        static_cast<size_t>(std::min<uint64_t>(newLength - at, zeros.size()));
-    written = writeAllAt(file, at, zeros.data(), count);
-    at += count;
-  }
-  written = written && ::FlushFileBuffers(file);
-  const bool restored = setLength(file, oldLength);
-  return written && restored ? 0 : kWriteFailed;
+// Seconds from `written` to now.
+int64_t secondsSince(const FILETIME& written) {
+  constexpr int64_t kTicksPerSecond = 10'000'000;  // FILETIME counts 100 ns
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<int64_t>(
+        (static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+        time.dwLowDateTime);
+  };
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return (ticks(now) - ticks(written)) / kTicksPerSecond;
 }
 
-// Creates the file for new content of `target` beside it, with `attributes`.
-// Gives the handle and its path, or INVALID_HANDLE_VALUE with the last
-// error set.
-HANDLE createBeside(const std::wstring& target, DWORD attributes,
-                    std::wstring* newPath) {
-  static std::atomic<unsigned> made{0};
-  const PathParts parts = splitPath(target);
-  const std::string name = toUtf8(parts.name);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *newPath =
-        parts.folder + toUtf16(replacementNameFor(name, ::GetCurrentProcessId(),
-                                                  std::to_string(made++)));
-    const HANDLE file = ::CreateFileW(newPath->c_str(), GENERIC_WRITE, 0,
-                                      nullptr, CREATE_NEW, attributes, nullptr);
-    if (file != INVALID_HANDLE_VALUE) return file;
-    const DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+// A handle that only asks about the entry at `path` (a folder too), the
+// entry itself when `flags` holds FILE_FLAG_OPEN_REPARSE_POINT;
+// INVALID_HANDLE_VALUE with the last error set when there is none.
+HANDLE openToAsk(const std::wstring& path, DWORD flags = 0) {
+  return ::CreateFileW(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+// The attributes a new file for `like` starts with: its Hidden, System,
+// Archive and not-indexed bits, so that they stay whatever ReplaceFileW
+// carries over.
+DWORD attributesFor(const std::string* like) {
+  if (like == nullptr) return FILE_ATTRIBUTE_NORMAL;
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD attributes = ::GetFileAttributesW(toUtf16(*like).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kKept) == 0) {
+    return FILE_ATTRIBUTE_NORMAL;
   }
-  return INVALID_HANDLE_VALUE;
+  return attributes & kKept;
+}
+
+// Puts the file's new entry on the disk after ReplaceFileW; the content is
+// there already, so a failure here loses nothing.
+void flushFile(const std::wstring& path) {
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  ::FlushFileBuffers(file);
+  ::CloseHandle(file);
+}
+
+// Puts `from` in place of the existing `to` with ReplaceFileW, which keeps
+// the old file's attributes, security and short name.
+Outcome replaceWith(const std::wstring& from, const std::wstring& to) {
+  if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) {
+    flushFile(to);
+    return Outcome();
+  }
+  const DWORD error = ::GetLastError();
+  if (::GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+    // The old file is gone, removed meanwhile or by ReplaceFileW itself,
+    // and the new content is still under its own name: it is moved into
+    // place or, failing that, stays where it is (the caller keeps it).
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return Outcome();
+    }
+    return Outcome::Stop(kWriteFailed, "");
+  }
+  return Outcome::Stop(isDiskFull(error) ? kWriteFailed : openError(error), "");
 }
 
 // Whether process `processId` may still be running: only a process that
@@ -343,18 +298,6 @@ bool processMayRun(uint64_t processId) {
       !::GetExitCodeProcess(process, &exitCode) || exitCode == STILL_ACTIVE;
   ::CloseHandle(process);
   return running;
-}
-
-// Whether a file last written at `written` is more than `seconds` old at
-// `now`.
-bool olderThan(const FILETIME& written, const FILETIME& now, int64_t seconds) {
-  constexpr int64_t kTicksPerSecond = 10'000'000;  // FILETIME counts 100 ns
-  const auto ticks = [](const FILETIME& time) {
-    return static_cast<int64_t>(
-        (static_cast<uint64_t>(time.dwHighDateTime) << 32) |
-        time.dwLowDateTime);
-  };
-  return ticks(now) - ticks(written) > seconds * kTicksPerSecond;
 }
 
 // Where the board's run lock lies: one byte just below 2 GiB, far past the
@@ -462,84 +405,74 @@ class WindowsEnv : public Env {
     return Outcome();
   }
 
-  Outcome prepareReplacement(
-      const std::string& hostPath, std::string_view contents,
-      std::unique_ptr<PendingReplacement>* pending) override {
-    const std::wstring path = toUtf16(hostPath);
-    // Opened for writing, so that a file the board may not write is refused
-    // here; without FILE_FLAG_OPEN_REPARSE_POINT, so that a link is
-    // followed to the file it finally names.
-    const HANDLE target =
-        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (target == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND) {
-        return Outcome::Stop(openError(error), "");
-      }
-      return prepareBeside(path, false, FILE_ATTRIBUTE_NORMAL, contents,
-                           pending);
+  Outcome fileFacts(const std::string& hostPath, FollowLinks follow,
+                    FileFacts* facts) override {
+    const HANDLE entry = openToAsk(
+        toUtf16(hostPath),
+        follow == FollowLinks::kYes ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    if (entry == INVALID_HANDLE_VALUE) {
+      return Outcome::Stop(openError(::GetLastError()), "");
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(target, &info) ||
-        (info.dwFileAttributes &
-         (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-      ::CloseHandle(target);
-      return Outcome::Stop(kAccessDenied, "");
-    }
-    const std::wstring finalPath = finalPathOf(target, path);
-    if (info.nNumberOfLinks <= 1) {
-      // The new file starts with the old one's Hidden and System bits, so
-      // that they stay whatever ReplaceFileW carries over.
-      constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                              FILE_ATTRIBUTE_ARCHIVE |
-                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-      const DWORD attributes = info.dwFileAttributes & kKept;
-      const Outcome beside = prepareBeside(
-          finalPath, true, attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL,
-          contents, pending);
-      if (beside.errorNumber() != kAccessDenied) {
-        ::CloseHandle(target);
-        return beside;
-      }
-      // No new file can be made in the file's folder: rewrite it in place.
-    }
-    const uint64_t oldLength =
+    const bool asked = ::GetFileInformationByHandle(entry, &info) != 0;
+    ::CloseHandle(entry);
+    if (!asked) return Outcome::Stop(kAccessDenied, "");
+    *facts = FileFacts{};
+    const DWORD attributes = info.dwFileAttributes;
+    facts->kind =
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)       ? EntryKind::kDirectory
+        : (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::kOther
+                                                      : EntryKind::kFile;
+    if (facts->kind == EntryKind::kOther)
+      facts->notAFile = "a link, not a file";
+    facts->size =
         (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    const int reserved = reserveRoom(target, oldLength, contents.size());
-    if (reserved != 0) {
-      ::CloseHandle(target);
-      return Outcome::Stop(reserved, "");
-    }
-    *pending = std::make_unique<InPlacePendingReplacement>(target, oldLength,
-                                                           contents);
+    facts->links = info.nNumberOfLinks;
+    facts->writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    facts->secondsSinceWritten = secondsSince(info.ftLastWriteTime);
     return Outcome();
   }
 
-  Outcome checkReplaceable(const std::string& hostPath,
-                           std::string* reason) override {
+  std::string finalTarget(const std::string& hostPath) override {
+    const std::wstring path = toUtf16(hostPath);
+    const HANDLE entry = openToAsk(path);
+    if (entry == INVALID_HANDLE_VALUE) return hostPath;
+    const std::wstring finalPath = finalPathOf(entry, path);
+    ::CloseHandle(entry);
+    return toUtf8(finalPath);
+  }
+
+  // Windows has no root whose runs others could lead astray with links.
+  std::string refusalForRoot(const std::string&) override { return ""; }
+
+  // Only making one tells.
+  bool folderTakesNewFiles(const std::string&) override { return true; }
+
+  Outcome createNewFile(const std::string& hostPath, const std::string* like,
+                        std::unique_ptr<HostFile>* file) override {
+    const HANDLE made =
+        ::CreateFileW(toUtf16(hostPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      0, nullptr, CREATE_NEW, attributesFor(like), nullptr);
+    if (made == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      // Making a file, a missing entry can only be its folder.
+      return Outcome::Stop(
+          error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS
+              ? kFileExists
+          : error == ERROR_FILE_NOT_FOUND ? kPathNotFound
+                                          : openError(error),
+          "");
+    }
+    *file = std::make_unique<WindowsFile>(made, 0);
+    return Outcome();
+  }
+
+  Outcome checkWritable(const std::string& hostPath) override {
     const std::wstring path = toUtf16(hostPath);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      const std::wstring folder = splitPath(path).folder;
-      const DWORD folderAttributes = folder.empty()
-                                         ? FILE_ATTRIBUTE_DIRECTORY
-                                         : ::GetFileAttributesW(folder.c_str());
-      if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
-          !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        *reason = "its folder is missing";
-        return Outcome::Stop(kPathNotFound, "");
-      }
-      return Outcome();
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      *reason = "a directory";
-      return Outcome::Stop(kAccessDenied, "");
-    }
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-      *reason = "read-only";
-      return Outcome::Stop(kAccessDenied, "");
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY)) {
+      return Outcome::Stop(kAccessDenied, "").explained("read-only");
     }
     // ReplaceFileW needs to write the file and to delete it: a program that
     // holds it open without sharing either stops the replacement.
@@ -549,15 +482,31 @@ class WindowsEnv : public Env {
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
-      *reason =
-          error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION
-              ? "in use by another program"
-              : "read-only";
-      return Outcome::Stop(kAccessDenied, "");
+      return Outcome::Stop(kAccessDenied, "")
+          .explained(error == ERROR_SHARING_VIOLATION ||
+                             error == ERROR_LOCK_VIOLATION
+                         ? "in use by another program"
+                         : "read-only");
     }
     ::CloseHandle(file);
     return Outcome();
   }
+
+  Outcome renameFile(const std::string& from, const std::string& to,
+                     bool replaceExisting, bool* refused) override {
+    *refused = false;
+    if (replaceExisting) return replaceWith(toUtf16(from), toUtf16(to));
+    // Not MOVEFILE_REPLACE_EXISTING: a file that appeared meanwhile is
+    // somebody else's and stays.
+    if (!::MoveFileExW(toUtf16(from).c_str(), toUtf16(to).c_str(),
+                       MOVEFILE_WRITE_THROUGH)) {
+      return Outcome::Stop(openError(::GetLastError()), "");
+    }
+    return Outcome();
+  }
+
+  // MoveFileExW writes through, and ReplaceFileW's file is flushed after.
+  void syncFolder(const std::string&) override {}
 
   Outcome removeFile(const std::string& hostPath) override {
     if (!::DeleteFileW(toUtf16(hostPath).c_str())) {
@@ -569,40 +518,10 @@ class WindowsEnv : public Env {
     return Outcome();
   }
 
-  void removeLeftoverReplacements(const std::string& hostPath) override {
-    // New content lies beside the file the path finally names.
-    std::wstring path = toUtf16(hostPath);
-    const HANDLE file = ::CreateFileW(
-        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      path = finalPathOf(file, path);
-      ::CloseHandle(file);
-    }
-    const std::wstring folder = splitPath(path).folder;
-    if (folder.empty()) return;
-    const std::wstring pattern = folder + L'*';
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    FILETIME now{};
-    ::GetSystemTimeAsFileTime(&now);
-    std::vector<std::wstring> leftovers;
-    do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      const std::optional<uint64_t> writer =
-          replacementWriter(toUtf8(found.cFileName));
-      if (!writer) continue;
-      const bool left = *writer == 0 ? olderThan(found.ftLastWriteTime, now,
-                                                 kUnnamedLeftoverAge)
-                                     : !processMayRun(*writer);
-      if (left) leftovers.push_back(folder + found.cFileName);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    // A leftover that cannot go now is tried again by the next run.
-    for (const std::wstring& leftover : leftovers) {
-      ::DeleteFileW(leftover.c_str());
-    }
+  uint64_t processId() override { return ::GetCurrentProcessId(); }
+
+  bool processMayRun(uint64_t processId) override {
+    return bbs::processMayRun(processId);
   }
 
   // The letters that exist, from GetLogicalDrives; one without a medium
@@ -658,9 +577,7 @@ class WindowsEnv : public Env {
 
   std::string realPath(const std::string& hostPath) override {
     const std::wstring path = toUtf16(hostPath);
-    const HANDLE entry = ::CreateFileW(
-        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE entry = openToAsk(path);
     if (entry == INVALID_HANDLE_VALUE) return "";
     std::wstring finalPath = finalPathOf(entry, path);
     ::CloseHandle(entry);
@@ -722,30 +639,6 @@ class WindowsEnv : public Env {
   }
 
  private:
-  // Writes `contents` and flushes it to a new file beside `target`, to be
-  // put in its place by the pending replacement.
-  static Outcome prepareBeside(const std::wstring& target, bool targetExists,
-                               DWORD attributes, std::string_view contents,
-                               std::unique_ptr<PendingReplacement>* pending) {
-    std::wstring newPath;
-    const HANDLE file = createBeside(target, attributes, &newPath);
-    if (file == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
-      // Making a file, a missing entry can only be its folder.
-      return Outcome::Stop(
-          error == ERROR_FILE_NOT_FOUND ? kPathNotFound : openError(error), "");
-    }
-    auto replacement = std::make_unique<BesidePendingReplacement>(
-        newPath, target, targetExists);
-    const bool written =
-        writeAllAt(file, 0, contents.data(), contents.size()) &&
-        ::FlushFileBuffers(file);
-    const bool closed = ::CloseHandle(file) != 0;
-    if (!written || !closed) return Outcome::Stop(kWriteFailed, "");
-    *pending = std::move(replacement);
-    return Outcome();
-  }
-
   std::optional<std::vector<DriveSpace>> drives_;
 };
 

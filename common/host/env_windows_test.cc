@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 
+#include "common/board/board_files.h"
 #include "common/host/env.h"
+#include "common/host/file_replacement.h"
 #include "common/host/replacement_names.h"
 #include "common/host/terminal.h"
 #include "common/host/utf16_windows.h"
@@ -127,8 +129,7 @@ TEST(WindowsEnvTest, ReadOnlyFileIsRefusedAndLeftAlone) {
   writeFile(path, "old names");
   ASSERT_TRUE(setAttributes(path, FILE_ATTRIBUTE_READONLY));
   std::unique_ptr<PendingReplacement> pending;
-  EXPECT_EQ(Env::Default()
-                ->prepareReplacement(path, "new names", &pending)
+  EXPECT_EQ(prepareFileReplacement(*Env::Default(), path, "new names", &pending)
                 .errorNumber(),
             5);
   EXPECT_EQ(pending, nullptr);
@@ -136,7 +137,8 @@ TEST(WindowsEnvTest, ReadOnlyFileIsRefusedAndLeftAlone) {
   std::unique_ptr<HostFile> file;
   EXPECT_EQ(Env::Default()->openExisting(path, &file).errorNumber(), 5);
   std::string reason;
-  EXPECT_EQ(Env::Default()->checkReplaceable(path, &reason).errorNumber(), 5);
+  EXPECT_EQ(checkFileReplaceable(*Env::Default(), path, &reason).errorNumber(),
+            5);
   EXPECT_EQ(reason, "read-only");
   EXPECT_EQ(readFile(path), "old names");
   EXPECT_NE(attributesOf(path) & FILE_ATTRIBUTE_READONLY, 0u);
@@ -166,7 +168,8 @@ TEST(WindowsEnvTest, AFileHeldOpenIsFoundInUseBeforehand) {
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     std::string reason;
-    const Outcome outcome = Env::Default()->checkReplaceable(path, &reason);
+    const Outcome outcome =
+        checkFileReplaceable(*Env::Default(), path, &reason);
     ::CloseHandle(held);
     EXPECT_EQ(outcome.ok(), c.replaceable) << c.sharing;
     if (!c.replaceable) {
@@ -196,7 +199,8 @@ TEST(WindowsEnvTest, FileRemovedBeforeTheCommitStillGetsTheNewContent) {
   writeFile(path, "old names");
   std::unique_ptr<PendingReplacement> pending;
   ASSERT_TRUE(
-      Env::Default()->prepareReplacement(path, "new names", &pending).ok());
+      prepareFileReplacement(*Env::Default(), path, "new names", &pending)
+          .ok());
   ASSERT_TRUE(::DeleteFileW(toUtf16(path).c_str()));
   EXPECT_TRUE(pending->commit().ok());
   pending.reset();
@@ -234,10 +238,9 @@ TEST(WindowsEnvTest, DiscardedInPlaceRewriteLeavesTheFileAsItWas) {
   if (!linked.make("old names")) GTEST_SKIP() << "no hard links on this host";
   {
     std::unique_ptr<PendingReplacement> pending;
-    ASSERT_TRUE(
-        Env::Default()
-            ->prepareReplacement(linked.path, std::string(5000, 'n'), &pending)
-            .ok());
+    ASSERT_TRUE(prepareFileReplacement(*Env::Default(), linked.path,
+                                       std::string(5000, 'n'), &pending)
+                    .ok());
     EXPECT_EQ(readFile(linked.path), "old names");
   }
   EXPECT_EQ(readFile(linked.path), "old names");
@@ -387,7 +390,8 @@ TEST(WindowsEnvTest, LeftoversOfEndedRunsAreRemoved) {
   ASSERT_TRUE(::SetFileTime(old, nullptr, nullptr, &hourAgo));
   ::CloseHandle(old);
 
-  Env::Default()->removeLeftoverReplacements(board / "NAMES.LST");
+  removeLeftoverReplacements(*Env::Default(), board / "NAMES.LST",
+                             isReplacedBoardFile);
 
   ::TerminateProcess(running.hProcess, 0);
   waitForExit(running);

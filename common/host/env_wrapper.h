@@ -1,6 +1,7 @@
-// EnvWrapper: a host that hands every call to another one. A test host that
-// changes a few services derives from it and overrides only those; the rest
-// reach the wrapped host unchanged.
+// EnvWrapper: a host that hands every call to another one, and
+// HostFileWrapper, a file that does the same. A test host that changes a
+// few services derives from them and overrides only those; the rest reach
+// the wrapped host or file unchanged.
 #ifndef BBSDATA_HOST_ENV_WRAPPER_H_
 #define BBSDATA_HOST_ENV_WRAPPER_H_
 
@@ -8,11 +9,44 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/host/env.h"
 
 namespace bbs {
+
+class HostFileWrapper : public HostFile {
+ public:
+  explicit HostFileWrapper(std::unique_ptr<HostFile> target)
+      : target_(std::move(target)) {}
+
+  HostFile* target() const { return target_.get(); }
+
+  Outcome readAt(uint64_t offset, size_t length, uint8_t* out,
+                 size_t* got) override {
+    return target_->readAt(offset, length, out, got);
+  }
+  Outcome writeAt(uint64_t offset, const uint8_t* bytes,
+                  size_t length) override {
+    return target_->writeAt(offset, bytes, length);
+  }
+  uint64_t size() const override { return target_->size(); }
+  Outcome sync() override { return target_->sync(); }
+  Outcome truncate(uint64_t length) override {
+    return target_->truncate(length);
+  }
+  Outcome reserveRoom(uint64_t length) override {
+    return target_->reserveRoom(length);
+  }
+  void releaseRoom() override { target_->releaseRoom(); }
+  Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
+    return target_->mapShared(map);
+  }
+
+ private:
+  std::unique_ptr<HostFile> target_;
+};
 
 class EnvWrapper : public Env {
  public:
@@ -42,20 +76,39 @@ class EnvWrapper : public Env {
                          std::unique_ptr<HostFile>* file) override {
     return target_->openForReading(hostPath, file);
   }
-  Outcome prepareReplacement(
-      const std::string& hostPath, std::string_view contents,
-      std::unique_ptr<PendingReplacement>* pending) override {
-    return target_->prepareReplacement(hostPath, contents, pending);
+  Outcome fileFacts(const std::string& hostPath, FollowLinks follow,
+                    FileFacts* facts) override {
+    return target_->fileFacts(hostPath, follow, facts);
   }
-  Outcome checkReplaceable(const std::string& hostPath,
-                           std::string* reason) override {
-    return target_->checkReplaceable(hostPath, reason);
+  std::string finalTarget(const std::string& hostPath) override {
+    return target_->finalTarget(hostPath);
+  }
+  std::string refusalForRoot(const std::string& hostPath) override {
+    return target_->refusalForRoot(hostPath);
+  }
+  bool folderTakesNewFiles(const std::string& hostPath) override {
+    return target_->folderTakesNewFiles(hostPath);
+  }
+  Outcome checkWritable(const std::string& hostPath) override {
+    return target_->checkWritable(hostPath);
+  }
+  Outcome createNewFile(const std::string& hostPath, const std::string* like,
+                        std::unique_ptr<HostFile>* file) override {
+    return target_->createNewFile(hostPath, like, file);
+  }
+  Outcome renameFile(const std::string& from, const std::string& to,
+                     bool replaceExisting, bool* refused) override {
+    return target_->renameFile(from, to, replaceExisting, refused);
+  }
+  void syncFolder(const std::string& hostPath) override {
+    target_->syncFolder(hostPath);
   }
   Outcome removeFile(const std::string& hostPath) override {
     return target_->removeFile(hostPath);
   }
-  void removeLeftoverReplacements(const std::string& hostPath) override {
-    target_->removeLeftoverReplacements(hostPath);
+  uint64_t processId() override { return target_->processId(); }
+  bool processMayRun(uint64_t processId) override {
+    return target_->processMayRun(processId);
   }
   Outcome tryLock(const std::string& hostPath, LockMode mode,
                   std::unique_ptr<BoardLock>* lock) override {

@@ -16,6 +16,9 @@ std::string joinHostPath(const std::string& directory, const std::string& name);
 // The directory that holds `directory`; a root is its own parent.
 std::string hostParentDirectory(const std::string& directory);
 
+// The last name of `path`: "NAMES.LST" of "/srv/tg/DATA/NAMES.LST".
+std::string hostFileName(const std::string& path);
+
 // Whether absolute `path` is folder `folder` or lies inside it, compared as
 // the host compares names (case-blind on Windows); the names from the
 // folder down to the path go to `*below`. A "." component or a repeated

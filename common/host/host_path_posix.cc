@@ -16,6 +16,10 @@ std::string hostParentDirectory(const std::string& directory) {
   return directory.substr(0, slash);
 }
 
+std::string hostFileName(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
 std::vector<std::string> hostPathNames(const std::string& path) {
   std::vector<std::string> names;
   size_t start = 0;

@@ -35,6 +35,10 @@ std::string joinHostPath(const std::string& directory,
                                        : directory + "\\" + name;
 }
 
+std::string hostFileName(const std::string& path) {
+  return path.substr(path.find_last_of("\\/") + 1);
+}
+
 std::string hostParentDirectory(const std::string& directory) {
   const size_t root = rootLength(directory);
   std::string path = directory;

@@ -12,39 +12,6 @@ bool isAlphanumeric(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// STATUS.DAT, NAMES.LST, or BULLET with a one- or two-character bulletin
-// number and .ANS or .MSG.
-bool isReplacedFile(std::string_view name) {
-  if (equalsIgnoringCase(name, "STATUS.DAT") ||
-      equalsIgnoringCase(name, "NAMES.LST")) {
-    return true;
-  }
-  constexpr std::string_view kStem = "BULLET";
-  if (name.size() < kStem.size() + 5 || name.size() > kStem.size() + 6 ||
-      !equalsIgnoringCase(name.substr(0, kStem.size()), kStem)) {
-    return false;
-  }
-  const std::string_view number =
-      name.substr(kStem.size(), name.size() - kStem.size() - 4);
-  for (char c : number) {
-    if (!isAlphanumeric(c)) return false;
-  }
-  const std::string_view extension = name.substr(name.size() - 4);
-  return equalsIgnoringCase(extension, ".ANS") ||
-         equalsIgnoringCase(extension, ".MSG");
-}
-
 }  // namespace
 
 std::string replacementNameFor(std::string_view fileName, uint64_t processId,
@@ -58,11 +25,12 @@ std::string replacementNameFor(std::string_view fileName, uint64_t processId,
   return name;
 }
 
-std::optional<uint64_t> replacementWriter(std::string_view entryName) {
+std::optional<ReplacementName> parseReplacementName(
+    std::string_view entryName) {
   if (entryName.size() < 2 || entryName[0] != '.') return std::nullopt;
   const size_t marker = entryName.rfind(kMarker);
   if (marker == std::string_view::npos || marker < 2) return std::nullopt;
-  if (!isReplacedFile(entryName.substr(1, marker - 1))) return std::nullopt;
+  ReplacementName parsed{std::string(entryName.substr(1, marker - 1)), 0};
   const std::string_view tail = entryName.substr(marker + kMarker.size());
   const size_t dash = tail.find('-');
   if (dash == std::string_view::npos) {
@@ -71,7 +39,7 @@ std::optional<uint64_t> replacementWriter(std::string_view entryName) {
     for (char c : tail) {
       if (!isAlphanumeric(c)) return std::nullopt;
     }
-    return 0;
+    return parsed;
   }
   const std::string_view digits = tail.substr(0, dash);
   const std::string_view unique = tail.substr(dash + 1);
@@ -79,15 +47,14 @@ std::optional<uint64_t> replacementWriter(std::string_view entryName) {
       unique.empty()) {
     return std::nullopt;
   }
-  uint64_t processId = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
-    processId = processId * 10 + static_cast<uint64_t>(c - '0');
+    parsed.processId = parsed.processId * 10 + static_cast<uint64_t>(c - '0');
   }
   for (char c : unique) {
     if (!isAlphanumeric(c)) return std::nullopt;
   }
-  return processId;
+  return parsed;
 }
 
 }  // namespace bbs

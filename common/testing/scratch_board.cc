@@ -7,6 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/host/host_path.h"
+#include "common/host/replacement_names.h"
+
 namespace bbs::testing {
 
 namespace fs = std::filesystem;
@@ -126,91 +129,59 @@ std::string bytes(std::initializer_list<int> values) {
 
 namespace {
 
-// A real file whose flushes to disk go into the host's event log.
-class LoggedFile : public HostFile {
+// A real file whose flushes to disk go into the host's event log. Stores
+// through a map of it are writes of this file, flushed by its sync().
+class LoggedFile : public HostFileWrapper {
  public:
   LoggedFile(std::unique_ptr<HostFile> file, std::string name,
              std::vector<std::string>* events)
-      : file_(std::move(file)), name_(std::move(name)), events_(events) {}
-  Outcome readAt(uint64_t offset, size_t length, uint8_t* out,
-                 size_t* got) override {
-    return file_->readAt(offset, length, out, got);
-  }
-  Outcome writeAt(uint64_t offset, const uint8_t* bytes,
-                  size_t length) override {
-    return file_->writeAt(offset, bytes, length);
-  }
-  uint64_t size() const override { return file_->size(); }
+      : HostFileWrapper(std::move(file)),
+        name_(std::move(name)),
+        events_(events) {}
   Outcome sync() override {
     events_->push_back("sync " + name_);
-    return file_->sync();
+    return target()->sync();
+  }
+  Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
+    return HostFile::mapShared(map);
   }
 
  private:
-  std::unique_ptr<HostFile> file_;
   std::string name_;
   std::vector<std::string>* events_;
 };
-
-std::string nameOf(const std::string& hostPath) {
-  return hostPath.substr(hostPath.find_last_of("/\\") + 1);
-}
 
 }  // namespace
 
 Outcome FakeEnv::openExisting(const std::string& hostPath,
                               std::unique_ptr<HostFile>* file) {
   std::unique_ptr<HostFile> real;
-  const Outcome outcome = Env::Default()->openExisting(hostPath, &real);
+  const Outcome outcome = target()->openExisting(hostPath, &real);
   if (outcome.ok()) {
-    *file = std::make_unique<LoggedFile>(std::move(real), nameOf(hostPath),
-                                         &events);
+    *file = std::make_unique<LoggedFile>(std::move(real),
+                                         hostFileName(hostPath), &events);
   }
   return outcome;
 }
 
-Outcome FakeEnv::openForReading(const std::string& hostPath,
-                                std::unique_ptr<HostFile>* file) {
-  return Env::Default()->openForReading(hostPath, file);
-}
-
-namespace {
-
-// A replacement that notes when it is put in place.
-class NotedReplacement : public PendingReplacement {
- public:
-  NotedReplacement(std::unique_ptr<PendingReplacement> pending,
-                   std::string name, std::vector<std::string>* events)
-      : pending_(std::move(pending)), name_(std::move(name)), events_(events) {}
-  Outcome commit() override {
-    events_->push_back("put in place " + name_);
-    return pending_->commit();
-  }
-
- private:
-  std::unique_ptr<PendingReplacement> pending_;
-  std::string name_;
-  std::vector<std::string>* events_;
-};
-
-}  // namespace
-
-Outcome FakeEnv::prepareReplacement(
-    const std::string& hostPath, std::string_view contents,
-    std::unique_ptr<PendingReplacement>* pending) {
-  events.push_back("replace " + nameOf(hostPath));
+Outcome FakeEnv::createNewFile(const std::string& hostPath,
+                               const std::string* like,
+                               std::unique_ptr<HostFile>* file) {
+  const std::optional<ReplacementName> made =
+      parseReplacementName(hostFileName(hostPath));
+  events.push_back("replace " +
+                   (made ? made->fileName : hostFileName(hostPath)));
   const int index = prepared_++;
   if (failPrepareFrom_ && index >= *failPrepareFrom_) {
     return Outcome::Stop(kWriteFailed, "");
   }
-  std::unique_ptr<PendingReplacement> prepared;
-  const Outcome outcome =
-      Env::Default()->prepareReplacement(hostPath, contents, &prepared);
-  if (outcome.ok()) {
-    *pending = std::make_unique<NotedReplacement>(std::move(prepared),
-                                                  nameOf(hostPath), &events);
-  }
-  return outcome;
+  return target()->createNewFile(hostPath, like, file);
+}
+
+Outcome FakeEnv::renameFile(const std::string& from, const std::string& to,
+                            bool replaceExisting, bool* refused) {
+  events.push_back("put in place " + hostFileName(to));
+  return target()->renameFile(from, to, replaceExisting, refused);
 }
 
 std::optional<std::string> FakeEnv::environmentVariable(
@@ -231,7 +202,7 @@ std::optional<DriveSpace> FakeEnv::driveSpace(int driveNumber) {
 Outcome replaceFile(const std::string& path, const std::string& contents) {
   std::unique_ptr<PendingReplacement> pending;
   Outcome outcome =
-      Env::Default()->prepareReplacement(path, contents, &pending);
+      prepareFileReplacement(*Env::Default(), path, contents, &pending);
   if (outcome.ok()) outcome = pending->commit();
   return outcome;
 }

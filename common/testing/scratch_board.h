@@ -12,6 +12,7 @@
 
 #include "common/host/env.h"
 #include "common/host/env_wrapper.h"
+#include "common/host/file_replacement.h"
 #include "common/host/testing/memory_terminal.h"
 
 namespace bbs::testing {
@@ -63,8 +64,8 @@ class FakeEnv : public EnvWrapper {
   std::vector<DriveSpace> drives;
   int64_t pausedMicroseconds = 0;
   // What reached the disk, in order: "sync USER.LST" when a file opened in
-  // place is flushed, "replace NAMES.LST" when new content is prepared,
-  // "put in place NAMES.LST" when it takes the old content's place.
+  // place is flushed, "replace NAMES.LST" when new content is made beside
+  // it, "put in place NAMES.LST" when that is renamed over the old file.
   std::vector<std::string> events;
   // From the n-th replacement on, counting from 0 = the next one, writing
   // the new file fails as on a full disk.
@@ -73,6 +74,11 @@ class FakeEnv : public EnvWrapper {
     failPrepareFrom_ = n;
   }
   void stopFailing() { failPrepareFrom_.reset(); }
+  // Each new content made beside a file counts as one replacement.
+  Outcome createNewFile(const std::string& hostPath, const std::string* like,
+                        std::unique_ptr<HostFile>* file) override;
+  Outcome renameFile(const std::string& from, const std::string& to,
+                     bool replaceExisting, bool* refused) override;
 
   // The test process never changes its identity.
   bool settleBoardAccount(std::string*) override { return true; }
@@ -80,11 +86,6 @@ class FakeEnv : public EnvWrapper {
   std::string currentDirectory() override { return currentDirectory_; }
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override;
-  Outcome openForReading(const std::string& hostPath,
-                         std::unique_ptr<HostFile>* file) override;
-  Outcome prepareReplacement(
-      const std::string& hostPath, std::string_view contents,
-      std::unique_ptr<PendingReplacement>* pending) override;
   void holdInterrupts(bool) override {}
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
   // Only the variables of `environment` are set.

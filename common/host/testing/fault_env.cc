@@ -20,7 +20,7 @@ class NotedMap : public SharedFileMap {
   }
   Outcome write(uint64_t offset, const uint8_t* bytes,
                 std::span<const ByteRange> ranges) override {
-    DiskEvent event{DiskEvent::kMapStore, path_, offset, "", {}};
+    DiskEvent event{DiskEvent::kMapStore, path_, offset, "", {}, ""};
     for (const ByteRange& range : ranges) {
       if (range.begin >= range.end) continue;
       event.pieces.emplace_back(
@@ -35,7 +35,7 @@ class NotedMap : public SharedFileMap {
     return outcome;
   }
   Outcome sync() override {
-    events_->push_back({DiskEvent::kSync, path_, 0, "", {}});
+    events_->push_back({DiskEvent::kSync, path_, 0, "", {}, ""});
     return map_->sync();
   }
   void release(uint64_t offset, size_t length) override {
@@ -48,16 +48,14 @@ class NotedMap : public SharedFileMap {
   std::vector<DiskEvent>* events_;
 };
 
-class NotedFile : public HostFile {
+class NotedFile : public HostFileWrapper {
  public:
   NotedFile(std::unique_ptr<HostFile> file, std::string path,
             std::vector<DiskEvent>* events)
-      : file_(std::move(file)), path_(std::move(path)), events_(events) {}
+      : HostFileWrapper(std::move(file)),
+        path_(std::move(path)),
+        events_(events) {}
 
-  Outcome readAt(uint64_t offset, size_t length, uint8_t* out,
-                 size_t* got) override {
-    return file_->readAt(offset, length, out, got);
-  }
   Outcome writeAt(uint64_t offset, const uint8_t* bytes,
                   size_t length) override {
     events_->push_back(
@@ -65,17 +63,21 @@ class NotedFile : public HostFile {
          path_,
          offset,
          std::string(reinterpret_cast<const char*>(bytes), length),
-         {}});
-    return file_->writeAt(offset, bytes, length);
+         {},
+         ""});
+    return target()->writeAt(offset, bytes, length);
   }
-  uint64_t size() const override { return file_->size(); }
   Outcome sync() override {
-    events_->push_back({DiskEvent::kSync, path_, 0, "", {}});
-    return file_->sync();
+    events_->push_back({DiskEvent::kSync, path_, 0, "", {}, ""});
+    return target()->sync();
+  }
+  Outcome truncate(uint64_t length) override {
+    events_->push_back({DiskEvent::kTruncate, path_, length, "", {}, ""});
+    return target()->truncate(length);
   }
   Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
     std::unique_ptr<SharedFileMap> inner;
-    if (Outcome outcome = file_->mapShared(&inner); !outcome.ok()) {
+    if (Outcome outcome = target()->mapShared(&inner); !outcome.ok()) {
       return outcome;
     }
     *map = std::make_unique<NotedMap>(std::move(inner), path_, events_);
@@ -83,32 +85,7 @@ class NotedFile : public HostFile {
   }
 
  private:
-  std::unique_ptr<HostFile> file_;
   std::string path_;
-  std::vector<DiskEvent>* events_;
-};
-
-class NotedReplacement : public PendingReplacement {
- public:
-  NotedReplacement(std::unique_ptr<PendingReplacement> pending,
-                   std::string path, std::string contents,
-                   std::vector<DiskEvent>* events)
-      : pending_(std::move(pending)),
-        path_(std::move(path)),
-        contents_(std::move(contents)),
-        events_(events) {}
-  Outcome commit() override {
-    events_->push_back({DiskEvent::kReplace, path_, 0, contents_, {}});
-    const Outcome outcome = pending_->commit();
-    // The host flushes the folder right after the rename.
-    events_->push_back({DiskEvent::kFolderSync, path_, 0, "", {}});
-    return outcome;
-  }
-
- private:
-  std::unique_ptr<PendingReplacement> pending_;
-  std::string path_;
-  std::string contents_;
   std::vector<DiskEvent>* events_;
 };
 
@@ -126,6 +103,19 @@ void store(std::map<std::string, std::string>& files, const DiskEvent& event,
   }
 }
 
+// The new content renamed into place: the file it was made as is gone.
+void rename(std::map<std::string, std::string>& files, const DiskEvent& event) {
+  files.erase(event.from);
+  files[event.path] = event.bytes;
+}
+
+void shorten(std::map<std::string, std::string>& files,
+             const DiskEvent& event) {
+  std::string& file = files[event.path];
+  if (file.size() > event.offset)
+    file.resize(static_cast<size_t>(event.offset));
+}
+
 void apply(std::map<std::string, std::string>& files, const DiskEvent& event,
            size_t length) {
   std::string& file = files[event.path];
@@ -139,17 +129,43 @@ void apply(std::map<std::string, std::string>& files, const DiskEvent& event,
 Outcome FaultEnv::openExisting(const std::string& hostPath,
                                std::unique_ptr<HostFile>* file) {
   std::unique_ptr<HostFile> opened;
-  const Outcome outcome = MemoryEnv::openExisting(hostPath, &opened);
+  const Outcome outcome = memory_.openExisting(hostPath, &opened);
   if (outcome.ok()) {
     *file = std::make_unique<NotedFile>(std::move(opened), hostPath, &events);
   }
   return outcome;
 }
 
+Outcome FaultEnv::createNewFile(const std::string& hostPath,
+                                const std::string* like,
+                                std::unique_ptr<HostFile>* file) {
+  std::unique_ptr<HostFile> made;
+  const Outcome outcome = memory_.createNewFile(hostPath, like, &made);
+  if (outcome.ok()) {
+    *file = std::make_unique<NotedFile>(std::move(made), hostPath, &events);
+  }
+  return outcome;
+}
+
+Outcome FaultEnv::renameFile(const std::string& from, const std::string& to,
+                             bool replaceExisting, bool* refused) {
+  const std::string* bytes = memory_.file(from);
+  DiskEvent event{DiskEvent::kReplace, to, 0, bytes ? *bytes : "", {}, from};
+  const Outcome outcome =
+      memory_.renameFile(from, to, replaceExisting, refused);
+  if (outcome.ok()) events.push_back(std::move(event));
+  return outcome;
+}
+
+void FaultEnv::syncFolder(const std::string& hostPath) {
+  events.push_back({DiskEvent::kFolderSync, hostPath, 0, "", {}, ""});
+  memory_.syncFolder(hostPath);
+}
+
 Outcome FaultEnv::removeFile(const std::string& hostPath) {
-  const Outcome outcome = MemoryEnv::removeFile(hostPath);
+  const Outcome outcome = memory_.removeFile(hostPath);
   // The host flushes nothing after a removal: it may come back.
-  events.push_back({DiskEvent::kRemove, hostPath, 0, "", {}});
+  events.push_back({DiskEvent::kRemove, hostPath, 0, "", {}, ""});
   return outcome;
 }
 
@@ -172,19 +188,6 @@ std::vector<uint64_t> unflushedMappedPages(const std::vector<DiskEvent>& events,
   return std::vector<uint64_t>(pages.begin(), pages.end());
 }
 
-Outcome FaultEnv::prepareReplacement(
-    const std::string& hostPath, std::string_view contents,
-    std::unique_ptr<PendingReplacement>* pending) {
-  std::unique_ptr<PendingReplacement> prepared;
-  const Outcome outcome =
-      MemoryEnv::prepareReplacement(hostPath, contents, &prepared);
-  if (outcome.ok()) {
-    *pending = std::make_unique<NotedReplacement>(
-        std::move(prepared), hostPath, std::string(contents), &events);
-  }
-  return outcome;
-}
-
 std::map<std::string, std::string> diskAfterPowerCut(
     const std::map<std::string, std::string>& files,
     const std::vector<DiskEvent>& events, size_t count, PowerCut cut,
@@ -196,8 +199,9 @@ std::map<std::string, std::string> diskAfterPowerCut(
       if (event.kind == DiskEvent::kWrite)
         apply(disk, event, event.bytes.size());
       if (event.kind == DiskEvent::kMapStore) store(disk, event, nullptr);
-      if (event.kind == DiskEvent::kReplace) disk[event.path] = event.bytes;
+      if (event.kind == DiskEvent::kReplace) rename(disk, event);
       if (event.kind == DiskEvent::kRemove) disk.erase(event.path);
+      if (event.kind == DiskEvent::kTruncate) shorten(disk, event);
     }
     return disk;
   }
@@ -208,14 +212,15 @@ std::map<std::string, std::string> diskAfterPowerCut(
     for (size_t j = i + 1; j < count && !durable[i]; ++j) {
       const DiskEvent& later = events[j];
       if ((event.kind == DiskEvent::kWrite ||
-           event.kind == DiskEvent::kMapStore) &&
+           event.kind == DiskEvent::kMapStore ||
+           event.kind == DiskEvent::kTruncate) &&
           later.kind == DiskEvent::kSync && later.path == event.path) {
         durable[i] = true;
       }
       if ((event.kind == DiskEvent::kReplace ||
            event.kind == DiskEvent::kRemove) &&
           later.kind == DiskEvent::kFolderSync &&
-          hostParentDirectory(later.path) == hostParentDirectory(event.path)) {
+          later.path == hostParentDirectory(event.path)) {
         durable[i] = true;
       }
     }
@@ -232,10 +237,9 @@ std::map<std::string, std::string> diskAfterPowerCut(
         store(disk, event, &keptPages);
       }
     }
-    if (event.kind == DiskEvent::kReplace && durable[i]) {
-      disk[event.path] = event.bytes;
-    }
+    if (event.kind == DiskEvent::kReplace && durable[i]) rename(disk, event);
     if (event.kind == DiskEvent::kRemove && durable[i]) disk.erase(event.path);
+    if (event.kind == DiskEvent::kTruncate && durable[i]) shorten(disk, event);
   }
   if (cut == PowerCut::kLastWriteTorn && count > 0 &&
       events[count - 1].kind == DiskEvent::kWrite && !durable[count - 1]) {

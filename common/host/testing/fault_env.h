@@ -1,9 +1,9 @@
 // A host that notes every change to the disk, wrapped around an in-memory
-// one, for power-cut tests: every write and flush of a file opened in place,
-// every store through a shared map of one, every new content put in place
-// (and the flush of its folder), every file removed, and every flush of
-// its terminal's standard output. From that record it builds the disk a power
-// cut at any moment would leave.
+// one, for power-cut tests: every write, cut and flush of a file opened or
+// made, every store through a shared map of one, every rename of new
+// content into place and every flush of a folder, every file removed, and
+// every flush of its terminal's standard output. From that record it builds
+// the disk a power cut at any moment would leave.
 #ifndef BBSDATA_TESTING_FAULT_ENV_H_
 #define BBSDATA_TESTING_FAULT_ENV_H_
 
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/host/env_wrapper.h"
 #include "common/host/testing/memory_env.h"
 #include "common/host/testing/memory_terminal.h"
 
@@ -22,20 +23,23 @@ struct DiskEvent {
   enum Kind {
     kWrite,        // `bytes` at `offset` of file `path`, not yet flushed
     kSync,         // file `path` flushed
-    kReplace,      // `bytes` put in place of file `path` (a rename)
-    kFolderSync,   // the folder of `path` flushed: renames in it are durable
+    kReplace,      // file `from`, holding `bytes`, renamed to `path`
+    kFolderSync,   // folder `path` flushed: renames and removals in it are
+                   // durable
     kOutputFlush,  // standard output flushed: `bytes` is all of it so far
     kMapStore,     // `pieces` (offset, bytes) stored through a map of
                    // `path`, in that order, not yet flushed; until the
                    // file's next kSync any of the pages they touch may or
                    // may not be on the disk
     kRemove,       // file `path` removed; durable with a kFolderSync
+    kTruncate,     // file `path` cut to `offset` bytes, not yet flushed
   };
   Kind kind;
   std::string path;
   uint64_t offset = 0;
   std::string bytes;
   std::vector<std::pair<uint64_t, std::string>> pieces;
+  std::string from;
 };
 
 inline constexpr uint64_t kDiskPageSize = 4096;
@@ -57,29 +61,43 @@ class FaultTerminal : public MemoryTerminal {
  public:
   explicit FaultTerminal(std::vector<DiskEvent>* events) : events_(events) {}
   void flushOutput() override {
-    events_->push_back({DiskEvent::kOutputFlush, "", 0, output, {}});
+    events_->push_back({DiskEvent::kOutputFlush, "", 0, output, {}, ""});
   }
 
  private:
   std::vector<DiskEvent>* events_;
 };
 
-class FaultEnv : public MemoryEnv {
+class FaultEnv : public EnvWrapper {
  public:
-  using MemoryEnv::MemoryEnv;
+  // A host over a new in-memory one whose board directory is
+  // `boardDirectory`.
+  explicit FaultEnv(std::string boardDirectory)
+      : EnvWrapper(&memory_), memory_(std::move(boardDirectory)) {}
   FaultEnv(const FaultEnv&) = delete;
   FaultEnv& operator=(const FaultEnv&) = delete;
+
+  // The in-memory host underneath, to set up files and read them back.
+  MemoryEnv& memory() { return memory_; }
+  const MemoryEnv& memory() const { return memory_; }
 
   std::vector<DiskEvent> events;
   // The run's standard output, its flushes noted among `events`.
   FaultTerminal terminal{&events};
 
+  // Files opened and made note their writes, cuts and flushes.
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override;
-  Outcome prepareReplacement(
-      const std::string& hostPath, std::string_view contents,
-      std::unique_ptr<PendingReplacement>* pending) override;
+  Outcome createNewFile(const std::string& hostPath, const std::string* like,
+                        std::unique_ptr<HostFile>* file) override;
+  // A rename is noted with the bytes the renamed file holds.
+  Outcome renameFile(const std::string& from, const std::string& to,
+                     bool replaceExisting, bool* refused) override;
+  void syncFolder(const std::string& hostPath) override;
   Outcome removeFile(const std::string& hostPath) override;
+
+ private:
+  MemoryEnv memory_;
 };
 
 // The files the disk holds after a power cut that came after the first

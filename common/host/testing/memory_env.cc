@@ -101,39 +101,19 @@ class MemoryFile : public HostFile {
     syncs_->push_back(path_);
     return Outcome();
   }
+  Outcome truncate(uint64_t length) override {
+    if (length < bytes_->size()) bytes_->resize(static_cast<size_t>(length));
+    return Outcome();
+  }
+  // Memory always has room.
+  Outcome reserveRoom(uint64_t) override { return Outcome(); }
+  void releaseRoom() override {}
 
  private:
   OpenMemoryFile file_;
   std::shared_ptr<std::string> bytes_;
   std::string path_;
   std::vector<std::string>* syncs_;
-};
-
-class MemoryReplacement : public PendingReplacement {
- public:
-  using Files = std::map<std::string, std::shared_ptr<std::string>>;
-  MemoryReplacement(Files* files, std::vector<std::string>* madeInOrder,
-                    std::string path, std::string contents)
-      : files_(files),
-        madeInOrder_(madeInOrder),
-        path_(std::move(path)),
-        contents_(std::move(contents)) {}
-  Outcome commit() override {
-    // A new file, as renaming would make: files opened before keep the
-    // old bytes.
-    (*files_)[path_] = std::make_shared<std::string>(std::move(contents_));
-    if (std::find(madeInOrder_->begin(), madeInOrder_->end(), path_) ==
-        madeInOrder_->end()) {
-      madeInOrder_->push_back(path_);
-    }
-    return Outcome();
-  }
-
- private:
-  Files* files_;
-  std::vector<std::string>* madeInOrder_;
-  std::string path_;
-  std::string contents_;
 };
 
 class MemoryLock : public BoardLock {
@@ -170,6 +150,8 @@ Outcome MemoryEnv::tryLock(const std::string& hostPath, LockMode mode,
 
 MemoryEnv::MemoryEnv(std::string boardDirectory)
     : boardDirectory_(std::move(boardDirectory)) {
+  static uint64_t made = 0;
+  ownProcessId = 1000 + ++made;
   makeDirectories(boardDirectory_);
 }
 
@@ -211,6 +193,7 @@ void MemoryEnv::truncateFile(const std::string& path, size_t size) {
 Outcome MemoryEnv::removeFile(const std::string& path) {
   if (directories_.count(path) != 0) return Outcome::Stop(kAccessDenied, "");
   files_.erase(path);
+  secondsSinceWritten.erase(path);
   madeInOrder_.erase(
       std::remove(madeInOrder_.begin(), madeInOrder_.end(), path),
       madeInOrder_.end());
@@ -241,8 +224,8 @@ std::vector<std::string> MemoryEnv::listDirectory(const std::string& hostPath) {
   return names;
 }
 
-Outcome MemoryEnv::openExisting(const std::string& hostPath,
-                                std::unique_ptr<HostFile>* file) {
+Outcome MemoryEnv::open(const std::string& hostPath, bool forWriting,
+                        std::unique_ptr<HostFile>* file) {
   const auto found = files_.find(hostPath);
   if (found == files_.end()) {
     if (directories_.count(hostPath) != 0) {
@@ -253,39 +236,66 @@ Outcome MemoryEnv::openExisting(const std::string& hostPath,
                              : kPathNotFound,
                          "");
   }
+  if (forWriting && readOnlyFiles.count(hostPath) != 0) {
+    return Outcome::Stop(kAccessDenied, "");
+  }
   *file = std::make_unique<MemoryFile>(
       OpenMemoryFile{found->second, hostPath, &syncs, &beforeMappedStore});
   return Outcome();
 }
 
-Outcome MemoryEnv::prepareReplacement(
-    const std::string& hostPath, std::string_view contents,
-    std::unique_ptr<PendingReplacement>* pending) {
-  if (directories_.count(hostPath) != 0) {
-    return Outcome::Stop(kAccessDenied, "");
+Outcome MemoryEnv::fileFacts(const std::string& hostPath, FollowLinks,
+                             FileFacts* facts) {
+  *facts = FileFacts{};
+  facts->kind = entryKind(hostPath);
+  if (facts->kind == EntryKind::kNone) {
+    return Outcome::Stop(directories_.count(hostParentDirectory(hostPath)) != 0
+                             ? kFileNotFound
+                             : kPathNotFound,
+                         "");
   }
-  if (directories_.count(hostParentDirectory(hostPath)) == 0) {
-    return Outcome::Stop(kPathNotFound, "");
-  }
-  if (files_.count(hostPath) == 0 &&
-      foldersTakingNoNewFile.count(hostParentDirectory(hostPath)) != 0) {
-    return Outcome::Stop(kAccessDenied, "");
-  }
-  *pending = std::make_unique<MemoryReplacement>(
-      &files_, &madeInOrder_, hostPath, std::string(contents));
+  if (const std::string* bytes = file(hostPath)) facts->size = bytes->size();
+  facts->writable = readOnlyFiles.count(hostPath) == 0;
+  const auto age = secondsSinceWritten.find(hostPath);
+  if (age != secondsSinceWritten.end())
+    facts->secondsSinceWritten = age->second;
   return Outcome();
 }
 
-Outcome MemoryEnv::checkReplaceable(const std::string& hostPath,
-                                    std::string* reason) {
-  if (directories_.count(hostPath) != 0) {
-    *reason = "a directory";
+Outcome MemoryEnv::checkWritable(const std::string& hostPath) {
+  std::unique_ptr<HostFile> opened;
+  const Outcome outcome = open(hostPath, true, &opened);
+  if (outcome.errorNumber() == kAccessDenied) {
+    return outcome.explained("read-only");
+  }
+  return outcome;
+}
+
+Outcome MemoryEnv::createNewFile(const std::string& hostPath,
+                                 const std::string*,
+                                 std::unique_ptr<HostFile>* file) {
+  if (entryKind(hostPath) != EntryKind::kNone) {
+    return Outcome::Stop(kFileExists, "");
+  }
+  const std::string folder = hostParentDirectory(hostPath);
+  if (directories_.count(folder) == 0) return Outcome::Stop(kPathNotFound, "");
+  if (foldersTakingNoNewFile.count(folder) != 0) {
     return Outcome::Stop(kAccessDenied, "");
   }
-  if (directories_.count(hostParentDirectory(hostPath)) == 0) {
-    *reason = "its folder is missing";
-    return Outcome::Stop(kPathNotFound, "");
-  }
+  writeFile(hostPath, "");
+  return open(hostPath, true, file);
+}
+
+Outcome MemoryEnv::renameFile(const std::string& from, const std::string& to,
+                              bool, bool* refused) {
+  *refused = false;
+  const auto found = files_.find(from);
+  if (found == files_.end()) return Outcome::Stop(kFileNotFound, "");
+  if (directories_.count(to) != 0) return Outcome::Stop(kAccessDenied, "");
+  const std::shared_ptr<std::string> bytes = found->second;
+  static_cast<void>(removeFile(from));
+  if (files_.count(to) == 0) madeInOrder_.push_back(to);
+  files_[to] = bytes;
   return Outcome();
 }
 

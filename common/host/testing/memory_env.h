@@ -52,18 +52,44 @@ class MemoryEnv : public Env {
   EntryKind entryKind(const std::string& hostPath) override;
   std::vector<std::string> listDirectory(const std::string& hostPath) override;
   Outcome openExisting(const std::string& hostPath,
-                       std::unique_ptr<HostFile>* file) override;
+                       std::unique_ptr<HostFile>* file) override {
+    return open(hostPath, true, file);
+  }
   Outcome openForReading(const std::string& hostPath,
                          std::unique_ptr<HostFile>* file) override {
-    return openExisting(hostPath, file);
+    return open(hostPath, false, file);
   }
-  Outcome prepareReplacement(
-      const std::string& hostPath, std::string_view contents,
-      std::unique_ptr<PendingReplacement>* pending) override;
-  Outcome checkReplaceable(const std::string& hostPath,
-                           std::string* reason) override;
+  // Memory holds no links, and every file belongs to the running account.
+  Outcome fileFacts(const std::string& hostPath, FollowLinks follow,
+                    FileFacts* facts) override;
+  std::string finalTarget(const std::string& hostPath) override {
+    return hostPath;
+  }
+  std::string refusalForRoot(const std::string&) override { return ""; }
+  bool folderTakesNewFiles(const std::string& hostPath) override {
+    return foldersTakingNoNewFile.count(hostPath) == 0;
+  }
+  Outcome checkWritable(const std::string& hostPath) override;
+  Outcome createNewFile(const std::string& hostPath, const std::string* like,
+                        std::unique_ptr<HostFile>* file) override;
+  // Files opened before keep the bytes they had, as after a real rename.
+  Outcome renameFile(const std::string& from, const std::string& to,
+                     bool replaceExisting, bool* refused) override;
+  void syncFolder(const std::string&) override {}
   Outcome removeFile(const std::string& hostPath) override;
-  void removeLeftoverReplacements(const std::string&) override {}
+  // This host's runs: its own and those of `runningProcesses`.
+  uint64_t processId() override { return ownProcessId; }
+  bool processMayRun(uint64_t processId) override {
+    return processId == ownProcessId || runningProcesses.count(processId) != 0;
+  }
+  // A number no other in-memory host has, so that one board's next run
+  // finds an earlier one's new content left behind.
+  uint64_t ownProcessId;
+  std::set<uint64_t> runningProcesses;
+  // Files that may be read but not written, as read-only ones.
+  std::set<std::string> readOnlyFiles;
+  // How long ago files were last written, in seconds (unlisted: just now).
+  std::map<std::string, int64_t> secondsSinceWritten;
   // Locks as a host's are: any number shared or one exclusive per file.
   Outcome tryLock(const std::string& hostPath, LockMode mode,
                   std::unique_ptr<BoardLock>* lock) override;
@@ -87,6 +113,9 @@ class MemoryEnv : public Env {
   void pause(int64_t) override {}
 
  private:
+  Outcome open(const std::string& hostPath, bool forWriting,
+               std::unique_ptr<HostFile>* file);
+
   const std::string boardDirectory_;
   // Every folder and file in the order it was made, which is the order a
   // folder lists them in, as on many real file systems.

@@ -1,0 +1,54 @@
+// The board files the two programs replace whole, in one list: STATUS.DAT
+// (both), NAMES.LST and ERASING.LST (VACATER), BULLETn.ANS and BULLETn.MSG
+// (GAUGEBAR). New content for each is written beside it first, so a run
+// killed in between leaves some behind; both programs remove what killed
+// runs left with the one clean-up below.
+#ifndef BBSDATA_BOARD_FILES_H_
+#define BBSDATA_BOARD_FILES_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/drives/dos_path.h"
+#include "common/host/env.h"
+
+namespace bbs {
+
+// In the data directory.
+inline constexpr char kNameIndexFileName[] = "NAMES.LST";
+// The erasures a purge has begun, until they are done.
+inline constexpr char kErasureListFileName[] = "ERASING.LST";
+// In the bulletin directory: "BULLET" + the bulletin's number (one or two
+// letters or digits) + kAnsiBulletinExtension or kPlainBulletinExtension.
+inline constexpr char kBulletinStem[] = "BULLET";
+inline constexpr char kAnsiBulletinExtension[] = ".ANS";
+inline constexpr char kPlainBulletinExtension[] = ".MSG";
+
+// The bulletin file of number `number` with `extension`: "BULLET5.ANS".
+std::string bulletinFileName(std::string_view number,
+                             std::string_view extension);
+
+// Whether `fileName` (in any case) is one of the files above.
+bool isReplacedBoardFile(std::string_view fileName);
+
+// The run that wrote directory entry `entryName`, when it is new content of
+// one of the files above (replacement_names.h): its process number, 0 for
+// the earlier form that names none; nothing for any other name.
+std::optional<uint64_t> replacementWriter(std::string_view entryName);
+
+// Removes the new content that killed runs of either program left beside
+// the board's replaced files: STATUS.DAT (found under `root` as the board
+// finds it), the files of data directory `dataDirectory` and of bulletin
+// directory `bulletinDirectory` (DOS paths as STATUS.DAT holds them). Only
+// while the board's lock is held, so that no other run is writing any; see
+// removeLeftoverReplacements() for what counts as left behind. A folder
+// that leads nowhere is passed over.
+void removeBoardLeftovers(Env& env, const DriveRoot& root,
+                          const std::string& dataDirectory,
+                          const std::string& bulletinDirectory);
+
+}  // namespace bbs
+
+#endif  // BBSDATA_BOARD_FILES_H_

@@ -1,0 +1,289 @@
+#include "common/host/file_replacement.h"
+
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
+#include "common/host/host_path.h"
+#include "common/host/replacement_names.h"
+
+namespace bbs {
+
+namespace {
+
+// The old file itself, opened for writing with room for the new content
+// made sure of, rewritten from its first byte on commit.
+class InPlaceReplacement : public PendingReplacement {
+ public:
+  InPlaceReplacement(std::unique_ptr<HostFile> file, std::string contents,
+                     uint64_t oldSize)
+      : file_(std::move(file)),
+        contents_(std::move(contents)),
+        oldSize_(oldSize) {}
+  ~InPlaceReplacement() override {
+    if (!committed_) file_->releaseRoom();
+  }
+
+  Outcome commit() override {
+    if (committed_) return Outcome();
+    committed_ = true;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(contents_.data());
+    if (!file_->writeAt(0, bytes, contents_.size()).ok() ||
+        !file_->sync().ok()) {
+      return Outcome::Stop(kWriteFailed, "");
+    }
+    if (oldSize_ > contents_.size() &&
+        (!file_->truncate(contents_.size()).ok() || !file_->sync().ok())) {
+      return Outcome::Stop(kWriteFailed, "");
+    }
+    return Outcome();
+  }
+
+ private:
+  std::unique_ptr<HostFile> file_;
+  std::string contents_;
+  uint64_t oldSize_;
+  bool committed_ = false;
+};
+
+// Opens `target` for a rewrite in place, with room for `contents` made
+// sure of.
+Outcome prepareInPlace(Env& env, const std::string& target,
+                       std::string_view contents,
+                       std::unique_ptr<PendingReplacement>* pending) {
+  std::unique_ptr<HostFile> file;
+  if (Outcome opened = env.openExisting(target, &file); !opened.ok()) {
+    return opened;
+  }
+  const uint64_t oldSize = file->size();
+  if (Outcome reserved =
+          file->reserveRoom(std::max<uint64_t>(oldSize, contents.size()));
+      !reserved.ok()) {
+    return reserved;
+  }
+  *pending = std::make_unique<InPlaceReplacement>(
+      std::move(file), std::string(contents), oldSize);
+  return Outcome();
+}
+
+// New content written and flushed beside the file, renamed over it.
+class RenamedReplacement : public PendingReplacement {
+ public:
+  RenamedReplacement(Env& env, std::string newPath, std::string target,
+                     bool replacing, std::string_view contents)
+      : env_(env),
+        newPath_(std::move(newPath)),
+        target_(std::move(target)),
+        replacing_(replacing),
+        contents_(contents) {}
+  ~RenamedReplacement() override {
+    if (!keepNewFile_) static_cast<void>(env_.removeFile(newPath_));
+  }
+
+  Outcome commit() override {
+    if (keepNewFile_) return Outcome();
+    bool refused = false;
+    const Outcome renamed =
+        env_.renameFile(newPath_, target_, replacing_, &refused);
+    if (renamed.ok()) {
+      keepNewFile_ = true;
+      env_.syncFolder(hostParentDirectory(target_));
+      return Outcome();
+    }
+    if (refused) return rewriteInPlace();
+    // With the old file gone meanwhile, the new content is the only copy:
+    // it stays.
+    FileFacts facts;
+    if (replacing_ &&
+        env_.fileFacts(target_, FollowLinks::kNo, &facts).errorNumber() ==
+            kFileNotFound) {
+      keepNewFile_ = true;
+    }
+    return renamed;
+  }
+
+ private:
+  // Where the host renames nothing, the old file gets the content in place.
+  Outcome rewriteInPlace() {
+    std::unique_ptr<PendingReplacement> inPlace;
+    if (Outcome outcome = prepareInPlace(env_, target_, contents_, &inPlace);
+        !outcome.ok()) {
+      return outcome;
+    }
+    if (Outcome outcome = inPlace->commit(); !outcome.ok()) return outcome;
+    keepNewFile_ = false;
+    return Outcome();
+  }
+
+  Env& env_;
+  std::string newPath_;
+  std::string target_;
+  bool replacing_;
+  std::string contents_;
+  bool keepNewFile_ = false;
+};
+
+// Characters that, with the process number, make a new file's name one of
+// a kind.
+std::string uniqueSuffix() {
+  static std::atomic<uint64_t> made{0};
+  return std::to_string(made++);
+}
+
+// Writes and flushes `contents` as a new file beside `target` (named for
+// `boardName`, the name the board knows the file by), given what the old
+// file has when `replacing`. Its path goes to `*newPath`. Fails with 5 when
+// the new file cannot be made or given what the old one has, 101 when the
+// disk is full.
+Outcome writeBeside(Env& env, const std::string& target,
+                    const std::string& boardName, bool replacing,
+                    std::string_view contents, std::string* newPath) {
+  const std::string folder = hostParentDirectory(target);
+  std::unique_ptr<HostFile> file;
+  Outcome made = Outcome::Stop(kFileExists, "");
+  for (int attempt = 0; attempt < 100 && made.errorNumber() == kFileExists;
+       ++attempt) {
+    *newPath = joinHostPath(
+        folder, replacementNameFor(boardName, env.processId(), uniqueSuffix()));
+    made = env.createNewFile(*newPath, replacing ? &target : nullptr, &file);
+  }
+  if (!made.ok()) {
+    return made.errorNumber() == kFileExists ? Outcome::Stop(kAccessDenied, "")
+                                             : made;
+  }
+  const bool written =
+      file->writeAt(0, reinterpret_cast<const uint8_t*>(contents.data()),
+                    contents.size())
+          .ok() &&
+      file->sync().ok();
+  file.reset();
+  if (!written) {
+    static_cast<void>(env.removeFile(*newPath));
+    return Outcome::Stop(kWriteFailed, "");
+  }
+  return Outcome();
+}
+
+// For a file not there yet: whether `folder` takes it.
+Outcome checkFolderTakesTheFile(Env& env, const std::string& folder,
+                                std::string* reason) {
+  FileFacts facts;
+  const Outcome found = env.fileFacts(folder, FollowLinks::kYes, &facts);
+  if (found.errorNumber() == kAccessDenied) {
+    *reason = "out of this account's reach";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  if (!found.ok() || facts.kind != EntryKind::kDirectory) {
+    *reason = "its folder is missing";
+    return Outcome::Stop(kPathNotFound, "");
+  }
+  if (!env.folderTakesNewFiles(folder)) {
+    *reason = "its folder is read-only";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  return Outcome();
+}
+
+}  // namespace
+
+Outcome prepareFileReplacement(Env& env, const std::string& hostPath,
+                               std::string_view contents,
+                               std::unique_ptr<PendingReplacement>* pending) {
+  const std::string target = env.finalTarget(hostPath);
+  if (target.empty()) return Outcome::Stop(kPathNotFound, "");
+  if (!env.refusalForRoot(hostPath).empty()) {
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  FileFacts old;
+  const Outcome found = env.fileFacts(target, FollowLinks::kYes, &old);
+  const bool replacing = found.ok();
+  if (!replacing && found.errorNumber() != kFileNotFound) return found;
+  if (replacing && (old.kind != EntryKind::kFile || !old.writable)) {
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  const bool mayRename =
+      !replacing || (old.links <= 1 && old.ownershipCanBeGiven &&
+                     env.folderTakesNewFiles(hostParentDirectory(target)));
+  if (mayRename) {
+    std::string newPath;
+    const Outcome beside = writeBeside(env, target, hostFileName(hostPath),
+                                       replacing, contents, &newPath);
+    if (beside.ok()) {
+      *pending = std::make_unique<RenamedReplacement>(env, newPath, target,
+                                                      replacing, contents);
+      return beside;
+    }
+    // A new file can only be made beside; an old one may still be
+    // rewritten where it is, unless the disk is full.
+    if (!replacing || beside.errorNumber() == kWriteFailed) return beside;
+  }
+  return prepareInPlace(env, target, contents, pending);
+}
+
+Outcome checkFileReplaceable(Env& env, const std::string& hostPath,
+                             std::string* reason) {
+  const std::string target = env.finalTarget(hostPath);
+  if (target.empty()) {
+    *reason = "a loop of links";
+    return Outcome::Stop(kPathNotFound, "");
+  }
+  if (std::string why = env.refusalForRoot(hostPath); !why.empty()) {
+    *reason = why;
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  FileFacts facts;
+  const Outcome found = env.fileFacts(target, FollowLinks::kYes, &facts);
+  if (found.errorNumber() == kFileNotFound ||
+      found.errorNumber() == kPathNotFound) {
+    return checkFolderTakesTheFile(env, hostParentDirectory(target), reason);
+  }
+  if (!found.ok()) {
+    *reason = "out of this account's reach";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  if (facts.kind == EntryKind::kDirectory) {
+    *reason = "a directory";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  // Opening it for writing, without changing a byte, asks everything the
+  // rewrite in place would need: permissions, a read-only medium, an
+  // immutable file, a program holding it. What is no regular file is never
+  // opened.
+  if (Outcome writable = env.checkWritable(target); !writable.ok()) {
+    *reason =
+        writable.explanation().empty() ? "read-only" : writable.explanation();
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  return Outcome();
+}
+
+void removeLeftoverReplacements(
+    Env& env, const std::string& hostPath,
+    const std::function<bool(std::string_view fileName)>& isReplacedName) {
+  const std::string target = env.finalTarget(hostPath);
+  if (target.empty()) return;
+  // As root, only where no other account could have planted anything.
+  if (!env.refusalForRoot(hostPath).empty()) return;
+  const std::string folder = hostParentDirectory(target);
+  for (const std::string& name : env.listDirectory(folder)) {
+    const std::optional<ReplacementName> parsed = parseReplacementName(name);
+    if (!parsed || !isReplacedName(parsed->fileName)) continue;
+    const std::string path = joinHostPath(folder, name);
+    // Only this account's own new content: a regular file, never a link,
+    // and never a second name of some other file.
+    FileFacts facts;
+    if (!env.fileFacts(path, FollowLinks::kNo, &facts).ok() ||
+        facts.kind != EntryKind::kFile || !facts.ownedByRunningAccount ||
+        facts.links > 1) {
+      continue;
+    }
+    const bool left = parsed->processId == 0
+                          ? facts.secondsSinceWritten > kUnnamedLeftoverAge
+                          : parsed->processId != env.processId() &&
+                                !env.processMayRun(parsed->processId);
+    // A leftover that cannot go now is tried again by the next run.
+    if (left) static_cast<void>(env.removeFile(path));
+  }
+}
+
+}  // namespace bbs
