@@ -48,11 +48,33 @@ std::string_view fieldText(const uint8_t* record, TextFieldPlace place) {
       reinterpret_cast<const char*>(record + place.offset + 1), length);
 }
 
+// Month, day and year of `lastOn` as datePart() reads them at 1, 4 and 7,
+// when all six are digits, as in nearly every record: false otherwise.
+bool sixDigitDate(std::string_view lastOn, int32_t* month, int32_t* day,
+                  int32_t* year) {
+  if (lastOn.size() < 8) return false;
+  const auto digit = [lastOn](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(lastOn[at])) - '0';
+  };
+  const uint32_t digits[6] = {digit(0), digit(1), digit(3),
+                              digit(4), digit(6), digit(7)};
+  bool all = true;
+  for (const uint32_t value : digits) all &= value <= 9;
+  if (!all) return false;
+  *month = static_cast<int32_t>(digits[0] * 10 + digits[1]);
+  *day = static_cast<int32_t>(digits[2] * 10 + digits[3]);
+  *year = static_cast<int32_t>(digits[4] * 10 + digits[5]);
+  return true;
+}
+
 int32_t elapsedFrom(int32_t todayYear, const bbs::Date& today,
                     std::string_view lastOn) {
-  const int32_t month = datePart(lastOn, 1);
-  const int32_t day = datePart(lastOn, 4);
-  const int32_t year = datePart(lastOn, 7);
+  int32_t month = 0, day = 0, year = 0;
+  if (!sixDigitDate(lastOn, &month, &day, &year)) {
+    month = datePart(lastOn, 1);
+    day = datePart(lastOn, 4);
+    year = datePart(lastOn, 7);
+  }
   int32_t years = todayYear - year;
   if (years < -19) years += 100;
   if (years > 80) years -= 100;
@@ -92,9 +114,10 @@ struct Rules {
   bool qualifies(const uint8_t* record) const {
     const uint8_t exemption = record[UserRecord::kExemptionSetOffset +
                                      UserRecord::kPurgeExemption / 8];
-    return elapsed(record) >= threshold &&
-           record[UserRecord::kDeletedFlagOffset] != 1 &&
-           (exemption & (1u << (UserRecord::kPurgeExemption % 8))) == 0;
+    // The date is read last: a deleted or exempt user needs none.
+    return record[UserRecord::kDeletedFlagOffset] != 1 &&
+           (exemption & (1u << (UserRecord::kPurgeExemption % 8))) == 0 &&
+           elapsed(record) >= threshold;
   }
 };
 
