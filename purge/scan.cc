@@ -56,14 +56,14 @@ bool sixDigitDate(std::string_view lastOn, int32_t* month, int32_t* day,
   const auto digit = [lastOn](size_t at) {
     return static_cast<uint32_t>(static_cast<uint8_t>(lastOn[at])) - '0';
   };
-  const uint32_t digits[6] = {digit(0), digit(1), digit(3),
-                              digit(4), digit(6), digit(7)};
-  bool all = true;
-  for (const uint32_t value : digits) all &= value <= 9;
-  if (!all) return false;
-  *month = static_cast<int32_t>(digits[0] * 10 + digits[1]);
-  *day = static_cast<int32_t>(digits[2] * 10 + digits[3]);
-  *year = static_cast<int32_t>(digits[4] * 10 + digits[5]);
+  const uint32_t month10 = digit(0), month1 = digit(1), day10 = digit(3),
+                 day1 = digit(4), year10 = digit(6), year1 = digit(7);
+  if (std::max({month10, month1, day10, day1, year10, year1}) > 9) {
+    return false;
+  }
+  *month = static_cast<int32_t>(month10 * 10 + month1);
+  *day = static_cast<int32_t>(day10 * 10 + day1);
+  *year = static_cast<int32_t>(year10 * 10 + year1);
   return true;
 }
 

@@ -67,13 +67,16 @@ Outcome RecordFile::read(std::span<uint8_t> record) {
 }
 
 Outcome RecordFile::readInPlace(const uint8_t** record) {
-  if (position_ >= recordCount()) {
+  const uint64_t offset = position_ * recordSize_;
+  // A record the window holds is one the file holds: nothing but this
+  // file's own writes moves its end, and they only lengthen it.
+  const bool inWindow = offset >= windowOffset_ &&
+                        offset + recordSize_ <= windowOffset_ + window_.size();
+  if (!inWindow && position_ >= recordCount()) {
     return Outcome::Stop(kReadPastEnd, "read " + fileName_);
   }
-  const uint64_t offset = position_ * recordSize_;
   {
-    if (offset < windowOffset_ ||
-        offset + recordSize_ > windowOffset_ + window_.size()) {
+    if (!inWindow) {
       // What was written must be on disk before it is read back.
       if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
       // No more than the whole records left: a small file such as
