@@ -196,9 +196,13 @@ void eraseText(std::span<uint8_t> live, TextFieldPlace place, size_t from,
                Change* change) {
   const size_t end = static_cast<size_t>(place.capacity) + 1;
   uint8_t* field = live.data() + place.offset;
-  // The length byte and the space, then zeros: most of a field is zeros
-  // already, passed over eight bytes at a time.
+  // The length byte and the space, then zeros. Runs of zeros and of old
+  // text are passed over eight bytes at a time: a word holds a zero byte
+  // when subtracting 1 from each byte borrows where a byte was 0.
   constexpr uint8_t kHead[2] = {1, ' '};
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kTops = 0x8080808080808080u;
+  uint64_t word = 0;
   size_t i = from;
   for (; i < 2 && i < end; ++i) {
     if (field[i] == kHead[i]) continue;
@@ -206,12 +210,16 @@ void eraseText(std::span<uint8_t> live, TextFieldPlace place, size_t from,
     change->add(place.offset + i, place.offset + i + 1);
   }
   while (i < end) {
-    for (uint64_t word = 0; i + 8 <= end; i += 8) {
+    for (; i + 8 <= end; i += 8) {
       std::memcpy(&word, field + i, 8);
       if (word != 0) break;
     }
     while (i < end && field[i] == 0) ++i;
     const size_t run = i;
+    for (; i + 8 <= end; i += 8) {
+      std::memcpy(&word, field + i, 8);
+      if (((word - kOnes) & ~word & kTops) != 0) break;
+    }
     while (i < end && field[i] != 0) ++i;
     if (i == run) continue;
     std::memset(field + run, 0, i - run);
