@@ -641,7 +641,11 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
 
   // The plan: one pass over USER.LST, nothing written.
   Plan plan;
+  // Room for every user in both lists, so that neither is ever copied to
+  // grow: the host hands out pages of it only as they are first written,
+  // so room not used costs no memory.
   plan.active.reserve(static_cast<size_t>(count));
+  plan.removals.reserve(static_cast<size_t>(count));
   // Each record is decoded where it lies in the read-ahead buffer.
   UserRecord user;
   for (uint64_t j = 1; j < count; ++j) {
