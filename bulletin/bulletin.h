@@ -9,16 +9,19 @@
 #include <vector>
 
 #include "common/host/env.h"
+#include "common/host/terminal.h"
 
 namespace bulletin {
 
 // Runs GAUGEBAR with the command-line `arguments` (without the program
-// name) and returns its exit status: 0 when the bulletin was written, or
-// after the version line that "--version" as the first argument asks for;
-// 1 when there is no STATUS.DAT; 2 for an incorrect command line; or a
-// run-time stop's error number. Prints nothing on success; the lines that
-// say why a run stopped are failure lines (bbs::writeFailureLine).
-int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env);
+// name) on host `env`, reporting on `terminal`, and returns its exit status: 0
+// when the bulletin was written, or after the version line that "--version" as
+// the first argument asks for; 1 when there is no STATUS.DAT; 2 for an
+// incorrect command line; or a run-time stop's error number. Prints nothing on
+// success; the lines that say why a run stopped are failure lines
+// (bbs::writeFailureLine).
+int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env,
+                bbs::Terminal& terminal);
 
 }  // namespace bulletin
 

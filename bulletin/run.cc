@@ -24,18 +24,18 @@ constexpr int kVersionShown = 0;
 constexpr int kNoStatusFile = 1;
 constexpr int kIncorrectCommandLine = 2;
 
-int halt(bbs::Env& env, const std::string& reason, int exitStatus) {
-  bbs::writeFailureLine(env, reason + ". Program HALTED!!");
+int halt(bbs::Terminal& terminal, const std::string& reason, int exitStatus) {
+  bbs::writeFailureLine(terminal, reason + ". Program HALTED!!");
   return exitStatus;
 }
 
-int stop(bbs::Env& env, const bbs::Outcome& outcome) {
+int stop(bbs::Terminal& terminal, const bbs::Outcome& outcome) {
   if (!outcome.explanation().empty()) {
-    bbs::writeFailureLine(env, outcome.explanation());
+    bbs::writeFailureLine(terminal, outcome.explanation());
   }
   // A board busy with another run is no run-time stop: its line says it all.
   if (outcome.errorNumber() != bbs::kBoardBusy) {
-    bbs::writeFailureLine(env, outcome.message());
+    bbs::writeFailureLine(terminal, outcome.message());
   }
   return outcome.errorNumber();
 }
@@ -70,23 +70,24 @@ bbs::Outcome findBulletinCopies(bbs::Env& env, const bbs::DriveRoot& root,
 
 }  // namespace
 
-int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
+int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env,
+                bbs::Terminal& terminal) {
   if (bbs::asksForVersion(arguments)) {
-    env.writeOutput(bbs::versionLine("gaugebar") + "\n");
-    env.flushOutput();
+    terminal.writeOutput(bbs::versionLine("gaugebar") + "\n");
+    terminal.flushOutput();
     return kVersionShown;
   }
   if (arguments.size() != 1) {
-    return halt(env, "Incorrect Command Line", kIncorrectCommandLine);
+    return halt(terminal, "Incorrect Command Line", kIncorrectCommandLine);
   }
   const std::string number = arguments[0].substr(0, 2);
   if (!isBulletinNumber(number)) {
-    return halt(env, "Incorrect Command Line", kIncorrectCommandLine);
+    return halt(terminal, "Incorrect Command Line", kIncorrectCommandLine);
   }
 
   // Whose files these are is settled before any of them is opened.
   if (std::string refusal; !env.settleBoardAccount(&refusal)) {
-    bbs::writeFailureLine(env, refusal);
+    bbs::writeFailureLine(terminal, refusal);
     return bbs::kNotBoardAccount;
   }
   std::string statusPath;
@@ -94,14 +95,14 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
          return bbs::resolveDosPath(env, bbs::DriveRoot{}, bbs::kStatusFileName,
                                     bbs::PathUse::kOpen, &statusPath);
        }).ok()) {
-    return halt(env, "STATUS.DAT not found", kNoStatusFile);
+    return halt(terminal, "STATUS.DAT not found", kNoStatusFile);
   }
   bbs::StatusRecord status;
   if (bbs::Outcome outcome = bbs::retryWhileBeingReplaced(
           env,
           [&] { return bbs::readStatus(env, bbs::kStatusFileName, &status); });
       !outcome.ok()) {
-    return stop(env, outcome);
+    return stop(terminal, outcome);
   }
   const std::string directory = stripMarkers(status.bulletinDirectory());
   const std::string title = stripMarkers(status.systemTitle());
@@ -113,14 +114,14 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
   if (bbs::Outcome outcome =
           bbs::findBoardDrives(env, status.dataDirectory(), directory, &root);
       !outcome.ok()) {
-    return stop(env, outcome.at("create BULLET" + number + ".ANS"));
+    return stop(terminal, outcome.at("create BULLET" + number + ".ANS"));
   }
 
   std::vector<bbs::FileReplacement> copies;
   if (bbs::Outcome outcome =
           findBulletinCopies(env, root, directory, number, &copies);
       !outcome.ok()) {
-    return stop(env, outcome);
+    return stop(terminal, outcome);
   }
   TwinWriter writer;
   // One run at a time on a board, held until the bulletin is in place.
@@ -129,7 +130,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
           bbs::lockBoard(env, root, status.dataDirectory() + "USER.LST",
                          bbs::LockMode::kExclusive, &lock);
       !outcome.ok()) {
-    return stop(env, outcome);
+    return stop(terminal, outcome);
   }
   // New content a killed run left beside the board's files goes first; with
   // the lock held, no other run is writing any.
@@ -143,7 +144,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env) {
   copies[1].contents = writer.plainCopy();
   if (bbs::Outcome outcome = bbs::replaceFilesInOrder(env, copies);
       !outcome.ok()) {
-    return stop(env, outcome);
+    return stop(terminal, outcome);
   }
   return kWritten;
 }

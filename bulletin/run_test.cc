@@ -33,17 +33,18 @@ class BulletinRunTest : public ::testing::Test {
   }
 
   int run(const std::vector<std::string>& arguments) {
-    env.output.clear();
-    return runBulletin(arguments, env);
+    terminal.output.clear();
+    return runBulletin(arguments, env, terminal);
   }
 
   bbs::testing::ScratchDirectory board;
   bbs::testing::FakeEnv env{board.path()};
+  bbs::testing::MemoryTerminal terminal;
 };
 
 TEST_F(BulletinRunTest, WritesBothCopiesAndSaysNothing) {
   ASSERT_EQ(run({"5"}), 0);
-  EXPECT_EQ(env.output, "");
+  EXPECT_EQ(terminal.output, "");
   EXPECT_EQ(directoryNames(board / "BULL"),
             (std::vector<std::string>{"BULLET5.ANS", "BULLET5.MSG"}));
   const std::string plain = readFile(board / "BULL/BULLET5.MSG");
@@ -67,7 +68,7 @@ TEST_F(BulletinRunTest, NumberIsCutToTwoCharactersAndMustNameAFile) {
                                              {"*"},
                                              {"\xE9"}}) {
     EXPECT_EQ(run(arguments), 2);
-    EXPECT_EQ(env.output, "Incorrect Command Line. Program HALTED!!\n");
+    EXPECT_EQ(terminal.output, "Incorrect Command Line. Program HALTED!!\n");
   }
   EXPECT_EQ(directoryNames(board / "BULL").size(), 2u);
   EXPECT_EQ(directoryNames(board.path()),
@@ -77,15 +78,15 @@ TEST_F(BulletinRunTest, NumberIsCutToTwoCharactersAndMustNameAFile) {
 TEST_F(BulletinRunTest, MissingOrShortStatusAndMissingDirectory) {
   writeFile(board / "STATUS.DAT", std::string(100, '\0'));
   EXPECT_EQ(run({"5"}), 100);
-  EXPECT_EQ(env.output, "Runtime error 100 at read STATUS.DAT.\n");
+  EXPECT_EQ(terminal.output, "Runtime error 100 at read STATUS.DAT.\n");
 
   writeFile(board / "STATUS.DAT", rawStatus("C:\\NOWHERE\\", "Board"));
   EXPECT_EQ(run({"5"}), 3);
-  EXPECT_EQ(env.output, "Runtime error 003 at create BULLET5.ANS.\n");
+  EXPECT_EQ(terminal.output, "Runtime error 003 at create BULLET5.ANS.\n");
 
   std::filesystem::remove(board / "STATUS.DAT");
   EXPECT_EQ(run({"5"}), 1);
-  EXPECT_EQ(env.output, "STATUS.DAT not found. Program HALTED!!\n");
+  EXPECT_EQ(terminal.output, "STATUS.DAT not found. Program HALTED!!\n");
   EXPECT_EQ(directoryNames(board / "BULL"), std::vector<std::string>{});
 }
 
@@ -106,9 +107,9 @@ TEST_F(BulletinRunTest, FullDiskKeepsThePreviousBulletinWhole) {
   for (int failing : {0, 1}) {
     env.failReplacementsFrom(failing);
     EXPECT_EQ(run({"5"}), 101);
-    EXPECT_EQ(env.output, failing == 0
-                              ? "Runtime error 101 at write BULLET5.ANS.\n"
-                              : "Runtime error 101 at write BULLET5.MSG.\n");
+    EXPECT_EQ(terminal.output,
+              failing == 0 ? "Runtime error 101 at write BULLET5.ANS.\n"
+                           : "Runtime error 101 at write BULLET5.MSG.\n");
     EXPECT_EQ(readFile(board / "BULL/BULLET5.ANS"), "old ansi");
     EXPECT_EQ(readFile(board / "BULL/BULLET5.MSG"), "old plain");
     EXPECT_EQ(directoryNames(board / "BULL").size(), 2u);

@@ -9,6 +9,7 @@
 #include "common/board/testing/board_bytes.h"
 #include "common/board/text_field.h"
 #include "common/host/testing/memory_env.h"
+#include "common/host/testing/memory_terminal.h"
 #include "fuzz/fuzz_check.h"
 #include "purge/name_index.h"
 #include "purge/purge.h"
@@ -18,6 +19,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string users(reinterpret_cast<const char*>(data), size);
   bbs::testing::MemoryEnv env("/board");
+  bbs::testing::MemoryTerminal terminal;
   // An empty data directory: the board directory itself.
   env.writeFile(env.pathOf("STATUS.DAT"),
                 bbs::testing::rawStatus({.patternStep = 0}));
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int exitStatus =
       purge::runPurge(killMode ? std::vector<std::string>{"160", "-K"}
                                : std::vector<std::string>{"160"},
-                      env);
+                      env, terminal);
   FUZZ_CHECK(exitStatus == 0);
 
   const std::string after = *env.file(env.pathOf("USER.LST"));

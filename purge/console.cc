@@ -17,19 +17,20 @@ constexpr char kResetColours[] = "\x1b[0m";
 
 class AnsiConsole : public Console {
  public:
-  explicit AnsiConsole(bbs::Env& env) : env_(env) {
-    env_.setInterruptText(std::string(kResetColours) + "\n");
+  AnsiConsole(bbs::Terminal& terminal, bbs::Env& env)
+      : terminal_(terminal), env_(env) {
+    terminal_.setInterruptText(std::string(kResetColours) + "\n");
   }
   ~AnsiConsole() override {
-    env_.writeOutput(kResetColours);
-    env_.flushOutput();
+    terminal_.writeOutput(kResetColours);
+    terminal_.flushOutput();
   }
 
-  void clearScreen() override { env_.writeOutput("\x1b[2J\x1b[H"); }
+  void clearScreen() override { terminal_.writeOutput("\x1b[2J\x1b[H"); }
 
   void moveCursor(int column, int row) override {
-    env_.writeOutput("\x1b[" + std::to_string(row) + ";" +
-                     std::to_string(column) + "H");
+    terminal_.writeOutput("\x1b[" + std::to_string(row) + ";" +
+                          std::to_string(column) + "H");
   }
 
   void setColour(int colour) override {
@@ -38,43 +39,44 @@ class AnsiConsole : public Console {
     // Light grey is the console's normal colour: the terminal's own default
     // foreground, readable on a light theme as on a dark one.
     if (colour == kLightGrey) {
-      env_.writeOutput("\x1b[0;39m");
+      terminal_.writeOutput("\x1b[0;39m");
       return;
     }
     static constexpr int kAnsiHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const int hue = kAnsiHue[colour & 7];
     const int base = (colour & 8) != 0 ? 90 : 30;
-    env_.writeOutput("\x1b[0;" + std::to_string(base + hue) + "m");
+    terminal_.writeOutput("\x1b[0;" + std::to_string(base + hue) + "m");
   }
 
   void write(std::string_view text) override {
     shown_.clear();
     bbs::appendCp437AsUtf8(shown_, text);
-    env_.writeOutput(shown_);
+    terminal_.writeOutput(shown_);
   }
 
-  void endLine() override { env_.writeOutput("\n"); }
+  void endLine() override { terminal_.writeOutput("\n"); }
 
   void pause(int busyCount) override {
-    env_.flushOutput();
+    terminal_.flushOutput();
     env_.pause(static_cast<int64_t>(busyCount * kMicrosecondsPerBusyStep));
   }
 
   bool animated() const override { return true; }
-  void flush() override { env_.flushOutput(); }
+  void flush() override { terminal_.flushOutput(); }
   void writeFailureLine(std::string_view text) override {
-    bbs::writeFailureLine(env_, bbs::cp437ToUtf8(text));
+    bbs::writeFailureLine(terminal_, bbs::cp437ToUtf8(text));
   }
 
  private:
-  bbs::Env& env_;
+  bbs::Terminal& terminal_;
+  bbs::Env& env_;      // for the banner's pauses
   std::string shown_;  // the text last written, as shown
 };
 
 class PlainConsole : public Console {
  public:
-  explicit PlainConsole(bbs::Env& env) : env_(env) {}
-  ~PlainConsole() override { env_.flushOutput(); }
+  explicit PlainConsole(bbs::Terminal& terminal) : terminal_(terminal) {}
+  ~PlainConsole() override { terminal_.flushOutput(); }
 
   void clearScreen() override {}
   void moveCursor(int, int) override {}
@@ -82,26 +84,28 @@ class PlainConsole : public Console {
   void write(std::string_view text) override {
     shown_.clear();
     bbs::appendCp437AsUtf8(shown_, text);
-    env_.writeOutput(shown_);
+    terminal_.writeOutput(shown_);
   }
-  void endLine() override { env_.writeOutput("\n"); }
+  void endLine() override { terminal_.writeOutput("\n"); }
   void pause(int) override {}
   bool animated() const override { return false; }
-  void flush() override { env_.flushOutput(); }
+  void flush() override { terminal_.flushOutput(); }
   void writeFailureLine(std::string_view text) override {
-    bbs::writeFailureLine(env_, bbs::cp437ToUtf8(text));
+    bbs::writeFailureLine(terminal_, bbs::cp437ToUtf8(text));
   }
 
  private:
-  bbs::Env& env_;
+  bbs::Terminal& terminal_;
   std::string shown_;  // the text last written, as shown
 };
 
 }  // namespace
 
-std::unique_ptr<Console> makeConsole(bbs::Env& env) {
-  if (env.outputIsTerminal()) return std::make_unique<AnsiConsole>(env);
-  return std::make_unique<PlainConsole>(env);
+std::unique_ptr<Console> makeConsole(bbs::Terminal& terminal, bbs::Env& env) {
+  if (terminal.outputIsTerminal()) {
+    return std::make_unique<AnsiConsole>(terminal, env);
+  }
+  return std::make_unique<PlainConsole>(terminal);
 }
 
 }  // namespace purge

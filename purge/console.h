@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/host/env.h"
+#include "common/host/terminal.h"
 
 namespace purge {
 
@@ -57,10 +58,10 @@ class Console {
   virtual void writeFailureLine(std::string_view text) { writeLine(text); }
 };
 
-// The console on standard output: ANSI when it is a terminal, plain lines
-// otherwise. The terminal's colours are restored when it is destroyed or the
-// program is interrupted.
-std::unique_ptr<Console> makeConsole(bbs::Env& env);
+// The console on `terminal`'s standard output: ANSI when it is a terminal,
+// plain lines otherwise; the banner pauses through `env`. The terminal's
+// colours are restored when it is destroyed or the program is interrupted.
+std::unique_ptr<Console> makeConsole(bbs::Terminal& terminal, bbs::Env& env);
 
 }  // namespace purge
 

@@ -86,7 +86,7 @@ class PowerCutTest : public ::testing::Test {
                    const std::vector<std::string>& arguments) {
     env.makeDirectories(env.pathOf("DATA"));
     for (const auto& [path, bytes] : files) env.writeFile(path, bytes);
-    return runPurge(arguments, env);
+    return runPurge(arguments, env, env.terminal);
   }
 
   UserRecord recordOf(const std::string& file, int number) const {
@@ -151,7 +151,7 @@ class PowerCutTest : public ::testing::Test {
                       nextKills ? std::vector<std::string>{"160", "-K"}
                                 : std::vector<std::string>{"160"}),
                 0)
-          << next.output;
+          << next.terminal.output;
       expectWholeBoard(next, atCut, killed, nextKills);
       if (HasFailure()) return;
     }
@@ -195,7 +195,7 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
              : std::vector<std::string>{"160"};
     FaultEnv recorded("/board");
     ASSERT_EQ(purge(recorded, filesOf(original_, recorded), arguments), 0)
-        << recorded.output;
+        << recorded.terminal.output;
     expectWholeBoard(recorded, original_.users, kill, kill);
     expectReportLeadsEveryChange(recorded, original_.users);
     const std::vector<DiskEvent>& events = recorded.events;
@@ -228,7 +228,7 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
                           nextKills ? std::vector<std::string>{"160", "-K"}
                                     : std::vector<std::string>{"160"}),
                     0)
-              << next.output;
+              << next.terminal.output;
           expectWholeBoard(next, atCut, kill, nextKills);
           ++states;
           if (HasFailure()) return;
@@ -256,7 +256,7 @@ TEST_F(PowerCutTest, AnyPagesOfAKillMayReachTheDiskBeforeItsFlush) {
       recorded.foldersTakingNoNewFile.insert(recorded.pathOf("DATA"));
     }
     ASSERT_EQ(purge(recorded, filesOf(original_, recorded), {"160", "-K"}), 0)
-        << recorded.output;
+        << recorded.terminal.output;
     expectWholeBoard(recorded, original_.users, true, true);
     expectReportLeadsEveryChange(recorded, original_.users);
     const std::vector<DiskEvent>& events = recorded.events;
@@ -319,7 +319,7 @@ TEST_F(PowerCutTest, AnErasureListFinishesOnlyErasuresItsUsersShow) {
   disk[next.pathOf("DATA/USER.LST")] = users;
   disk[next.pathOf("DATA/ERASING.LST")] =
       erasureListContent({entry(3), entry(6), entry(9)});
-  ASSERT_EQ(purge(next, disk, {"160"}), 0) << next.output;
+  ASSERT_EQ(purge(next, disk, {"160"}), 0) << next.terminal.output;
   const std::string after = *next.file(next.pathOf("DATA/USER.LST"));
   EXPECT_TRUE(recordOf(after, 3).blanked());
   UserRecord deleted = recordOf(original_.users, 6);
@@ -340,11 +340,12 @@ TEST_F(PowerCutTest, AUserFileShortenedDuringThePurgeEndsInAClearStop) {
   };
   const int status = purge(env, filesOf(original_, env), {"160", "-K"});
   EXPECT_NE(status, 0);
-  EXPECT_NE(env.output.find("USER.LST has been purged only in part (it was "
-                            "shortened by another program); the next run "
-                            "finishes the purge."),
-            std::string::npos)
-      << env.output;
+  EXPECT_NE(
+      env.terminal.output.find("USER.LST has been purged only in part (it was "
+                               "shortened by another program); the next run "
+                               "finishes the purge."),
+      std::string::npos)
+      << env.terminal.output;
   EXPECT_EQ(env.file(env.pathOf("DATA/USER.LST"))->size(), 300u * 893);
   EXPECT_EQ(*env.file(env.pathOf("DATA/NAMES.LST")), original_.names);
 }

@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
   return purge::runPurge(bbs::programArguments(argc, argv),
-                         *bbs::Env::Default());
+                         *bbs::Env::Default(), *bbs::Terminal::Default());
 }

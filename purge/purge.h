@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/host/env.h"
+#include "common/host/terminal.h"
 #include "purge/console.h"
 
 namespace purge {
@@ -23,8 +24,9 @@ namespace purge {
 int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
              Console& console);
 
-// As above, on the console of standard output.
-int runPurge(const std::vector<std::string>& arguments, bbs::Env& env);
+// As above, on the console of `terminal`'s standard output.
+int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
+             bbs::Terminal& terminal);
 
 }  // namespace purge
 

@@ -84,7 +84,7 @@ class PurgeTest : public ::testing::Test {
   }
 
   int run(const std::vector<std::string>& arguments) {
-    return runPurge(arguments, env);
+    return runPurge(arguments, env, terminal);
   }
 
   std::string userRecord(const std::string& file, int number) {
@@ -93,6 +93,7 @@ class PurgeTest : public ::testing::Test {
 
   bbs::testing::ScratchDirectory board;
   bbs::testing::FakeEnv env{board.path()};
+  bbs::testing::MemoryTerminal terminal;
   std::vector<RawUser> users;
   const std::string oldNames =
       testing::rawNameEntry("SysOp", 0) + testing::rawNameEntry("OLD", 9);
@@ -114,7 +115,7 @@ TEST_F(PurgeTest, DeleteModeMarksOnlyTheFlagAndRebuildsTheIndex) {
   const std::string before = readFile(board / "DATA/USER.LST");
   ASSERT_EQ(run({"160"}), 0);
   EXPECT_EQ(
-      lines(env.output),
+      lines(terminal.output),
       (kBannerLines + scanLines(160) +
        std::vector<std::string>{"  User #1 (CAROL) : 431 Days since last on..",
                                 std::string(57, ' ') + "...Deleted",
@@ -148,9 +149,9 @@ TEST_F(PurgeTest, KillModeBlanksThePersonalFields) {
   const std::string before = readFile(board / "DATA/USER.LST");
   for (const char* option : {"-K", "-k"}) {
     writeFile(board / "DATA/USER.LST", before);
-    env.output.clear();
+    terminal.output.clear();
     ASSERT_EQ(run({"160", option}), 0);
-    const std::vector<std::string> output = lines(env.output);
+    const std::vector<std::string> output = lines(terminal.output);
     ASSERT_GT(output.size(), 12u);
     EXPECT_EQ(output[10], "  User #1 (CAROL) : 431 Days since last on..");
     EXPECT_EQ(output[11], std::string(56, ' ') + "...Erased");
@@ -204,9 +205,9 @@ TEST_F(PurgeTest, AnyOtherOptionLeavesKillModeOff) {
   const std::string before = readFile(board / "DATA/USER.LST");
   for (const char* option : {"/K", "-kill", "K"}) {
     writeFile(board / "DATA/USER.LST", before);
-    env.output.clear();
+    terminal.output.clear();
     ASSERT_EQ(run({"160", option, "extra"}), 0);
-    EXPECT_EQ(lines(env.output)[11], std::string(57, ' ') + "...Deleted");
+    EXPECT_EQ(lines(terminal.output)[11], std::string(57, ' ') + "...Deleted");
     EXPECT_EQ(userRecord(readFile(board / "DATA/USER.LST"), 1)[1], 'C');
   }
 }
@@ -226,7 +227,7 @@ TEST_F(PurgeTest, NobodyToRemoveWritesNothing) {
   const std::string usersBefore = readFile(board / "DATA/USER.LST");
   const std::string statusBefore = readFile(board / "STATUS.DAT");
   ASSERT_EQ(run({"1000"}), 0);
-  EXPECT_EQ(lines(env.output),
+  EXPECT_EQ(lines(terminal.output),
             (kBannerLines + scanLines(1000) +
              std::vector<std::string>{
                  "    No users found to delete. All users active."}));
@@ -257,10 +258,10 @@ TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
     if (written) {
       writeFile(board / "DATA/NAMES.LST", testing::rawNameIndex(index));
     }
-    env.output.clear();
+    terminal.output.clear();
     ASSERT_EQ(run({"1000"}), 0);
     if (c.found == Found::kNothing) {
-      EXPECT_EQ(lines(env.output),
+      EXPECT_EQ(lines(terminal.output),
                 (kBannerLines + scanLines(1000) +
                  std::vector<std::string>{
                      "    No users found to delete. All users active."}));
@@ -268,7 +269,7 @@ TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
                 testing::rawNameIndex(index));
       continue;
     }
-    EXPECT_EQ(lines(env.output),
+    EXPECT_EQ(lines(terminal.output),
               (kBannerLines + scanLines(1000) +
                std::vector<std::string>{
                    c.found == Found::kCountWrong ? kCount : kStale, "",
@@ -279,25 +280,26 @@ TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
     EXPECT_EQ(rebuilt.size(), good.size());
     EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(5));
     // The repaired board stands: the next run leaves it alone.
-    env.output.clear();
+    terminal.output.clear();
     ASSERT_EQ(run({"1000"}), 0);
     EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), rebuilt);
-    EXPECT_EQ(lines(env.output).size(), kBannerLines.size() + 5);
+    EXPECT_EQ(lines(terminal.output).size(), kBannerLines.size() + 5);
   }
 }
 
 TEST_F(PurgeTest, ThresholdIsAtLeastAndMayBeNegative) {
   // 2LEGIT is 17 days gone: 17 qualifies, 18 does not.
   ASSERT_EQ(run({"17"}), 0);
-  EXPECT_NE(env.output.find("User #6 (2LEGIT) : 17 Days"), std::string::npos);
+  EXPECT_NE(terminal.output.find("User #6 (2LEGIT) : 17 Days"),
+            std::string::npos);
   // zed called 2 days ago; -5 takes even callers from the near future.
   users[4].lastOn = "03/10/93";
   users[5].lastOn = "03/20/93";
   writeFile(board / "DATA/USER.LST", rawUserFile(users));
-  env.output.clear();
+  terminal.output.clear();
   ASSERT_EQ(run({"-5"}), 0);
-  EXPECT_NE(env.output.find("User #5 (zed) : -3 Days"), std::string::npos);
-  EXPECT_EQ(env.output.find("2LEGIT"), std::string::npos);
+  EXPECT_NE(terminal.output.find("User #5 (zed) : -3 Days"), std::string::npos);
+  EXPECT_EQ(terminal.output.find("2LEGIT"), std::string::npos);
 }
 
 TEST_F(PurgeTest, UsageScreenForUnusableArgumentsOrStatus) {
@@ -307,23 +309,23 @@ TEST_F(PurgeTest, UsageScreenForUnusableArgumentsOrStatus) {
       {},        {"160x"},  {"abc"},    {""},
       {"65536"}, {"32768"}, {"-32769"}, {"$10000"}};
   for (const auto& arguments : argumentLists) {
-    env.output.clear();
+    terminal.output.clear();
     EXPECT_EQ(run(arguments), 2);
-    EXPECT_EQ(lines(env.output), kBannerLines + kUsageLines)
+    EXPECT_EQ(lines(terminal.output), kBannerLines + kUsageLines)
         << (arguments.empty() ? "no argument" : arguments[0]);
   }
   EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
   EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
 
   // The widest valid thresholds still run.
-  env.output.clear();
+  terminal.output.clear();
   EXPECT_EQ(run({"32767"}), 0);
   EXPECT_EQ(run({"-32768"}), 0);
 
   std::filesystem::remove(board / "STATUS.DAT");
-  env.output.clear();
+  terminal.output.clear();
   EXPECT_EQ(run({"160"}), 2);
-  EXPECT_EQ(lines(env.output), kBannerLines + kUsageLines);
+  EXPECT_EQ(lines(terminal.output), kBannerLines + kUsageLines);
 }
 
 TEST_F(PurgeTest, StatusFoundInLowerCase) {
@@ -340,30 +342,30 @@ TEST_F(PurgeTest, StatusFoundInLowerCase) {
 TEST_F(PurgeTest, MissingUserFileEndsWithStatusOne) {
   std::filesystem::remove(board / "DATA/USER.LST");
   EXPECT_EQ(run({"160"}), 1);
-  EXPECT_EQ(lines(env.output),
+  EXPECT_EQ(lines(terminal.output),
             (kBannerLines +
              std::vector<std::string>{
                  "", " Could not find/open Telegard 2.5 USER.LST - ???", ""}));
   EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
   // The reason also goes to standard error, once, unless that is where the
   // report goes (2>&1) and it would show twice.
-  EXPECT_EQ(env.errorOutput,
+  EXPECT_EQ(terminal.errorOutput,
             " Could not find/open Telegard 2.5 USER.LST - ???\n");
-  env.output.clear();
-  env.errorOutput.clear();
-  env.errorSeparate = false;
+  terminal.output.clear();
+  terminal.errorOutput.clear();
+  terminal.errorSeparate = false;
   EXPECT_EQ(run({"160"}), 1);
-  EXPECT_EQ(env.errorOutput, "");
-  EXPECT_EQ(lines(env.output).size(), kBannerLines.size() + 3);
+  EXPECT_EQ(terminal.errorOutput, "");
+  EXPECT_EQ(lines(terminal.output).size(), kBannerLines.size() + 3);
 }
 
 TEST_F(PurgeTest, VersionOnOneLineWithoutBanner) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--version"},
         std::vector<std::string>{"--version", "-K"}}) {
-    env.output.clear();
+    terminal.output.clear();
     EXPECT_EQ(run(arguments), 0);
-    EXPECT_EQ(env.output, "vacater 1.30\n");
+    EXPECT_EQ(terminal.output, "vacater 1.30\n");
   }
   EXPECT_TRUE(env.events.empty());
 }
@@ -372,7 +374,7 @@ TEST_F(PurgeTest, ShortStatusStopsBeforeTheBanner) {
   const std::string shortStatus = boardStatus(6).substr(0, 100);
   writeFile(board / "STATUS.DAT", shortStatus);
   EXPECT_EQ(run({"160"}), 100);
-  EXPECT_EQ(lines(env.output),
+  EXPECT_EQ(lines(terminal.output),
             std::vector<std::string>{"Runtime error 100 at read STATUS.DAT."});
   EXPECT_EQ(readFile(board / "STATUS.DAT"), shortStatus);
 }
@@ -395,7 +397,7 @@ TEST_F(PurgeTest, DamagedLengthBytesStayInsideTheirFields) {
   ASSERT_EQ(run({"160"}), 0);
   const std::string expectedName =
       bbs::cp437ToUtf8(file.substr(1 * 893 + 1, 36));
-  EXPECT_NE(env.output.find("  User #1 (" + expectedName + ") : 431 Days"),
+  EXPECT_NE(terminal.output.find("  User #1 (" + expectedName + ") : 431 Days"),
             std::string::npos);
   EXPECT_EQ(readFile(board / "DATA/NAMES.LST").size(), 5u * 39);
 }
@@ -405,10 +407,10 @@ TEST_F(PurgeTest, FullDiskDuringTheRebuildKeepsBothOldFiles) {
   const std::string usersBefore = readFile(board / "DATA/USER.LST");
   for (int failing : {0, 1}) {
     writeFile(board / "DATA/USER.LST", usersBefore);
-    env.output.clear();
+    terminal.output.clear();
     env.failReplacementsFrom(failing);
     EXPECT_EQ(run({"160"}), 101);
-    EXPECT_EQ(lines(env.output).back(),
+    EXPECT_EQ(lines(terminal.output).back(),
               failing == 0 ? "Runtime error 101 at write STATUS.DAT."
                            : "Runtime error 101 at write NAMES.LST.");
     EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
@@ -448,7 +450,7 @@ TEST_F(PurgeTest, TooManyUsersIsRefusedBeforeAnythingIsWritten) {
   std::filesystem::resize_file(board / "DATA/USER.LST", 32769ull * 893);
   const std::string statusBefore = readFile(board / "STATUS.DAT");
   EXPECT_EQ(run({"0"}), 1);
-  EXPECT_EQ(lines(env.output),
+  EXPECT_EQ(lines(terminal.output),
             (kBannerLines +
              std::vector<std::string>{
                  "",
@@ -463,22 +465,25 @@ TEST_F(PurgeTest, TooManyUsersIsRefusedBeforeAnythingIsWritten) {
 TEST_F(PurgeTest, TerminalGetsColoursAnimationAndNoRawBytesFromNames) {
   users[0].name = "\x1b[2J\x1b]0;owned\x07 CAROL";
   writeFile(board / "DATA/USER.LST", rawUserFile(users));
-  env.terminal = true;
+  terminal.interactive = true;
   ASSERT_EQ(run({"160"}), 0);
   // One clear screen (the banner's), the name's escapes shown as glyphs.
-  EXPECT_EQ(env.output.find("\x1b[2J"), env.output.rfind("\x1b[2J"));
-  EXPECT_EQ(env.output.find("\x1b]"), std::string::npos);
-  EXPECT_NE(env.output.find("(\u2190[2J\u2190]0;owned\u2022 CAROL)"),
+  EXPECT_EQ(terminal.output.find("\x1b[2J"), terminal.output.rfind("\x1b[2J"));
+  EXPECT_EQ(terminal.output.find("\x1b]"), std::string::npos);
+  EXPECT_NE(terminal.output.find("(\u2190[2J\u2190]0;owned\u2022 CAROL)"),
             std::string::npos);
-  EXPECT_NE(env.output.find("\x1b[3;18H\x1b[0;95m Telegard"),
+  EXPECT_NE(terminal.output.find("\x1b[3;18H\x1b[0;95m Telegard"),
             std::string::npos);
   // Normal lines take the terminal's own foreground, never a fixed grey.
-  EXPECT_NE(env.output.find("\x1b[0;39m\nCurrent System Date"),
+  EXPECT_NE(terminal.output.find("\x1b[0;39m\nCurrent System Date"),
             std::string::npos);
-  EXPECT_EQ(env.output.find("\x1b[0;37m"), std::string::npos);
+  EXPECT_EQ(terminal.output.find("\x1b[0;37m"), std::string::npos);
   EXPECT_NEAR(static_cast<double>(env.pausedMicroseconds), 500000, 1000);
   const std::string reset = "\x1b[0m";
-  EXPECT_EQ(env.output.substr(env.output.size() - reset.size()), reset);
+  EXPECT_EQ(terminal.output.substr(terminal.output.size() - reset.size()),
+            reset);
+  // An interrupted run puts the colours back as well.
+  EXPECT_EQ(terminal.interruptText, reset + "\n");
 }
 
 }  // namespace
@@ -509,16 +514,17 @@ TEST(BoardLockTest, ARunWaitsForAnotherThenStopsWithNothingChanged) {
     const std::string users = rawUserFile({{"CAROL", "01/01/92"}});
     writeFile(board / "DATA/USER.LST", users);
     bbs::testing::FakeEnv env{board.path()};
+    bbs::testing::MemoryTerminal terminal;
     std::unique_ptr<bbs::BoardLock> other;
     ASSERT_TRUE(bbs::Env::Default()
                     ->tryLock(board / "DATA/USER.LST", c.held, &other)
                     .ok());
-    EXPECT_EQ(runPurge(c.arguments, env), c.exitStatus);
+    EXPECT_EQ(runPurge(c.arguments, env, terminal), c.exitStatus);
     if (c.exitStatus == bbs::kBoardBusy) {
-      EXPECT_EQ(lines(env.output).back(),
+      EXPECT_EQ(lines(terminal.output).back(),
                 "Another run is working on this board; nothing was changed.");
       // A failure line: cron mails it even when the report goes to a log.
-      EXPECT_EQ(env.errorOutput,
+      EXPECT_EQ(terminal.errorOutput,
                 "Another run is working on this board; nothing was changed.\n");
       EXPECT_GE(env.pausedMicroseconds, 60'000'000);
     }

@@ -144,8 +144,9 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   return exitStatus;
 }
 
-int runPurge(const std::vector<std::string>& arguments, bbs::Env& env) {
-  const std::unique_ptr<Console> console = makeConsole(env);
+int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
+             bbs::Terminal& terminal) {
+  const std::unique_ptr<Console> console = makeConsole(terminal, env);
   return runPurge(arguments, env, *console);
 }
 

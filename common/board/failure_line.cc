@@ -4,13 +4,13 @@
 
 namespace bbs {
 
-void writeFailureLine(Env& env, std::string_view line) {
+void writeFailureLine(Terminal& terminal, std::string_view line) {
   const std::string ended = std::string(line) + "\n";
-  env.writeOutput(ended);
+  terminal.writeOutput(ended);
   // The report so far reaches its log before the line reaches the error
   // stream, so that where both are read together they stay in order.
-  env.flushOutput();
-  if (env.errorIsSeparate()) env.writeError(ended);
+  terminal.flushOutput();
+  if (terminal.errorIsSeparate()) terminal.writeError(ended);
 }
 
 }  // namespace bbs

@@ -10,14 +10,14 @@
 
 #include <string_view>
 
-#include "common/host/env.h"
+#include "common/host/terminal.h"
 
 namespace bbs {
 
 // Writes `line` (UTF-8, without a line end) and a line end to standard
 // output, flushed, and then to standard error unless that is where the
 // output goes.
-void writeFailureLine(Env& env, std::string_view line);
+void writeFailureLine(Terminal& terminal, std::string_view line);
 
 }  // namespace bbs
 

@@ -1,9 +1,10 @@
 // Env: every operating-system service the two programs use, behind one small
 // interface: today's date, the current directory and its entries, opening a
 // board file for reading and writing in place, replacing a whole file
-// atomically, the space on each drive, the environment, and standard output
-// and error. One file per host platform implements it; tests substitute fakes
-// (a fixed date, a list of drives, a failing disk).
+// atomically, the space on each drive, the environment, and a pause. Standard
+// output and error are the Terminal's (common/host/terminal.h). One file per
+// host platform implements it; tests substitute fakes (a fixed date, a list
+// of drives, a failing disk).
 #ifndef BBSDATA_ENV_H_
 #define BBSDATA_ENV_H_
 
@@ -278,26 +279,8 @@ class Env {
   virtual std::optional<std::string> environmentVariable(
       const std::string& name) = 0;
 
-  // Whether standard output is a terminal rather than a file or pipe.
-  virtual bool outputIsTerminal() = 0;
-  // Appends bytes to standard output (buffered until flushOutput()). The
-  // output never stops the work: once a write to it fails (a reader that
-  // went away, a closed descriptor) the rest is dropped and the run goes on.
-  virtual void writeOutput(std::string_view bytes) = 0;
-  virtual void flushOutput() = 0;
-  // Whether standard error leads somewhere other than standard output: not
-  // the same terminal, file or pipe. A line written to both then shows
-  // once wherever they meet.
-  virtual bool errorIsSeparate() = 0;
-  // Writes bytes to standard error at once, unbuffered. Like the output, it
-  // never stops the work: a failed write is dropped.
-  virtual void writeError(std::string_view bytes) = 0;
   // Sleeps for `microseconds`.
   virtual void pause(int64_t microseconds) = 0;
-  // Bytes written to the terminal should the program be interrupted, so
-  // that an interrupted run leaves the terminal's colours as it found them;
-  // a few hundred bytes at most (longer texts are cut).
-  virtual void setInterruptText(std::string_view bytes) = 0;
 
   // The host's own services. Never null; lives as long as the program.
   static Env* Default();

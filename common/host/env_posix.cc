@@ -24,8 +24,10 @@
 #include "common/host/drives_posix.h"
 #include "common/host/env.h"
 #include "common/host/extended_attributes_posix.h"
+#include "common/host/interrupt_signals_posix.h"
 #include "common/host/replacement_names.h"
 #include "common/host/shared_file_map_posix.h"
+#include "common/host/write_all_posix.h"
 
 namespace bbs {
 
@@ -123,18 +125,6 @@ std::string directoryOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool writeAll(int descriptor, std::string_view contents) {
-  size_t done = 0;
-  while (done < contents.size()) {
-    const ssize_t n =
-        ::write(descriptor, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Makes the directory entries in `directory` durable; a failure here loses
@@ -543,25 +533,6 @@ bool processRuns(pid_t processId) {
   return ::kill(processId, 0) == 0 || errno != ESRCH;
 }
 
-// What the interrupt handler writes, prepared before it can run: the handler
-// may use nothing that needs a lock or memory.
-constexpr size_t kInterruptTextCapacity = 256;
-char interruptText[kInterruptTextCapacity];
-volatile sig_atomic_t interruptTextLength = 0;
-
-void onInterrupt(int signalNumber) {
-  const int saved = errno;
-  ssize_t ignored = ::write(STDOUT_FILENO, interruptText,
-                            static_cast<size_t>(interruptTextLength));
-  (void)ignored;
-  errno = saved;
-  // The handler was reset to the default action on entry: end as that
-  // signal ends a program.
-  ::raise(signalNumber);
-}
-
-constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
 class PosixEnv : public Env {
  public:
   PosixEnv() {
@@ -574,12 +545,9 @@ class PosixEnv : public Env {
       }
     }
     // A file-size limit must end in a write failure the board can report,
-    // not in a signal that kills the run half way; a reader that went away
-    // only ends the output.
+    // not in a signal that kills the run half way.
     ::signal(SIGXFSZ, SIG_IGN);
-    ::signal(SIGPIPE, SIG_IGN);
   }
-  ~PosixEnv() override { flushOutput(); }
 
   Date today() override {
     static_assert(sizeof(std::time_t) >= 8,
@@ -849,78 +817,11 @@ class PosixEnv : public Env {
     return std::string(value);
   }
 
-  bool outputIsTerminal() override { return ::isatty(STDOUT_FILENO) == 1; }
-
-  void writeOutput(std::string_view bytes) override {
-    if (outputBroken_) return;
-    output_.append(bytes);
-    if (output_.size() >= kOutputBufferSize) flushOutput();
-  }
-
-  void flushOutput() override {
-    if (!outputBroken_ && !writeAll(STDOUT_FILENO, output_)) {
-      outputBroken_ = true;
-    }
-    output_.clear();
-  }
-
-  bool errorIsSeparate() override {
-    struct stat output {
-    }, error{};
-    if (::fstat(STDOUT_FILENO, &output) != 0 ||
-        ::fstat(STDERR_FILENO, &error) != 0) {
-      return true;
-    }
-    return output.st_dev != error.st_dev || output.st_ino != error.st_ino;
-  }
-
-  void writeError(std::string_view bytes) override {
-    if (!errorBroken_ && !writeAll(STDERR_FILENO, bytes)) errorBroken_ = true;
-  }
-
   void pause(int64_t microseconds) override {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
   }
 
-  void setInterruptText(std::string_view bytes) override {
-    // The handler must never see the text half changed: hold the signals
-    // back while it changes.
-    sigset_t interrupts, previous;
-    sigemptyset(&interrupts);
-    for (int signalNumber : kInterruptSignals) {
-      sigaddset(&interrupts, signalNumber);
-    }
-    ::sigprocmask(SIG_BLOCK, &interrupts, &previous);
-    const size_t length = std::min(bytes.size(), kInterruptTextCapacity);
-    std::memcpy(interruptText, bytes.data(), length);
-    interruptTextLength = static_cast<sig_atomic_t>(length);
-    if (!handlersInstalled_) {
-      handlersInstalled_ = true;
-      for (int signalNumber : kInterruptSignals) {
-        // A signal ignored at start (nohup, cron, a service manager) stays
-        // ignored.
-        struct sigaction current {};
-        if (::sigaction(signalNumber, nullptr, &current) == 0 &&
-            current.sa_handler == SIG_IGN) {
-          continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        action.sa_flags = static_cast<int>(SA_RESETHAND);
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signalNumber, &action, nullptr);
-      }
-    }
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-  }
-
  private:
-  static constexpr size_t kOutputBufferSize = 16 * 1024;
-
-  std::string output_;
-  bool outputBroken_ = false;
-  bool errorBroken_ = false;
-  bool handlersInstalled_ = false;
   std::optional<std::vector<DriveSpace>> drives_;
 };
 

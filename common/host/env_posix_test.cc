@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "common/host/env.h"
+#include "common/host/terminal.h"
 #include "common/testing/scratch_board.h"
 
 namespace bbs {
@@ -352,16 +353,18 @@ TEST(PosixEnvTest, TheLogicalCurrentDirectoryIsTheOneThroughTheLink) {
 
 TEST(PosixEnvTest, AReaderThatWentAwayOnlyEndsTheOutput) {
   const int status = inChild([] {
-    Env& env = *Env::Default();
+    Terminal& terminal = *Terminal::Default();
     int ends[2];
     if (::pipe(ends) != 0) return 2;
     ::close(ends[0]);
     ::dup2(ends[1], STDOUT_FILENO);
     // Far more than a pipe holds, so a write fails for certain.
-    for (int i = 0; i < 20000; ++i) env.writeOutput("a line of the report\n");
-    env.flushOutput();
-    env.writeOutput("more");
-    env.flushOutput();
+    for (int i = 0; i < 20000; ++i) {
+      terminal.writeOutput("a line of the report\n");
+    }
+    terminal.flushOutput();
+    terminal.writeOutput("more");
+    terminal.flushOutput();
     return 7;
   });
   EXPECT_EQ(status, 7);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host/console_interrupts_windows.h"
 #include "common/host/drive_letters.h"
 #include "common/host/env.h"
 #include "common/host/replacement_names.h"
@@ -356,120 +357,6 @@ bool olderThan(const FILETIME& written, const FILETIME& now, int64_t seconds) {
   return ticks(now) - ticks(written) > seconds * kTicksPerSecond;
 }
 
-// What the console control handler writes when the run is interrupted. It
-// runs on a thread of its own at any moment, so it reads only a copy made
-// ready before it is published, never anything the run goes on changing.
-struct InterruptText {
-  HANDLE output = nullptr;
-  DWORD length = 0;
-  char bytes[512] = {};
-};
-
-// Two copies, so that a new text is written into the one the handler is
-// not reading.
-InterruptText interruptTexts[2];
-std::atomic<const InterruptText*> publishedInterruptText{nullptr};
-
-// While the run holds interrupts back, one that comes is only noted, and
-// the run ends when it lets them through again.
-std::atomic<bool> interruptsHeld{false};
-std::atomic<bool> interruptWaiting{false};
-
-BOOL WINAPI onInterrupt(DWORD) {
-  if (interruptsHeld.load()) {
-    interruptWaiting.store(true);
-    return TRUE;
-  }
-  const InterruptText* text =
-      publishedInterruptText.load(std::memory_order_acquire);
-  if (text != nullptr) {
-    DWORD written = 0;
-    ::WriteFile(text->output, text->bytes, text->length, &written, nullptr);
-  }
-  return FALSE;  // and let Windows end the program
-}
-
-// Appends `bytes` to `out` with each line feed as CR LF, as text-mode
-// output to a file or pipe has it on Windows.
-void appendWithLineEnds(std::string_view bytes, std::string* out) {
-  for (char c : bytes) {
-    if (c == '\n') out->push_back('\r');
-    out->push_back(c);
-  }
-}
-
-// Bytes to a file or pipe; false when a write fails.
-bool writeAllTo(HANDLE handle, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD written = 0;
-    if (!::WriteFile(handle, bytes.data() + done, chunkOf(bytes.size() - done),
-                     &written, nullptr) ||
-        written == 0) {
-      return false;
-    }
-    done += written;
-  }
-  return true;
-}
-
-// Text to a console, in pieces it takes at once, never splitting a
-// surrogate pair; false when a write fails.
-bool writeToConsole(HANDLE handle, const std::string& utf8) {
-  constexpr size_t kPiece = 8192;
-  const std::wstring text = toUtf16(utf8);
-  size_t done = 0;
-  while (done < text.size()) {
-    size_t count = std::min(text.size() - done, kPiece);
-    if (done + count < text.size() && count > 1 &&
-        IS_HIGH_SURROGATE(text[done + count - 1])) {
-      --count;
-    }
-    DWORD written = 0;
-    if (!::WriteConsoleW(handle, text.data() + done, static_cast<DWORD>(count),
-                         &written, nullptr) ||
-        written == 0) {
-      return false;
-    }
-    done += written;
-  }
-  return true;
-}
-
-// Whether two standard handles lead to the same console, file or pipe.
-bool sameDestination(HANDLE first, HANDLE second) {
-  if (first == second) return true;
-  // Windows 10 and later tell whether two handles name one object.
-  using CompareObjectHandlesFunction = BOOL(WINAPI*)(HANDLE, HANDLE);
-  static const auto compareObjectHandles =
-      reinterpret_cast<CompareObjectHandlesFunction>(
-          reinterpret_cast<void*>(::GetProcAddress(
-              ::GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
-  if (compareObjectHandles != nullptr && compareObjectHandles(first, second)) {
-    return true;
-  }
-  DWORD mode = 0;
-  if (::GetConsoleMode(first, &mode) && ::GetConsoleMode(second, &mode)) {
-    return true;  // a program has one console
-  }
-  BY_HANDLE_FILE_INFORMATION one{}, other{};
-  return ::GetFileType(first) == FILE_TYPE_DISK &&
-         ::GetFileType(second) == FILE_TYPE_DISK &&
-         ::GetFileInformationByHandle(first, &one) &&
-         ::GetFileInformationByHandle(second, &other) &&
-         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-         one.nFileIndexHigh == other.nFileIndexHigh &&
-         one.nFileIndexLow == other.nFileIndexLow;
-}
-
-// Standard output as the program found it.
-struct ConsoleState {
-  HANDLE handle = nullptr;
-  bool available = false;  // a service or detached start may have none
-  bool isConsole = false;
-  bool virtualTerminal = false;  // the console takes escape sequences
-};
-
 // Where the board's run lock lies: one byte just below 2 GiB, far past the
 // end of any USER.LST, as on POSIX hosts, so that both lock the same byte
 // of a shared board.
@@ -493,27 +380,6 @@ class WindowsBoardLock : public BoardLock {
 
 class WindowsEnv : public Env {
  public:
-  WindowsEnv() {
-    console_.handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    console_.available =
-        console_.handle != nullptr && console_.handle != INVALID_HANDLE_VALUE;
-    DWORD mode = 0;
-    console_.isConsole =
-        console_.available && ::GetConsoleMode(console_.handle, &mode) != 0;
-    if (console_.isConsole) {
-      console_.virtualTerminal =
-          ::SetConsoleMode(console_.handle,
-                           mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    }
-    error_.handle = ::GetStdHandle(STD_ERROR_HANDLE);
-    error_.available =
-        error_.handle != nullptr && error_.handle != INVALID_HANDLE_VALUE;
-    error_.isConsole =
-        error_.available && ::GetConsoleMode(error_.handle, &mode) != 0;
-  }
-  // What the run wrote and never flushed still goes out at its end.
-  ~WindowsEnv() override { flushOutput(); }
-
   // The programs run as whoever started them.
   bool settleBoardAccount(std::string*) override { return true; }
 
@@ -820,52 +686,6 @@ class WindowsEnv : public Env {
     return toUtf8(value);
   }
 
-  // A console that cannot take escape sequences (an old Windows) gets the
-  // plain report, as a file does.
-  bool outputIsTerminal() override {
-    return console_.isConsole && console_.virtualTerminal;
-  }
-
-  void writeOutput(std::string_view bytes) override {
-    if (!console_.available || outputEnded_) return;
-    if (console_.isConsole) {
-      pending_.append(bytes);
-      return;
-    }
-    appendWithLineEnds(bytes, &pending_);
-    if (pending_.size() >= kOutputBufferSize) flushOutput();
-  }
-
-  void flushOutput() override {
-    if (!outputEnded_ && !pending_.empty()) {
-      if (!console_.isConsole) {
-        writeFile(pending_);
-      } else {
-        writeConsole(pending_);
-      }
-    }
-    pending_.clear();
-  }
-
-  bool errorIsSeparate() override {
-    if (!error_.available) return false;
-    return !console_.available ||
-           !sameDestination(console_.handle, error_.handle);
-  }
-
-  void writeError(std::string_view bytes) override {
-    if (!error_.available || errorEnded_) return;
-    bool written = false;
-    if (error_.isConsole) {
-      written = writeToConsole(error_.handle, std::string(bytes));
-    } else {
-      std::string withLineEnds;
-      appendWithLineEnds(bytes, &withLineEnds);
-      written = writeAllTo(error_.handle, withLineEnds);
-    }
-    if (!written) errorEnded_ = true;
-  }
-
   Outcome tryLock(const std::string& hostPath, LockMode mode,
                   std::unique_ptr<BoardLock>* lock) override {
     const bool shared = mode == LockMode::kShared;
@@ -895,53 +715,13 @@ class WindowsEnv : public Env {
     return Outcome();
   }
 
-  void holdInterrupts(bool hold) override {
-    interruptsHeld.store(hold);
-    if (!hold && interruptWaiting.exchange(false)) {
-      onInterrupt(CTRL_C_EVENT);
-      ::ExitProcess(STATUS_CONTROL_C_EXIT);
-    }
-  }
+  void holdInterrupts(bool hold) override { holdConsoleInterrupts(hold); }
 
   void pause(int64_t microseconds) override {
     ::Sleep(static_cast<DWORD>((microseconds + 500) / 1000));
   }
 
-  void setInterruptText(std::string_view bytes) override {
-    if (!console_.available) return;
-    const InterruptText* published =
-        publishedInterruptText.load(std::memory_order_acquire);
-    InterruptText& text =
-        published == &interruptTexts[0] ? interruptTexts[1] : interruptTexts[0];
-    text.output = console_.handle;
-    std::string shaped;
-    if (console_.isConsole) {
-      shaped = bytes;
-    } else {
-      appendWithLineEnds(bytes, &shaped);
-    }
-    text.length =
-        static_cast<DWORD>(std::min(shaped.size(), sizeof text.bytes));
-    std::memcpy(text.bytes, shaped.data(), text.length);
-    publishedInterruptText.store(&text, std::memory_order_release);
-    if (!handlerInstalled_) {
-      handlerInstalled_ = ::SetConsoleCtrlHandler(onInterrupt, TRUE) != 0;
-    }
-  }
-
  private:
-  static constexpr size_t kOutputBufferSize = 64 * 1024;
-
-  // Bytes to a file or pipe; a failed write ends the output.
-  void writeFile(const std::string& bytes) {
-    if (!writeAllTo(console_.handle, bytes)) outputEnded_ = true;
-  }
-
-  // Text to the console; a failed write ends the output.
-  void writeConsole(const std::string& utf8) {
-    if (!writeToConsole(console_.handle, utf8)) outputEnded_ = true;
-  }
-
   // Writes `contents` and flushes it to a new file beside `target`, to be
   // put in its place by the pending replacement.
   static Outcome prepareBeside(const std::wstring& target, bool targetExists,
@@ -966,13 +746,7 @@ class WindowsEnv : public Env {
     return Outcome();
   }
 
-  ConsoleState console_;
-  ConsoleState error_;  // standard error; escape sequences never go there
-  bool errorEnded_ = false;
   std::optional<std::vector<DriveSpace>> drives_;
-  std::string pending_;
-  bool outputEnded_ = false;
-  bool handlerInstalled_ = false;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "common/host/env.h"
 #include "common/host/replacement_names.h"
+#include "common/host/terminal.h"
 #include "common/host/utf16_windows.h"
 #include "common/testing/scratch_board.h"
 
@@ -25,8 +26,8 @@ constexpr char kChildMarkerVariable[] = "BBS_ENV_CHILD_MARKER";
 constexpr char kChildOutputVariable[] = "BBS_ENV_CHILD_OUTPUT";
 // What the child writes, a hundred bytes a line.
 constexpr char kChildLine[] =
-    "Host output of the child run, written through Env::writeOutput, a "
-    "line of one hundred bytes long ..\n";
+    "Host output of the child run, written through Terminal::writeOutput, "
+    "a line one hundred bytes long.\n";
 
 DWORD attributesOf(const std::string& path) {
   return ::GetFileAttributesW(toUtf16(path).c_str());
@@ -471,16 +472,16 @@ TEST(WindowsEnvChild, DISABLED_WritesStandardOutput) {
     case ChildOutput::kClosedPipe:
       break;
   }
-  Env& env = *Env::Default();
-  EXPECT_FALSE(env.outputIsTerminal());
-  env.setInterruptText("\x1b[0m\n");
+  Terminal& terminal = *Terminal::Default();
+  EXPECT_FALSE(terminal.outputIsTerminal());
+  terminal.setInterruptText("\x1b[0m\n");
   size_t written = 0;
   for (int i = 0; i < 3000; ++i) {
-    env.writeOutput(kChildLine);
+    terminal.writeOutput(kChildLine);
     written += sizeof kChildLine - 1;
-    if (i % 100 == 0) env.flushOutput();
+    if (i % 100 == 0) terminal.flushOutput();
   }
-  env.flushOutput();
+  terminal.flushOutput();
   writeFile(marker, "written " + std::to_string(written) + " bytes");
 }
 

@@ -75,19 +75,7 @@ class EnvWrapper : public Env {
       const std::string& name) override {
     return target_->environmentVariable(name);
   }
-  bool outputIsTerminal() override { return target_->outputIsTerminal(); }
-  void writeOutput(std::string_view bytes) override {
-    target_->writeOutput(bytes);
-  }
-  void flushOutput() override { target_->flushOutput(); }
-  bool errorIsSeparate() override { return target_->errorIsSeparate(); }
-  void writeError(std::string_view bytes) override {
-    target_->writeError(bytes);
-  }
   void pause(int64_t microseconds) override { target_->pause(microseconds); }
-  void setInterruptText(std::string_view bytes) override {
-    target_->setInterruptText(bytes);
-  }
 
  private:
   Env* target_;

@@ -12,6 +12,7 @@
 
 #include "common/host/env.h"
 #include "common/host/env_wrapper.h"
+#include "common/host/testing/memory_terminal.h"
 
 namespace bbs::testing {
 
@@ -50,7 +51,8 @@ Snapshot snapshot(const std::string& root);
 std::string bytes(std::initializer_list<int> values);
 
 // A host whose files are the real ones but whose date, current directory,
-// drives, terminal and replacement failures are the test's.
+// drives, pauses and replacement failures are the test's (its terminal is a
+// MemoryTerminal).
 class FakeEnv : public EnvWrapper {
  public:
   explicit FakeEnv(std::string currentDirectory)
@@ -59,12 +61,6 @@ class FakeEnv : public EnvWrapper {
 
   Date date{1993, 3, 7};
   std::vector<DriveSpace> drives;
-  bool terminal = false;
-  std::string output;
-  // Standard error, and whether it leads elsewhere than the output: unless
-  // set, it does exactly when the output is no terminal.
-  std::string errorOutput;
-  std::optional<bool> errorSeparate;
   int64_t pausedMicroseconds = 0;
   // What reached the disk, in order: "sync USER.LST" when a file opened in
   // place is flushed, "replace NAMES.LST" when new content is prepared,
@@ -95,15 +91,9 @@ class FakeEnv : public EnvWrapper {
   std::optional<std::string> environmentVariable(
       const std::string& name) override;
   std::map<std::string, std::string> environment;
-  bool outputIsTerminal() override { return terminal; }
-  void writeOutput(std::string_view text) override { output += text; }
-  void flushOutput() override {}
-  bool errorIsSeparate() override { return errorSeparate.value_or(!terminal); }
-  void writeError(std::string_view text) override { errorOutput += text; }
   void pause(int64_t microseconds) override {
     pausedMicroseconds += microseconds;
   }
-  void setInterruptText(std::string_view) override {}
 
  private:
   std::string currentDirectory_;

@@ -2,8 +2,8 @@
 // one, for power-cut tests: every write and flush of a file opened in place,
 // every store through a shared map of one, every new content put in place
 // (and the flush of its folder), every file removed, and every flush of
-// standard output. From that record it builds the disk a power cut
-// at any moment would leave.
+// its terminal's standard output. From that record it builds the disk a power
+// cut at any moment would leave.
 #ifndef BBSDATA_TESTING_FAULT_ENV_H_
 #define BBSDATA_TESTING_FAULT_ENV_H_
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/host/testing/memory_env.h"
+#include "common/host/testing/memory_terminal.h"
 
 namespace bbs::testing {
 
@@ -50,11 +51,28 @@ enum class PowerCut {
                    // each whole as it stood at the cut
 };
 
+// Standard output that notes each of its flushes among a FaultEnv's disk
+// events, so that a test sees what the report had said at each change.
+class FaultTerminal : public MemoryTerminal {
+ public:
+  explicit FaultTerminal(std::vector<DiskEvent>* events) : events_(events) {}
+  void flushOutput() override {
+    events_->push_back({DiskEvent::kOutputFlush, "", 0, output, {}});
+  }
+
+ private:
+  std::vector<DiskEvent>* events_;
+};
+
 class FaultEnv : public MemoryEnv {
  public:
   using MemoryEnv::MemoryEnv;
+  FaultEnv(const FaultEnv&) = delete;
+  FaultEnv& operator=(const FaultEnv&) = delete;
 
   std::vector<DiskEvent> events;
+  // The run's standard output, its flushes noted among `events`.
+  FaultTerminal terminal{&events};
 
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override;
@@ -62,9 +80,6 @@ class FaultEnv : public MemoryEnv {
       const std::string& hostPath, std::string_view contents,
       std::unique_ptr<PendingReplacement>* pending) override;
   Outcome removeFile(const std::string& hostPath) override;
-  void flushOutput() override {
-    events.push_back({DiskEvent::kOutputFlush, "", 0, output, {}});
-  }
 };
 
 // The files the disk holds after a power cut that came after the first

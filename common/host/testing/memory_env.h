@@ -1,7 +1,7 @@
 // A host whose files live in memory: a board directory and its folders and
-// files, today's date, drives and standard output, all the test's. For
-// tests and fuzzing that need the board files' bytes but nothing of a real
-// disk, at memory speed.
+// files, today's date and drives, all the test's (its standard output is a
+// MemoryTerminal's). For tests and fuzzing that need the board files' bytes
+// but nothing of a real disk, at memory speed.
 #ifndef BBSDATA_TESTING_MEMORY_ENV_H_
 #define BBSDATA_TESTING_MEMORY_ENV_H_
 
@@ -43,9 +43,6 @@ class MemoryEnv : public Env {
 
   Date date{1993, 3, 7};
   std::vector<DriveSpace> drives;
-  bool terminal = false;
-  std::string output;
-  std::string errorOutput;
   // Flushes to disk of files opened in place, in order, by file path.
   std::vector<std::string> syncs;
 
@@ -87,13 +84,7 @@ class MemoryEnv : public Env {
     return found->second;
   }
   std::map<std::string, std::string> environment;
-  bool outputIsTerminal() override { return terminal; }
-  void writeOutput(std::string_view bytes) override { output += bytes; }
-  void flushOutput() override {}
-  bool errorIsSeparate() override { return !terminal; }
-  void writeError(std::string_view bytes) override { errorOutput += bytes; }
   void pause(int64_t) override {}
-  void setInterruptText(std::string_view) override {}
 
  private:
   const std::string boardDirectory_;
