@@ -94,8 +94,7 @@ class SharedFileMap {
   }
   // Says the `length` bytes at `offset` are done with for now: the host may
   // drop them from the program's memory (they stay in its page cache, and
-  // whatever was stored stays stored, to be flushed by sync()) and start
-  // putting what was stored in them on the disk.
+  // whatever was stored stays stored, to be flushed by sync()).
   virtual void release(uint64_t offset, size_t length) {
     static_cast<void>(offset);
     static_cast<void>(length);

@@ -1,6 +1,5 @@
 #include "common/host/shared_file_map_posix.h"
 
-#include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -96,16 +95,6 @@ class PosixSharedMap : public SharedFileMap {
     const uint64_t end = (offset + length) / page * page;
     if (end <= begin) return;
     const auto pages = static_cast<size_t>(end - begin);
-    // The pages changed go on their way to the disk now, while the run
-    // goes on with the pages after them, rather than all at the end: the
-    // flush at the end then waits only for what is left. Any changed page
-    // could reach the disk at any moment before that flush anyway (the
-    // kernel writes dirty pages back when it likes), so this changes
-    // nothing a power cut can leave, and the flush still comes before
-    // anything that relies on these pages. It only starts writes: a failure
-    // shows in the flush.
-    ::sync_file_range(descriptor_, static_cast<off_t>(begin),
-                      static_cast<off_t>(pages), SYNC_FILE_RANGE_WRITE);
     // Dropping the pages from this program keeps their dirty state in the
     // page cache, so the msync of the whole map still flushes them.
     ::madvise(bytes_ + begin, pages, MADV_DONTNEED);
