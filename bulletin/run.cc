@@ -7,12 +7,12 @@
 #include "bulletin/report.h"
 #include "bulletin/text_shaping.h"
 #include "bulletin/twin_writer.h"
-#include "common/board/board_lock.h"
 #include "common/board/failure_line.h"
 #include "common/board/replacement.h"
 #include "common/board/status_record.h"
 #include "common/board/version.h"
 #include "common/drives/board_drives.h"
+#include "common/drives/dos_board_files.h"
 #include "common/drives/dos_path.h"
 
 namespace bulletin {

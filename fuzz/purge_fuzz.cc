@@ -11,7 +11,7 @@
 #include "common/host/testing/memory_env.h"
 #include "common/host/testing/memory_terminal.h"
 #include "fuzz/fuzz_check.h"
-#include "purge/name_index.h"
+#include "purge/name_entry.h"
 #include "purge/purge.h"
 #include "purge/testing/purge_records.h"
 #include "purge/user_record.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "purge/scan.h"
+#include "purge/plan.h"
 
 namespace purge {
 

@@ -19,6 +19,7 @@
 #include "purge/erasure_list.h"
 #include "purge/purge.h"
 #include "purge/testing/purge_records.h"
+#include "purge/testing/recorded_changes.h"
 #include "purge/user_record.h"
 
 namespace purge {
@@ -165,26 +166,13 @@ class PowerCutTest : public ::testing::Test {
 // lists the user whose record it changes.
 void expectReportLeadsEveryChange(FaultEnv& env,
                                   const std::string& originalUsers) {
-  std::string file = originalUsers;
-  std::string flushed;
-  const auto check = [&](uint64_t offset, const std::string& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      const size_t at = offset + i;
-      if (file[at] == bytes[i]) continue;
-      const std::string listed = "  User #" + std::to_string(at / 893) + " (";
-      EXPECT_NE(flushed.find(listed), std::string::npos)
-          << "record " << at / 893 << " changed before it was listed";
-      file[at] = bytes[i];
-    }
-  };
-  for (const DiskEvent& event : env.events) {
-    if (event.kind == DiskEvent::kOutputFlush) flushed = event.bytes;
-    if (event.path != env.pathOf("DATA/USER.LST")) continue;
-    if (event.kind == DiskEvent::kWrite) check(event.offset, event.bytes);
-    if (event.kind == DiskEvent::kMapStore) {
-      for (const auto& [offset, bytes] : event.pieces) check(offset, bytes);
-    }
-  }
+  testing::forEachRecordedChange(
+      env, env.pathOf("DATA/USER.LST"), originalUsers,
+      [](size_t at, const std::string& flushed) {
+        const std::string listed = "  User #" + std::to_string(at / 893) + " (";
+        EXPECT_NE(flushed.find(listed), std::string::npos)
+            << "record " << at / 893 << " changed before it was listed";
+      });
 }
 
 TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {

@@ -9,6 +9,8 @@
 
 #include "common/board/cp437.h"
 #include "common/board/testing/board_bytes.h"
+#include "common/drives/dos_path.h"
+#include "common/host/env_wrapper.h"
 #include "common/testing/scratch_board.h"
 #include "purge/testing/purge_records.h"
 
@@ -285,6 +287,57 @@ TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
     EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), rebuilt);
     EXPECT_EQ(lines(terminal.output).size(), kBannerLines.size() + 5);
   }
+}
+
+// A host on which NAMES.LST may not be read, as when its permissions keep
+// the running account out.
+class IndexUnreadable : public bbs::EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  bbs::Outcome openForReading(const std::string& hostPath,
+                              std::unique_ptr<bbs::HostFile>* file) override {
+    if (bbs::fileNameOf(hostPath) == "NAMES.LST") {
+      return bbs::Outcome::Stop(bbs::kAccessDenied, "");
+    }
+    return EnvWrapper::openForReading(hostPath, file);
+  }
+};
+
+// A NAMES.LST that cannot be read is not known to match USER.LST, whatever
+// the count says: a preview says it would be rebuilt, a run rebuilds it,
+// and the next run, which reads the new one, leaves it alone.
+TEST_F(PurgeTest, AnIndexThatCannotBeReadIsRebuiltNeverTakenToMatch) {
+  writeFile(board / "STATUS.DAT", boardStatus(5));
+  writeFile(board / "DATA/NAMES.LST", oldNames);
+  IndexUnreadable unreadable(&env);
+  ASSERT_EQ(runPurge({"1000", "-P"}, unreadable, terminal), 0);
+  const std::vector<std::string> previewed = lines(terminal.output);
+  ASSERT_GE(previewed.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(previewed.end() - 2, previewed.end()),
+            (std::vector<std::string>{
+                "  NAMES.LST could not be read, so it would be rebuilt.",
+                "    No users found to delete. All users active."}));
+  EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+
+  terminal.output.clear();
+  ASSERT_EQ(runPurge({"1000"}, unreadable, terminal), 0);
+  EXPECT_EQ(lines(terminal.output),
+            (kBannerLines + scanLines(1000) +
+             std::vector<std::string>{
+                 "  NAMES.LST could not be read, so it is rebuilt."} +
+             kRebuildLines +
+             std::vector<std::string>{
+                 "    No users found to delete. All users active."}));
+  EXPECT_EQ(readFile(board / "DATA/NAMES.LST"),
+            testing::rawNameIndex(testing::nameIndexOf(users)));
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(5));
+
+  terminal.output.clear();
+  ASSERT_EQ(run({"1000"}), 0);
+  EXPECT_EQ(lines(terminal.output),
+            (kBannerLines + scanLines(1000) +
+             std::vector<std::string>{
+                 "    No users found to delete. All users active."}));
 }
 
 TEST_F(PurgeTest, ThresholdIsAtLeastAndMayBeNegative) {

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "common/board/record_file.h"
 #include "common/board/replacement.h"
 #include "common/board/status_record.h"
 #include "common/board/text_field.h"
 #include "common/board/version.h"
 #include "common/drives/board_drives.h"
+#include "common/drives/dos_board_files.h"
 #include "common/drives/dos_path.h"
 #include "purge/command_line.h"
 #include "purge/purge.h"
@@ -105,10 +105,11 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   // A purge needs STATUS.DAT writable; a preview works on a read-only board.
   std::unique_ptr<bbs::RecordFile> statusFile;
   const bbs::Outcome opened = bbs::retryWhileBeingReplaced(env, [&] {
-    return bbs::RecordFile::open(env, bbs::kStatusFileName, bbs::DriveRoot{},
-                                 bbs::kStatusRecordSize, &statusFile,
-                                 preview ? bbs::RecordFile::Access::kRead
-                                         : bbs::RecordFile::Access::kReadWrite);
+    return bbs::openDosRecordFile(env, bbs::DriveRoot{}, bbs::kStatusFileName,
+                                  bbs::kStatusRecordSize, &statusFile,
+                                  preview
+                                      ? bbs::RecordFile::Access::kRead
+                                      : bbs::RecordFile::Access::kReadWrite);
   });
   if (!opened.ok() || arguments.empty()) {
     const int shown = usage(console);

@@ -5,29 +5,15 @@
 #define PURGE_SCAN_H_
 
 #include <cstdint>
-#include <string_view>
 
 #include "common/board/status_record.h"
 #include "common/drives/dos_path.h"
 #include "common/host/env.h"
 #include "common/outcome.h"
 #include "purge/console.h"
+#include "purge/plan.h"
 
 namespace purge {
-
-// Days since `lastOn` (MM/DD/YY) by the board's reckoning: 365 a year and 30
-// a month, with no borrowing. The two-digit last-on year is placed in the
-// hundred years from 80 years before today's year to 19 years after it, so
-// that a caller last seen in 1999 counts as gone long ago. A date part that
-// is not a number, or is negative, counts as 0.
-int32_t elapsedFigure(const bbs::Date& today, std::string_view lastOn);
-
-enum class ScanMode {
-  kDelete,   // mark each inactive user deleted
-  kKill,     // and blank their personal fields
-  kPreview,  // only show who would be deleted: every file is opened for
-             // reading and nothing is written, created or removed
-};
 
 // Runs the scan over data directory + USER.LST, found under the run's drive
 // `root`, holding the board's run lock throughout (shared for a preview).

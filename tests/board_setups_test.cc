@@ -23,8 +23,11 @@
 
 #include "common/board/testing/board_bytes.h"
 #include "common/host/env.h"
+#include "common/host/testing/fault_env.h"
 #include "common/testing/scratch_board.h"
+#include "purge/purge.h"
 #include "purge/testing/purge_records.h"
+#include "purge/testing/recorded_changes.h"
 
 namespace {
 
@@ -492,31 +495,33 @@ TEST_F(InterruptedRuns, ARunAfterAKilledOneLeavesAWholeBoard) {
 }
 
 // The log of a run ended at any moment lists every user whose record it
-// marked, so that a sysop can put them back by hand.
+// marked, so that a sysop can put them back by hand. The run is recorded on
+// a host that notes every change to the disk and every flush of the log,
+// and replayed event by event, as if each write reached the disk at once:
+// whenever a user's deleted flag changes, the log as flushed by then lists
+// that user, so a run ended at any moment after it has too.
 TEST_F(InterruptedRuns, TheLogOfAnInterruptedRunListsEveryMarkedUser) {
-  std::mt19937 generator(1223);
-  std::uniform_int_distribution<int64_t> moment(0, runMicroseconds_);
-  for (int attempt = 0; attempt < 12; ++attempt) {
-    restoreBoard();
-    const int signal = attempt % 2 == 0 ? SIGINT : SIGKILL;
-    const int64_t delay = moment(generator);
-    SCOPED_TRACE("signal " + std::to_string(signal) + " after " +
-                 std::to_string(delay) + " microseconds");
-    const ProgramRun run = vacater(
-        {"160"}, {.killAfterMicroseconds = delay, .killSignal = signal});
-    const std::string users = readFile(data() + "/USER.LST");
-    const std::string& before = original_.at("/DATA/USER.LST");
-    for (size_t record = 1; (record + 1) * kUserRecordSize <= users.size();
-         ++record) {
-      const size_t flag = record * kUserRecordSize + kDeletedFlagOffset;
-      if (users[flag] != before[flag]) {
-        EXPECT_NE(run.output.find("  User #" + std::to_string(record) + " ("),
+  bbs::testing::FaultEnv recorded(board());
+  recorded.date = bbs::Env::Default()->today();
+  recorded.makeDirectories(recorded.pathOf("DATA"));
+  recorded.makeDirectories(recorded.pathOf("BULLETIN"));
+  for (const auto& [file, bytes] : original_) {
+    recorded.writeFile(recorded.pathOf(file.substr(1)), bytes);
+  }
+  ASSERT_EQ(purge::runPurge({"160"}, recorded, recorded.terminal), 0)
+      << recorded.terminal.output;
+  size_t marked = 0;
+  purge::testing::forEachRecordedChange(
+      recorded, recorded.pathOf("DATA/USER.LST"),
+      original_.at("/DATA/USER.LST"), [&](size_t at, const std::string& log) {
+        if (at % kUserRecordSize != kDeletedFlagOffset) return;
+        const size_t record = at / kUserRecordSize;
+        ++marked;
+        EXPECT_NE(log.find("  User #" + std::to_string(record) + " ("),
                   std::string::npos)
             << "user " << record << " was marked but not listed";
-      }
-    }
-    if (HasFailure()) break;
-  }
+      });
+  EXPECT_EQ(marked, static_cast<size_t>(removed_));
 }
 
 TEST_F(InterruptedRuns, AHangUpUnderNohupChangesNothing) {

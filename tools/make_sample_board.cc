@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "common/bbsdata.h"
-#include "purge/name_index.h"
+#include "purge/index_order.h"
+#include "purge/name_entry.h"
 #include "purge/user_record.h"
 
 namespace {
@@ -72,6 +73,91 @@ bool writeBytes(const std::filesystem::path& path, const std::string& bytes) {
   return static_cast<bool>(file);
 }
 
+// The name of caller `number` of a board of `userCount`: the sysop first,
+// then a handle or a first and a last name.
+std::string callerName(Generator& random, int number, int userCount) {
+  std::string name;
+  if (number == 1) {
+    name = "THE SYSOP";
+  } else if (random.next(5) == 0) {
+    name = kHandles[random.next(kHandles.size())];
+  } else {
+    name = std::string(kFirstNames[random.next(kFirstNames.size())]) + " " +
+           kLastNames[random.next(kLastNames.size())];
+  }
+  if (userCount > 60) name += " " + std::to_string(number);
+  return name;
+}
+
+// The record of caller `number` named `name`, last on some day of the
+// `span` days up to `today`; `*deleted` says whether it is deleted.
+purge::UserRecord callerRecord(Generator& random, int number,
+                               const std::string& name, Days today, int span,
+                               bool* deleted) {
+  purge::UserRecord user;
+  // A third of the callers were last seen in the 1990s or long ago; the
+  // rest recently.
+  const int daysAgo =
+      number == 1 ? 0
+      : random.next(3) == 0
+          ? static_cast<int>(random.next(static_cast<uint32_t>(span)))
+          : static_cast<int>(random.next(220));
+  putText(user, purge::UserRecord::kName, name);
+  putText(user, purge::UserRecord::kLastOnDate,
+          boardDate(today - std::chrono::days{daysAgo}));
+  putText(user, {37, 36}, name.substr(0, name.find(' ')) + " (real name)");
+  putText(user, {74, 20}, kCities[random.next(kCities.size())]);
+  putText(user, {95, 12}, "555-01" + std::to_string(10 + random.next(90)));
+  putText(user, {108, 8}, "01/01/70");
+  putText(user, {139, 30},
+          std::to_string(100 + random.next(900)) + " MAIN STREET");
+  putText(user, {170, 30}, "APT " + std::to_string(1 + random.next(20)));
+  putText(user, {201, 10}, "IBM PC/AT");
+  putText(user, {212, 30}, "PROGRAMMER");
+  putText(user, {243, 40}, "HEARD OF US ON A FIDONET ECHO");
+  putText(user, {284, 40}, "LIKES DOOR GAMES");
+  putText(user, {325, 39}, "SYSOP NOTE: FRIENDLY CALLER");
+  user.bytes[778] = static_cast<uint8_t>(1 + random.next(200));
+  user.bytes[779] = static_cast<uint8_t>(1 + random.next(200));
+  *deleted = number > 1 && random.next(8) == 0;
+  if (*deleted) user.markDeleted();
+  if (number == 1 || random.next(10) == 0) {
+    user.bytes[purge::UserRecord::kExemptionSetOffset + 2] |= 0x80;
+  }
+  return user;
+}
+
+// The bytes of a NAMES.LST for `index`, the active callers.
+std::string nameIndexBytes(std::vector<purge::NameEntry> index) {
+  purge::sortIntoIndexOrder(index);
+  index.insert(index.begin(), purge::NameEntry{"SysOp", 0});
+  std::string names;
+  for (const purge::NameEntry& entry : index) {
+    std::array<uint8_t, purge::kNameEntrySize> bytes;
+    purge::encodeNameEntry(entry, bytes.data());
+    names.append(bytes.begin(), bytes.end());
+  }
+  return names;
+}
+
+// A STATUS.DAT for the board in C:\TG with `active` active callers, its
+// other bytes a pattern.
+bbs::StatusRecord sampleStatus(int active) {
+  bbs::StatusRecord status;
+  for (size_t i = 0; i < status.bytes.size(); ++i) {
+    status.bytes[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : i % 97);
+  }
+  bbs::encodeTextField(&status.bytes[bbs::StatusRecord::kDataDirectoryOffset],
+                       79, "C:\\TG\\DATA\\");
+  bbs::encodeTextField(
+      &status.bytes[bbs::StatusRecord::kBulletinDirectoryOffset], 79,
+      "C:\\TG\\BULLETIN\\");
+  bbs::encodeTextField(&status.bytes[bbs::StatusRecord::kSystemTitleOffset], 79,
+                       "^1The ^3Rusty ^5Modem ^0BBS");
+  status.setActiveUserCount(static_cast<int16_t>(active));
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,81 +190,20 @@ int main(int argc, char** argv) {
   Generator random;
   std::string users(purge::kUserRecordSize, '\0');  // record 0: no caller
   std::vector<purge::NameEntry> index;
-  int active = 0;
   for (int number = 1; number <= userCount; ++number) {
-    purge::UserRecord user;
-    std::string name;
-    if (number == 1) {
-      name = "THE SYSOP";
-    } else if (random.next(5) == 0) {
-      name = kHandles[random.next(kHandles.size())];
-    } else {
-      name = std::string(kFirstNames[random.next(kFirstNames.size())]) + " " +
-             kLastNames[random.next(kLastNames.size())];
-    }
-    if (userCount > 60) name += " " + std::to_string(number);
-    // A third of the callers were last seen in the 1990s or long ago; the
-    // rest recently.
-    const int daysAgo =
-        number == 1 ? 0
-        : random.next(3) == 0
-            ? static_cast<int>(random.next(static_cast<uint32_t>(span)))
-            : static_cast<int>(random.next(220));
-    putText(user, purge::UserRecord::kName, name);
-    putText(user, purge::UserRecord::kLastOnDate,
-            boardDate(todayDay - std::chrono::days{daysAgo}));
-    putText(user, {37, 36}, name.substr(0, name.find(' ')) + " (real name)");
-    putText(user, {74, 20}, kCities[random.next(kCities.size())]);
-    putText(user, {95, 12}, "555-01" + std::to_string(10 + random.next(90)));
-    putText(user, {108, 8}, "01/01/70");
-    putText(user, {139, 30},
-            std::to_string(100 + random.next(900)) + " MAIN STREET");
-    putText(user, {170, 30}, "APT " + std::to_string(1 + random.next(20)));
-    putText(user, {201, 10}, "IBM PC/AT");
-    putText(user, {212, 30}, "PROGRAMMER");
-    putText(user, {243, 40}, "HEARD OF US ON A FIDONET ECHO");
-    putText(user, {284, 40}, "LIKES DOOR GAMES");
-    putText(user, {325, 39}, "SYSOP NOTE: FRIENDLY CALLER");
-    user.bytes[778] = static_cast<uint8_t>(1 + random.next(200));
-    user.bytes[779] = static_cast<uint8_t>(1 + random.next(200));
-    const bool deleted = number > 1 && random.next(8) == 0;
-    if (deleted) user.markDeleted();
-    if (number == 1 || random.next(10) == 0) {
-      user.bytes[purge::UserRecord::kExemptionSetOffset + 2] |= 0x80;
-    }
+    const std::string name = callerName(random, number, userCount);
+    bool deleted = false;
+    const purge::UserRecord user =
+        callerRecord(random, number, name, todayDay, span, &deleted);
     users.append(user.bytes.begin(), user.bytes.end());
-    if (!deleted) {
-      ++active;
-      index.push_back({name, static_cast<int16_t>(number)});
-    }
+    if (!deleted) index.push_back({name, static_cast<int16_t>(number)});
   }
-
-  purge::sortIntoIndexOrder(index);
-  index.insert(index.begin(), purge::NameEntry{"SysOp", 0});
-  std::string names;
-  for (const purge::NameEntry& entry : index) {
-    std::array<uint8_t, purge::kNameEntrySize> bytes;
-    purge::encodeNameEntry(entry, bytes.data());
-    names.append(bytes.begin(), bytes.end());
-  }
-
-  bbs::StatusRecord status;
-  for (size_t i = 0; i < status.bytes.size(); ++i) {
-    status.bytes[i] = static_cast<uint8_t>(i % 7 == 0 ? 0 : i % 97);
-  }
-  bbs::encodeTextField(&status.bytes[bbs::StatusRecord::kDataDirectoryOffset],
-                       79, "C:\\TG\\DATA\\");
-  bbs::encodeTextField(
-      &status.bytes[bbs::StatusRecord::kBulletinDirectoryOffset], 79,
-      "C:\\TG\\BULLETIN\\");
-  bbs::encodeTextField(&status.bytes[bbs::StatusRecord::kSystemTitleOffset], 79,
-                       "^1The ^3Rusty ^5Modem ^0BBS");
-  status.setActiveUserCount(static_cast<int16_t>(active));
+  const bbs::StatusRecord status = sampleStatus(static_cast<int>(index.size()));
 
   if (!writeBytes(board / "STATUS.DAT",
                   std::string(status.bytes.begin(), status.bytes.end())) ||
       !writeBytes(board / "DATA" / "USER.LST", users) ||
-      !writeBytes(board / "DATA" / "NAMES.LST", names)) {
+      !writeBytes(board / "DATA" / "NAMES.LST", nameIndexBytes(index))) {
     std::fprintf(stderr, "cannot write the board in %s\n",
                  board.string().c_str());
     return 1;

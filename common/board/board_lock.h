@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
-#include "common/drives/dos_path.h"
 #include "common/host/env.h"
 #include "common/outcome.h"
 
@@ -24,15 +24,15 @@ inline constexpr int64_t kLockRetryMicroseconds = 100'000;
 inline constexpr char kBoardBusyLine[] =
     "Another run is working on this board; nothing was changed.";
 
-// Takes the run lock on the board file at DOS path `path` (the board's
-// USER.LST), found under the run's drive `root`, waiting while another run
-// holds it (the wait passes through env.pause()). A file that cannot be
-// opened leaves `*lock` empty and succeeds: there is nothing to share, and
-// the run reports the file itself. A board still locked after the wait is
-// a stop kBoardBusy at "lock" + the file's name, explained by
-// kBoardBusyLine.
-Outcome lockBoard(Env& env, const DriveRoot& root, std::string_view path,
-                  LockMode mode, std::unique_ptr<BoardLock>* lock);
+// Takes the run lock on the board file at host path `hostPath` (the
+// board's USER.LST, named `fileName`), waiting while another run holds it
+// (the wait passes through env.pause()). A file that cannot be opened
+// leaves `*lock` empty and succeeds: there is nothing to share, and the run
+// reports the file itself. A board still locked after the wait is a stop
+// kBoardBusy at "lock" + `fileName`, explained by kBoardBusyLine.
+Outcome lockBoardFile(Env& env, const std::string& hostPath,
+                      std::string_view fileName, LockMode mode,
+                      std::unique_ptr<BoardLock>* lock);
 
 }  // namespace bbs
 

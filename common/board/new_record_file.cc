@@ -6,16 +6,11 @@
 
 namespace bbs {
 
-Outcome NewRecordFile::create(Env& env, std::string_view path,
-                              const DriveRoot& root, size_t recordSize,
-                              std::unique_ptr<NewRecordFile>* file) {
-  std::string hostPath;
-  const Outcome outcome =
-      resolveDosPath(env, root, path, PathUse::kCreate, &hostPath);
-  const std::string fileName = fileNameOf(path);
-  if (!outcome.ok()) return outcome.at("create " + fileName);
-  file->reset(new NewRecordFile(std::move(hostPath), fileName, recordSize));
-  return Outcome();
+std::unique_ptr<NewRecordFile> NewRecordFile::create(std::string hostPath,
+                                                     std::string_view fileName,
+                                                     size_t recordSize) {
+  return std::unique_ptr<NewRecordFile>(new NewRecordFile(
+      std::move(hostPath), std::string(fileName), recordSize));
 }
 
 Outcome NewRecordFile::append(std::span<const uint8_t> record) {

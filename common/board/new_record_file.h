@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/drives/dos_path.h"
 #include "common/host/env.h"
 #include "common/outcome.h"
 
@@ -21,13 +20,13 @@ namespace bbs {
 
 class NewRecordFile {
  public:
-  // Starts new, empty content for DOS path `path`, looked up under the
-  // run's drive `root` when it lies on that drive. The directory must exist
-  // (else 3) and the name may not be a directory (else 5); the file on disk
-  // stays as it is.
-  [[nodiscard]] static Outcome create(Env& env, std::string_view path,
-                                      const DriveRoot& root, size_t recordSize,
-                                      std::unique_ptr<NewRecordFile>* file);
+  // Starts new, empty content for the file at host path `hostPath`, whose
+  // board name `fileName` ("NAMES.LST") the stops carry; the file on disk
+  // stays as it is. A file the board names by a DOS path is looked up on
+  // the host by the caller first.
+  static std::unique_ptr<NewRecordFile> create(std::string hostPath,
+                                               std::string_view fileName,
+                                               size_t recordSize);
 
   NewRecordFile(const NewRecordFile&) = delete;
   NewRecordFile& operator=(const NewRecordFile&) = delete;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/drives/dos_path.h"
-
 namespace bbs {
 
 namespace {
@@ -21,28 +19,25 @@ RecordFile::RecordFile(std::unique_ptr<HostFile> file, std::string fileName,
       recordSize_(recordSize),
       access_(access) {}
 
-Outcome RecordFile::open(Env& env, std::string_view path, const DriveRoot& root,
-                         size_t recordSize, std::unique_ptr<RecordFile>* file,
-                         Access access) {
-  const std::string fileName = fileNameOf(path);
-  std::string hostPath;
-  Outcome outcome = resolveDosPath(env, root, path, PathUse::kOpen, &hostPath);
+Outcome RecordFile::open(Env& env, const std::string& hostPath,
+                         std::string_view fileName, size_t recordSize,
+                         std::unique_ptr<RecordFile>* file, Access access) {
   std::unique_ptr<HostFile> hostFile;
-  if (outcome.ok()) {
-    outcome = access == Access::kRead ? env.openForReading(hostPath, &hostFile)
-                                      : env.openExisting(hostPath, &hostFile);
-  }
+  const Outcome outcome = access == Access::kRead
+                              ? env.openForReading(hostPath, &hostFile)
+                              : env.openExisting(hostPath, &hostFile);
   if (!outcome.ok()) {
     // The host says in a few words why, when it is more than the error
     // number tells: "a FIFO, not a file".
     const std::string why = outcome.explanation();
-    return why.empty() ? outcome.at("open " + fileName)
-                       : outcome.at("open " + fileName)
-                             .explained(fileName + " cannot be opened (" + why +
+    const std::string name(fileName);
+    return why.empty() ? outcome.at("open " + name)
+                       : outcome.at("open " + name)
+                             .explained(name + " cannot be opened (" + why +
                                         "); nothing was changed.");
   }
-  file->reset(
-      new RecordFile(std::move(hostFile), fileName, recordSize, access));
+  file->reset(new RecordFile(std::move(hostFile), std::string(fileName),
+                             recordSize, access));
   return Outcome();
 }
 

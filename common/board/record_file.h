@@ -23,7 +23,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/drives/dos_path.h"
 #include "common/host/env.h"
 #include "common/outcome.h"
 
@@ -37,15 +36,17 @@ class RecordFile {
             // fails
   };
 
-  // Opens DOS path `path`, looked up under the run's drive `root` when it
-  // lies on that drive, at record 0, for reading and writing unless
-  // `access` says reading only. Fails with 3 when a directory is missing, 2
-  // when the file is, and 5 when it cannot be opened as asked; `*file` is
-  // then left alone. Anything but a regular file fails with 5, explained
-  // for the sysop: "USER.LST cannot be opened (a FIFO, not a file); nothing
-  // was changed."
-  [[nodiscard]] static Outcome open(Env& env, std::string_view path,
-                                    const DriveRoot& root, size_t recordSize,
+  // Opens the file at host path `hostPath`, whose board name `fileName`
+  // ("USER.LST") the stops carry, at record 0, for reading and writing
+  // unless `access` says reading only. Fails with 3 when a folder is
+  // missing, 2 when the file is, and 5 when it cannot be opened as asked;
+  // `*file` is then left alone. Anything but a regular file fails with 5,
+  // explained for the sysop: "USER.LST cannot be opened (a FIFO, not a
+  // file); nothing was changed." A file the board names by a DOS path is
+  // looked up on the host by the caller first.
+  [[nodiscard]] static Outcome open(Env& env, const std::string& hostPath,
+                                    std::string_view fileName,
+                                    size_t recordSize,
                                     std::unique_ptr<RecordFile>* file,
                                     Access access = Access::kReadWrite);
 

@@ -22,15 +22,13 @@ class RecordFileTest : public ::testing::Test {
  protected:
   std::unique_ptr<RecordFile> open(const std::string& path, size_t size) {
     std::unique_ptr<RecordFile> file;
-    const Outcome outcome = RecordFile::open(env, path, {}, size, &file);
+    const Outcome outcome =
+        RecordFile::open(env, board / path, path, size, &file);
     EXPECT_TRUE(outcome.ok()) << outcome.message();
     return file;
   }
   std::unique_ptr<NewRecordFile> create(const std::string& path, size_t size) {
-    std::unique_ptr<NewRecordFile> file;
-    const Outcome outcome = NewRecordFile::create(env, path, {}, size, &file);
-    EXPECT_TRUE(outcome.ok()) << outcome.message();
-    return file;
+    return NewRecordFile::create(board / path, path, size);
   }
 
   testing::ScratchDirectory board;
@@ -109,33 +107,17 @@ TEST_F(RecordFileTest, ReadsAcrossManyReadAheadWindows) {
   EXPECT_EQ(record[0], 3);
 }
 
-TEST_F(RecordFileTest, OpenFailuresCarryTheBoardNumbersAndGiveNoFile) {
+TEST_F(RecordFileTest, AnOpenThatFailsGivesNoFile) {
   testing::makeDirectories(board / "NAMES.LST");
   writeFile(board / "USER.LST", std::string(893, 'u'));
-  struct Case {
-    const char* path;
-    int openError;    // RecordFile::open
-    int createError;  // NewRecordFile::create; 0 when it succeeds
-  };
-  const Case cases[] = {
-      {"NOSUCH\\USER.LST", 3, 3},
-      {"MISSING.LST", 2, 0},
-      {"NAMES.LST", 5, 5},
-  };
-  for (const Case& c : cases) {
-    // A file from an earlier open stays as it was when an open fails.
+  for (const char* name : {"MISSING.LST", "NAMES.LST"}) {
     std::unique_ptr<RecordFile> file = open("USER.LST", 893);
     RecordFile* const earlier = file.get();
-    const Outcome outcome = RecordFile::open(env, c.path, {}, 39, &file);
-    EXPECT_EQ(outcome.errorNumber(), c.openError) << c.path;
-    EXPECT_EQ(outcome.location(), "open " + fileNameOf(c.path));
+    const Outcome outcome =
+        RecordFile::open(env, board / name, name, 39, &file);
+    EXPECT_EQ(outcome.errorNumber(), name[0] == 'M' ? 2 : 5) << name;
+    EXPECT_EQ(outcome.location(), "open " + std::string(name));
     EXPECT_EQ(file.get(), earlier);
-    std::unique_ptr<NewRecordFile> created;
-    EXPECT_EQ(
-        NewRecordFile::create(env, c.path, {}, 39, &created).errorNumber(),
-        c.createError)
-        << c.path;
-    EXPECT_EQ(created != nullptr, c.createError == 0);
   }
 }
 

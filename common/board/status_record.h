@@ -45,17 +45,6 @@ struct StatusRecord {
   void setActiveUserCount(int16_t count);
 };
 
-// Reads record 0 of the status file at DOS path `path`. A missing file is a
-// stop 2, a file shorter than one record a stop 100.
-Outcome readStatus(Env& env, const std::string& path, StatusRecord* record);
-
-// Replaces the status file at `path` with `record` as every board file is
-// replaced (Env::prepareReplacement): renamed over the old one where that
-// keeps everything the file has, else rewritten in place, which a run
-// killed meanwhile can leave part written.
-Outcome writeStatus(Env& env, const std::string& path,
-                    const StatusRecord& record);
-
 }  // namespace bbs
 
 #endif  // BBSDATA_STATUS_RECORD_H_

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/board/testing/board_bytes.h"
+#include "common/drives/dos_board_files.h"
 #include "common/testing/scratch_board.h"
 
 namespace bbs {

@@ -1,4 +1,4 @@
-#include "purge/scan.h"
+#include "purge/last_on.h"
 
 #include <gtest/gtest.h>
 

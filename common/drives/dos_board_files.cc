@@ -1,0 +1,79 @@
+#include "common/drives/dos_board_files.h"
+
+#include <string>
+
+namespace bbs {
+
+namespace {
+
+// Maps `dosPath` onto `*hostPath` for `use`; a failure is a stop at
+// `operation` + " " + the path's file name.
+Outcome resolveBoardFile(Env& env, const DriveRoot& root,
+                         std::string_view dosPath, PathUse use,
+                         const char* operation, std::string* hostPath) {
+  const Outcome outcome = resolveDosPath(env, root, dosPath, use, hostPath);
+  return outcome.ok()
+             ? outcome
+             : outcome.at(std::string(operation) + " " + fileNameOf(dosPath));
+}
+
+}  // namespace
+
+Outcome openDosRecordFile(Env& env, const DriveRoot& root,
+                          std::string_view dosPath, size_t recordSize,
+                          std::unique_ptr<RecordFile>* file,
+                          RecordFile::Access access) {
+  std::string hostPath;
+  if (Outcome outcome = resolveBoardFile(env, root, dosPath, PathUse::kOpen,
+                                         "open", &hostPath);
+      !outcome.ok()) {
+    return outcome;
+  }
+  return RecordFile::open(env, hostPath, fileNameOf(dosPath), recordSize, file,
+                          access);
+}
+
+Outcome createDosRecordFile(Env& env, const DriveRoot& root,
+                            std::string_view dosPath, size_t recordSize,
+                            std::unique_ptr<NewRecordFile>* file) {
+  std::string hostPath;
+  if (Outcome outcome = resolveBoardFile(env, root, dosPath, PathUse::kCreate,
+                                         "create", &hostPath);
+      !outcome.ok()) {
+    return outcome;
+  }
+  *file = NewRecordFile::create(std::move(hostPath), fileNameOf(dosPath),
+                                recordSize);
+  return Outcome();
+}
+
+Outcome lockBoard(Env& env, const DriveRoot& root, std::string_view path,
+                  LockMode mode, std::unique_ptr<BoardLock>* lock) {
+  lock->reset();
+  std::string hostPath;
+  if (!resolveDosPath(env, root, path, PathUse::kOpen, &hostPath).ok()) {
+    return Outcome();
+  }
+  return lockBoardFile(env, hostPath, fileNameOf(path), mode, lock);
+}
+
+Outcome readStatus(Env& env, const std::string& path, StatusRecord* record) {
+  std::unique_ptr<RecordFile> file;
+  Outcome outcome =
+      openDosRecordFile(env, DriveRoot{}, path, kStatusRecordSize, &file);
+  if (outcome.ok()) outcome = file->read(record->bytes);
+  if (outcome.ok()) outcome = file->close();
+  return outcome;
+}
+
+Outcome writeStatus(Env& env, const std::string& path,
+                    const StatusRecord& record) {
+  std::unique_ptr<NewRecordFile> file;
+  Outcome outcome =
+      createDosRecordFile(env, DriveRoot{}, path, kStatusRecordSize, &file);
+  if (outcome.ok()) outcome = file->append(record.bytes);
+  if (outcome.ok()) outcome = NewRecordFile::putInPlace(env, {file.get()});
+  return outcome;
+}
+
+}  // namespace bbs

@@ -1,0 +1,62 @@
+// The board's files by the DOS paths the board stores, such as
+// DATA\USER.LST: each path is mapped onto the host (dos_path.h) and the file
+// opened there as a RecordFile, started as a NewRecordFile or locked as the
+// board's run lock, which know host paths only.
+#ifndef BBSDATA_DOS_BOARD_FILES_H_
+#define BBSDATA_DOS_BOARD_FILES_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/board/board_lock.h"
+#include "common/board/new_record_file.h"
+#include "common/board/record_file.h"
+#include "common/board/status_record.h"
+#include "common/drives/dos_path.h"
+#include "common/host/env.h"
+#include "common/outcome.h"
+
+namespace bbs {
+
+// Opens DOS path `dosPath`, looked up under the run's drive `root` when it
+// lies on that drive, as RecordFile::open() opens a host path, its stops
+// naming the path's file name ("open USER.LST"). Fails with 3 when a
+// directory is missing and 2 when the file is, as well as as
+// RecordFile::open() fails; `*file` is then left alone.
+[[nodiscard]] Outcome openDosRecordFile(
+    Env& env, const DriveRoot& root, std::string_view dosPath,
+    size_t recordSize, std::unique_ptr<RecordFile>* file,
+    RecordFile::Access access = RecordFile::Access::kReadWrite);
+
+// Starts new, empty content for DOS path `dosPath`, looked up under the
+// run's drive `root` when it lies on that drive. The directory must exist
+// (else 3) and the name may not be a directory (else 5), a stop at
+// "create " + the file name; the file on disk stays as it is.
+[[nodiscard]] Outcome createDosRecordFile(Env& env, const DriveRoot& root,
+                                          std::string_view dosPath,
+                                          size_t recordSize,
+                                          std::unique_ptr<NewRecordFile>* file);
+
+// Takes the run lock on the board file at DOS path `path` (the board's
+// USER.LST), found under the run's drive `root`, as lockBoardFile() does:
+// a file that cannot be found leaves `*lock` empty and succeeds.
+Outcome lockBoard(Env& env, const DriveRoot& root, std::string_view path,
+                  LockMode mode, std::unique_ptr<BoardLock>* lock);
+
+// Reads record 0 of the status file at DOS path `path` (in the current
+// directory unless it names another). A missing file is a stop 2, a file
+// shorter than one record a stop 100.
+Outcome readStatus(Env& env, const std::string& path, StatusRecord* record);
+
+// Replaces the status file at `path` with `record` as every board file is
+// replaced (Env::prepareReplacement): renamed over the old one where that
+// keeps everything the file has, else rewritten in place, which a run
+// killed meanwhile can leave part written.
+Outcome writeStatus(Env& env, const std::string& path,
+                    const StatusRecord& record);
+
+}  // namespace bbs
+
+#endif  // BBSDATA_DOS_BOARD_FILES_H_

@@ -1,0 +1,87 @@
+#include "purge/index_rebuild.h"
+
+#include <array>
+#include <string_view>
+#include <tuple>
+
+#include "common/board/text_field.h"
+
+namespace purge {
+
+namespace {
+
+using bbs::numberToText;
+
+// Why a file could not be put in place, in a few words.
+std::string whyNotReplaced(bbs::Env& env, const bbs::FileReplacement& file,
+                           const bbs::Outcome& outcome) {
+  std::string reason;
+  if (!env.checkReplaceable(file.hostPath, &reason).ok()) return reason;
+  switch (outcome.errorNumber()) {
+    case bbs::kWriteFailed:
+      return "the disk is full";
+    case bbs::kAccessDenied:
+      return "access denied";
+    default:
+      return "error " + numberToText(outcome.errorNumber());
+  }
+}
+
+}  // namespace
+
+std::string nameIndexContent(const std::vector<IndexEntry>& entries) {
+  std::string content;
+  content.reserve((entries.size() + 1) * kNameEntrySize);
+  std::array<uint8_t, kNameEntrySize> sysop;
+  encodeNameEntry(NameEntry{"SysOp", 0}, sysop.data());
+  content.append(reinterpret_cast<const char*>(sysop.data()), sysop.size());
+  for (const IndexEntry& entry : entries) {
+    content.append(reinterpret_cast<const char*>(entry.bytes.data()),
+                   entry.bytes.size());
+  }
+  return content;
+}
+
+bbs::Outcome IndexReplacement::prepare(const std::vector<IndexEntry>& active) {
+  pending_.clear();
+  files_.clear();
+  status_.setActiveUserCount(static_cast<int16_t>(active.size()));
+  names_ = nameIndexContent(active);
+  for (const auto& [dosPath, root, contents] :
+       {std::tuple<std::string, bbs::DriveRoot, std::string_view>{
+            bbs::kStatusFileName, bbs::DriveRoot{},
+            std::string_view(
+                reinterpret_cast<const char*>(status_.bytes.data()),
+                status_.bytes.size())},
+        {status_.dataDirectory() + kNameIndexFileName, root_, names_}}) {
+    const std::string fileName = bbs::fileNameOf(dosPath);
+    std::string hostPath;
+    if (bbs::Outcome outcome = bbs::resolveDosPath(
+            env_, root, dosPath, bbs::PathUse::kCreate, &hostPath);
+        !outcome.ok()) {
+      return outcome.at("write " + fileName);
+    }
+    files_.push_back({hostPath, contents, fileName});
+  }
+  return bbs::prepareFiles(env_, files_, &pending_);
+}
+
+bbs::Outcome IndexReplacement::commit(const std::string& done) {
+  size_t placed = 0;
+  const bbs::Outcome outcome =
+      bbs::commitFiles(env_, files_, pending_, &placed);
+  if (outcome.ok()) return outcome;
+  const bbs::FileReplacement& failed = files_[placed];
+  std::string said = done.empty() ? "" : done + "; ";
+  if (placed > 0) said += "STATUS.DAT has been rewritten; ";
+  said += failed.fileName + " could not be replaced (" +
+          whyNotReplaced(env_, failed, outcome) + "); the next run rebuilds " +
+          (placed == 0 ? "it and NAMES.LST." : "it.");
+  if (done.empty() && placed == 0) {
+    said = failed.fileName + " could not be replaced (" +
+           whyNotReplaced(env_, failed, outcome) + "); nothing was changed.";
+  }
+  return outcome.explained(said);
+}
+
+}  // namespace purge

@@ -1,0 +1,91 @@
+#include "purge/plan.h"
+
+#include <algorithm>
+
+#include "purge/last_on.h"
+
+namespace purge {
+
+namespace {
+
+// Whether a kill of user `record`, whose bytes are `bytes`, has begun.
+bool killBegun(const uint8_t* bytes, uint32_t record) {
+  return UserRecord::killBegunIn(bytes, nameStraddlesPage(record));
+}
+
+// Whether `bytes` hold a record blanked whole, copied into `user` to see.
+bool blankedAlready(UserRecord& user, const uint8_t* bytes) {
+  std::copy_n(bytes, user.bytes.size(), user.bytes.begin());
+  return user.blanked();
+}
+
+}  // namespace
+
+std::string_view textAt(const uint8_t* record, TextFieldPlace place) {
+  const size_t length = std::min<size_t>(record[place.offset],
+                                         static_cast<size_t>(place.capacity));
+  return std::string_view(
+      reinterpret_cast<const char*>(record + place.offset + 1), length);
+}
+
+int32_t RemovalRules::elapsed(const uint8_t* record) const {
+  return elapsedFrom(todayYear, today, textAt(record, UserRecord::kLastOnDate));
+}
+
+bool RemovalRules::qualifies(const uint8_t* record) const {
+  const uint8_t exemption =
+      record[UserRecord::kExemptionSetOffset + UserRecord::kPurgeExemption / 8];
+  // The date is read last: a deleted or exempt user needs none.
+  return record[UserRecord::kDeletedFlagOffset] != 1 &&
+         (exemption & (1u << (UserRecord::kPurgeExemption % 8))) == 0 &&
+         elapsed(record) >= threshold;
+}
+
+bool nameStraddlesPage(uint32_t record) {
+  return (uint64_t{record} * kUserRecordSize) % 4096 == 4095;
+}
+
+bbs::Outcome planPurge(bbs::RecordFile& users, const RemovalRules& rules,
+                       ScanMode mode, Plan* plan) {
+  const uint64_t count = users.recordCount();
+  // Room for every user in both lists, so that neither is ever copied to
+  // grow: the host hands out pages of it only as they are first written,
+  // so room not used costs no memory.
+  plan->active.reserve(static_cast<size_t>(count));
+  plan->removals.reserve(static_cast<size_t>(count));
+  users.seek(1);
+  // Each record is decoded where it lies in the read-ahead buffer.
+  UserRecord user;
+  for (uint64_t j = 1; j < count; ++j) {
+    const uint8_t* bytes = nullptr;
+    if (bbs::Outcome outcome = users.readInPlace(&bytes); !outcome.ok()) {
+      return outcome;
+    }
+    const auto number = static_cast<uint32_t>(j);
+    const uint8_t deleted = bytes[UserRecord::kDeletedFlagOffset];
+    if (rules.qualifies(bytes)) {
+      Removal removal;
+      removal.record = number;
+      removal.elapsed = rules.elapsed(bytes);
+      removal.erase = mode == ScanMode::kKill || killBegun(bytes, number);
+      std::copy_n(bytes, removal.name.size(), removal.name.begin());
+      if (removal.erase && killSpansPages(number)) {
+        removal.before = erasureEntryFor(number, bytes);
+      }
+      plan->removals.push_back(removal);
+      ++plan->listed;
+    } else if (deleted == 0) {
+      plan->active.push_back(indexEntryFor(bytes, static_cast<int16_t>(j)));
+    } else if (deleted == 1 && killBegun(bytes, number) &&
+               mode != ScanMode::kPreview && !blankedAlready(user, bytes)) {
+      Removal removal;
+      removal.record = number;
+      removal.erase = true;
+      removal.repair = true;
+      plan->removals.push_back(removal);
+    }
+  }
+  return bbs::Outcome();
+}
+
+}  // namespace purge
