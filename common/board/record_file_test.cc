@@ -160,11 +160,9 @@ TEST_F(RecordFileTest, FullDiskPuttingInPlaceLeavesEveryOldFileWhole) {
 // change, and hand every access on to the host's own map.
 class ReadyingEnv : public EnvWrapper {
  public:
-  explicit ReadyingEnv(std::string directory)
-      : EnvWrapper(Env::Default()), directory_(std::move(directory)) {}
+  ReadyingEnv() : EnvWrapper(Env::Default()) {}
   std::vector<ByteRange> readied;
 
-  std::string currentDirectory() override { return directory_; }
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {
     std::unique_ptr<HostFile> real;
@@ -225,7 +223,6 @@ class ReadyingEnv : public EnvWrapper {
     std::unique_ptr<HostFile> real_;
     ReadyingEnv* env_;
   };
-  const std::string directory_;
 };
 
 // The pages of the records an update changes are readied in stretches
@@ -234,12 +231,12 @@ class ReadyingEnv : public EnvWrapper {
 // longer than the part of the file held in memory at once.
 TEST(RecordFileUpdateTest, ReadiesOnlyThePagesOfTheRecordsItChanges) {
   testing::ScratchDirectory board;
-  ReadyingEnv env{board.path()};
+  ReadyingEnv env;
   constexpr size_t kSize = 893;
   writeFile(board / "USER.LST", std::string(kSize * 2000, 'a'));
   std::unique_ptr<RecordFile> file;
-  ASSERT_TRUE(RecordFile::open(env, "USER.LST", {}, kSize, &file,
-                               RecordFile::Access::kReadWrite)
+  ASSERT_TRUE(RecordFile::open(env, board / "USER.LST", "USER.LST", kSize,
+                               &file, RecordFile::Access::kReadWrite)
                   .ok());
   // Runs of neighbours, one gap of three records (under a page), one of
   // ten (more), and a long run past 128 KB.
