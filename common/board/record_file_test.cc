@@ -198,29 +198,18 @@ class ReadyingEnv : public EnvWrapper {
     std::unique_ptr<SharedFileMap> real_;
     ReadyingEnv* env_;
   };
-  class File : public HostFile {
+  class File : public HostFileWrapper {
    public:
     File(std::unique_ptr<HostFile> real, ReadyingEnv* env)
-        : real_(std::move(real)), env_(env) {}
-    Outcome readAt(uint64_t offset, size_t length, uint8_t* out,
-                   size_t* got) override {
-      return real_->readAt(offset, length, out, got);
-    }
-    Outcome writeAt(uint64_t offset, const uint8_t* bytes,
-                    size_t length) override {
-      return real_->writeAt(offset, bytes, length);
-    }
-    uint64_t size() const override { return real_->size(); }
-    Outcome sync() override { return real_->sync(); }
+        : HostFileWrapper(std::move(real)), env_(env) {}
     Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
       std::unique_ptr<SharedFileMap> real;
-      Outcome outcome = real_->mapShared(&real);
+      Outcome outcome = HostFileWrapper::mapShared(&real);
       if (outcome.ok()) *map = std::make_unique<Map>(std::move(real), env_);
       return outcome;
     }
 
    private:
-    std::unique_ptr<HostFile> real_;
     ReadyingEnv* env_;
   };
 };

@@ -1,6 +1,7 @@
 // EnvWrapper: a host that hands every call to another one. A test host that
 // changes a few services derives from it and overrides only those; the rest
-// reach the wrapped host unchanged.
+// reach the wrapped host unchanged. HostFileWrapper does the same for one
+// open file.
 #ifndef BBSDATA_HOST_ENV_WRAPPER_H_
 #define BBSDATA_HOST_ENV_WRAPPER_H_
 
@@ -79,6 +80,29 @@ class EnvWrapper : public Env {
 
  private:
   Env* target_;
+};
+
+class HostFileWrapper : public HostFile {
+ public:
+  explicit HostFileWrapper(std::unique_ptr<HostFile> target)
+      : target_(std::move(target)) {}
+
+  Outcome readAt(uint64_t offset, size_t length, uint8_t* out,
+                 size_t* got) override {
+    return target_->readAt(offset, length, out, got);
+  }
+  Outcome writeAt(uint64_t offset, const uint8_t* bytes,
+                  size_t length) override {
+    return target_->writeAt(offset, bytes, length);
+  }
+  uint64_t size() const override { return target_->size(); }
+  Outcome sync() override { return target_->sync(); }
+  Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
+    return target_->mapShared(map);
+  }
+
+ private:
+  std::unique_ptr<HostFile> target_;
 };
 
 }  // namespace bbs

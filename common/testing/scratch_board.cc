@@ -127,27 +127,24 @@ std::string bytes(std::initializer_list<int> values) {
 namespace {
 
 // A real file whose flushes to disk go into the host's event log.
-class LoggedFile : public HostFile {
+class LoggedFile : public HostFileWrapper {
  public:
   LoggedFile(std::unique_ptr<HostFile> file, std::string name,
              std::vector<std::string>* events)
-      : file_(std::move(file)), name_(std::move(name)), events_(events) {}
-  Outcome readAt(uint64_t offset, size_t length, uint8_t* out,
-                 size_t* got) override {
-    return file_->readAt(offset, length, out, got);
-  }
-  Outcome writeAt(uint64_t offset, const uint8_t* bytes,
-                  size_t length) override {
-    return file_->writeAt(offset, bytes, length);
-  }
-  uint64_t size() const override { return file_->size(); }
+      : HostFileWrapper(std::move(file)),
+        name_(std::move(name)),
+        events_(events) {}
   Outcome sync() override {
     events_->push_back("sync " + name_);
-    return file_->sync();
+    return HostFileWrapper::sync();
+  }
+  // Stores go range by range through this file, so that the map's flushes
+  // are logged as well.
+  Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
+    return HostFile::mapShared(map);
   }
 
  private:
-  std::unique_ptr<HostFile> file_;
   std::string name_;
   std::vector<std::string>* events_;
 };
