@@ -7,7 +7,10 @@
 // beside df. Each ratio is the median of the rounds' own ratios; times are
 // medians too, peaks the largest resident memory seen.
 //
-//   bench_programs [ROUNDS [VACATER GAUGEBAR]]
+//   bench_programs [ROUNDS [VACATER GAUGEBAR [USERS]]]
+//
+// USERS, when given, measures one board of that many users instead of the
+// usual four.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -208,9 +211,11 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   Programs programs;
   if (argc > 3) {
-    programs.vacater = argv[2];
-    programs.gaugebar = argv[3];
+    programs.vacater = fs::absolute(argv[2]).string();
+    programs.gaugebar = fs::absolute(argv[3]).string();
   }
+  std::vector<int> boards = {100, 1000, 10000, 32767};
+  if (argc > 4) boards = {std::max(1, std::atoi(argv[4]))};
   char pattern[] = "/tmp/board-bench-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return 1;
   const fs::path work = pattern;
@@ -226,7 +231,7 @@ int main(int argc, char** argv) {
       {"vacater 160 -P", {"160", "-P"}, false, true},
   };
   bool ok = true;
-  for (const int users : {100, 1000, 10000, 32767}) {
+  for (const int users : boards) {
     const fs::path pristine = work / ("pristine-" + std::to_string(users));
     if (measure({MAKE_SAMPLE_BOARD, pristine.string(), std::to_string(users)},
                 work.string())

@@ -3,7 +3,7 @@
 # case and preview against cp, dd conv=fsync and cat of USER.LST, GAUGEBAR
 # against df, in paired rounds on fresh copies of sample boards, with peak
 # memory. Another build's programs may be measured the same way.
-#   Usage: bench/run.sh [ROUNDS [VACATER GAUGEBAR]]
+#   Usage: bench/run.sh [ROUNDS [VACATER GAUGEBAR [USERS]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --preset default >/dev/null

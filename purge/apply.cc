@@ -1,6 +1,7 @@
 #include "purge/apply.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -47,16 +48,36 @@ enum class ErasePart {
 // at once.
 void eraseText(std::span<uint8_t> live, TextFieldPlace place, size_t from,
                Change* change) {
-  const auto erased = [](size_t i) -> uint8_t {
-    return i == 0 ? 1 : i == 1 ? ' ' : 0;
-  };
   const size_t end = static_cast<size_t>(place.capacity) + 1;
   uint8_t* field = live.data() + place.offset;
-  for (size_t i = from; i < end;) {
-    while (i < end && field[i] == erased(i)) ++i;
+  // The length byte and the space, then zeros. Runs of zeros and of old
+  // text are passed over eight bytes at a time: a word holds a zero byte
+  // when subtracting 1 from each byte borrows where a byte was 0.
+  constexpr uint8_t kHead[2] = {1, ' '};
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kTops = 0x8080808080808080u;
+  uint64_t word = 0;
+  size_t i = from;
+  for (; i < 2 && i < end; ++i) {
+    if (field[i] == kHead[i]) continue;
+    field[i] = kHead[i];
+    change->add(place.offset + i, place.offset + i + 1);
+  }
+  while (i < end) {
+    for (; i + 8 <= end; i += 8) {
+      std::memcpy(&word, field + i, 8);
+      if (word != 0) break;
+    }
+    while (i < end && field[i] == 0) ++i;
     const size_t run = i;
-    for (; i < end && field[i] != erased(i); ++i) field[i] = erased(i);
-    if (i > run) change->add(place.offset + run, place.offset + i);
+    for (; i + 8 <= end; i += 8) {
+      std::memcpy(&word, field + i, 8);
+      if (((word - kOnes) & ~word & kTops) != 0) break;
+    }
+    while (i < end && field[i] != 0) ++i;
+    if (i == run) continue;
+    std::memset(field + run, 0, i - run);
+    change->add(place.offset + run, place.offset + i);
   }
 }
 

@@ -33,6 +33,15 @@ TEST(ElapsedFigureTest, BoardReckoning) {
       {{1993, 3, 7}, "-1/-5/93", 30 * 3 + 7},
       {{1993, 3, 7}, "3/7/93", -365 * 7 + 30 * 3 + 7},  // "3/", "/9", ""
       {{1993, 3, 7}, " 3/ 7/93", 0},  // leading spaces are skipped
+      // Across the turn of a year and of the century; only the digits'
+      // places count, not what stands between them.
+      {{1994, 1, 2}, "12/31/93", 365 - 30 * 11 - 29},
+      {{2000, 1, 1}, "12/31/99", 365 - 30 * 11 - 30},
+      {{2000, 1, 1}, "12-31-99", 365 - 30 * 11 - 30},
+      {{2001, 3, 1}, "02/28/00", 365 + 30 + 1 - 28},
+      {{2026, 12, 22}, "99/99/99", 365 * 27 + 30 * (12 - 99) + 22 - 99},
+      {{2026, 12, 22}, "12/22/2", 365 * 24},  // year "2"
+      {{2026, 12, 22}, "12/2x/26", 22},       // day "2x" is no number: 0
   };
   for (const auto& c : cases) {
     EXPECT_EQ(elapsedFigure(c.today, c.lastOn), c.expected)

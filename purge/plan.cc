@@ -35,9 +35,10 @@ int32_t RemovalRules::elapsed(const uint8_t* record) const {
 bool RemovalRules::qualifies(const uint8_t* record) const {
   const uint8_t exemption =
       record[UserRecord::kExemptionSetOffset + UserRecord::kPurgeExemption / 8];
-  return elapsed(record) >= threshold &&
-         record[UserRecord::kDeletedFlagOffset] != 1 &&
-         (exemption & (1u << (UserRecord::kPurgeExemption % 8))) == 0;
+  // The date is read last: a deleted or exempt user needs none.
+  return record[UserRecord::kDeletedFlagOffset] != 1 &&
+         (exemption & (1u << (UserRecord::kPurgeExemption % 8))) == 0 &&
+         elapsed(record) >= threshold;
 }
 
 bool nameStraddlesPage(uint32_t record) {
@@ -47,7 +48,11 @@ bool nameStraddlesPage(uint32_t record) {
 bbs::Outcome planPurge(bbs::RecordFile& users, const RemovalRules& rules,
                        ScanMode mode, Plan* plan) {
   const uint64_t count = users.recordCount();
+  // Room for every user in both lists, so that neither is ever copied to
+  // grow: the host hands out pages of it only as they are first written,
+  // so room not used costs no memory.
   plan->active.reserve(static_cast<size_t>(count));
+  plan->removals.reserve(static_cast<size_t>(count));
   users.seek(1);
   // Each record is decoded where it lies in the read-ahead buffer.
   UserRecord user;

@@ -170,6 +170,39 @@ TEST_F(PurgeTest, KillModeBlanksThePersonalFields) {
   }
 }
 
+// Old bytes beyond a text's end (a longer text once stood there) are
+// erased too, wherever they lie: alone, in runs across eight-byte steps,
+// at the field's last byte; and a field already blank stays as it is.
+TEST_F(PurgeTest, KillModeErasesOldBytesBeyondEachText) {
+  std::string file = readFile(board / "DATA/USER.LST");
+  std::string carol = userRecord(file, 1);
+  const size_t fields[][2] = {{37, 36},  {74, 20},  {95, 12},  {108, 8},
+                              {139, 30}, {170, 30}, {201, 10}, {212, 30},
+                              {243, 40}, {284, 40}, {325, 39}};
+  for (size_t f = 0; f < std::size(fields); ++f) {
+    const size_t offset = fields[f][0], capacity = fields[f][1];
+    carol[offset] = 1;
+    carol[offset + 1] = 'x';
+    for (size_t i = 2; i <= capacity; ++i) {
+      // A different scattering of leftovers in every field.
+      const bool leftover = ((i * 7 + f * 3) % 11) < 4 || i == capacity;
+      carol[offset + i] = leftover ? static_cast<char>('A' + i % 26) : '\0';
+    }
+  }
+  // The last field is already blank, to the last byte.
+  carol.replace(325, 40, "\x01 " + std::string(38, '\0'));
+  file.replace(893, 893, carol);
+  writeFile(board / "DATA/USER.LST", file);
+  ASSERT_EQ(run({"160", "-K"}), 0);
+  const std::string after = readFile(board / "DATA/USER.LST");
+  EXPECT_EQ(userRecord(after, 1), testing::purgedRecord(carol, true));
+  for (const auto& field : fields) {
+    EXPECT_EQ(after.substr(893 + field[0], field[1] + 1),
+              "\x01 " + std::string(field[1] - 1, '\0'))
+        << "field at " << field[0];
+  }
+}
+
 TEST_F(PurgeTest, AnyOtherOptionLeavesKillModeOff) {
   const std::string before = readFile(board / "DATA/USER.LST");
   for (const char* option : {"/K", "-kill", "K"}) {

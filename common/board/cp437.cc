@@ -1,6 +1,7 @@
 #include "common/board/cp437.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace bbs {
 
@@ -46,6 +47,30 @@ void appendUtf8(std::string& out, char16_t point) {
   }
 }
 
+// Whether `byte` is printable ASCII, 0x20 to 0x7E, shown as it is.
+bool printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
+
+// How many of the `size` bytes at `bytes` are printable ASCII before the
+// first that is not. Eight bytes are tested at a time: a word is all
+// printable when no byte has its top bit set, none is below 0x20 and none
+// is 0x7F. Each test borrows across bytes only where a byte already
+// failed, so the word's answer is exact even if not which byte it was.
+size_t printablePrefix(const char* bytes, size_t size) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kTops = 0x8080808080808080u;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + i, 8);
+    const uint64_t below = (word - 0x20 * kOnes) & ~word;
+    const uint64_t house = word ^ (0x7F * kOnes);
+    const uint64_t houses = (house - kOnes) & ~house;
+    if (((word | below | houses) & kTops) != 0) break;
+  }
+  while (i < size && printable(static_cast<uint8_t>(bytes[i]))) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::string cp437ToUtf8(std::string_view text, LineEnds lineEnds) {
@@ -56,25 +81,13 @@ std::string cp437ToUtf8(std::string_view text, LineEnds lineEnds) {
 
 void appendCp437AsUtf8(std::string& out, std::string_view text,
                        LineEnds lineEnds) {
-  // Most text is printable ASCII, which passes through whole; the test
-  // has no early exit, so that it runs many bytes at a time.
-  bool plain = true;
-  for (const char c : text) {
+  const char* const bytes = text.data();
+  const size_t size = text.size();
+  size_t i = printablePrefix(bytes, size);
+  out.append(bytes, i);  // most text is this whole
+  while (i < size) {
+    const char c = bytes[i];
     const auto byte = static_cast<uint8_t>(c);
-    plain &= byte >= 0x20 && byte < 0x7F;
-  }
-  if (plain) {
-    out.append(text);
-    return;
-  }
-  out.reserve(out.size() + text.size());
-  size_t plainStart = 0;  // printable ASCII passes through in runs
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<uint8_t>(text[i]);
-    if (byte >= 0x20 && byte < 0x7F) continue;
-    out.append(text.substr(plainStart, i - plainStart));
-    plainStart = i + 1;
-    const char c = text[i];
     if (lineEnds == LineEnds::kKept && (byte == '\r' || byte == '\n')) {
       out.push_back(c);
     } else if (byte < 0x20) {
@@ -84,8 +97,11 @@ void appendCp437AsUtf8(std::string& out, std::string_view text,
     } else {
       appendUtf8(out, kUpper[byte - 0x80]);
     }
+    ++i;
+    const size_t run = printablePrefix(bytes + i, size - i);
+    out.append(bytes + i, run);
+    i += run;
   }
-  out.append(text.substr(plainStart));
 }
 
 std::string utf8ToCp437(std::string_view text) {

@@ -62,13 +62,16 @@ Outcome RecordFile::read(std::span<uint8_t> record) {
 }
 
 Outcome RecordFile::readInPlace(const uint8_t** record) {
-  if (position_ >= recordCount()) {
+  const uint64_t offset = position_ * recordSize_;
+  // A record the window holds is one the file holds: nothing but this
+  // file's own writes moves its end, and they only lengthen it.
+  const bool inWindow = offset >= windowOffset_ &&
+                        offset + recordSize_ <= windowOffset_ + window_.size();
+  if (!inWindow && position_ >= recordCount()) {
     return Outcome::Stop(kReadPastEnd, "read " + fileName_);
   }
-  const uint64_t offset = position_ * recordSize_;
   {
-    if (offset < windowOffset_ ||
-        offset + recordSize_ > windowOffset_ + window_.size()) {
+    if (!inWindow) {
       // What was written must be on disk before it is read back.
       if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
       // No more than the whole records left: a small file such as
@@ -128,13 +131,25 @@ Outcome RecordFile::flushWrites() {
   return stop(outcome, "write");
 }
 
-void RecordFile::Change::add(size_t begin, size_t end) {
-  if (begin >= end) return;
-  if (!ranges.empty() && ranges.back().end == begin) {
-    ranges.back().end = end;
-    return;
+uint64_t RecordFile::readyStretch(std::span<const uint32_t> indexes,
+                                  std::span<const ByteRange> examined,
+                                  uint64_t most) {
+  // The bytes looked at in the records from the first on, as long as no
+  // more than a 4 KB page lies between two records' and the stretch is
+  // `most` bytes at most: a page that holds none of them is not made ready
+  // (which may mark it as changed).
+  constexpr uint64_t kPage = 4096;
+  const uint64_t begin = uint64_t{indexes[0]} * recordSize_ + examined[0].begin;
+  uint64_t end = uint64_t{indexes[0]} * recordSize_ + examined.back().end;
+  for (size_t k = 1; k < indexes.size(); ++k) {
+    const uint64_t offset = uint64_t{indexes[k]} * recordSize_;
+    const uint64_t from = offset + examined[0].begin;
+    const uint64_t to = offset + examined.back().end;
+    if (from < end || from - end >= kPage || to - begin > most) break;
+    end = to;
   }
-  ranges.push_back(ByteRange{begin, end});
+  map_->willChange(begin, static_cast<size_t>(end - begin));
+  return end;
 }
 
 Outcome RecordFile::update(std::span<const uint32_t> indexes,
@@ -157,16 +172,21 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
   if (examined.empty()) examined = std::span<const ByteRange>(&whole, 1);
   // The map's pages behind go back every so often, so that a pass over a
   // large file holds no more than this much of it in memory.
-  constexpr uint64_t kHeldBytes = 256 * 1024;
+  constexpr uint64_t kHeldBytes = 128 * 1024;
   uint64_t heldFrom = indexes.empty() ? 0 : uint64_t{indexes[0]} * recordSize_;
   uint64_t heldTo = heldFrom;
-  for (const uint32_t index : indexes) {
+  uint64_t readyTo = 0;  // the end of the stretch made ready for changes
+  for (size_t k = 0; k < indexes.size(); ++k) {
+    const uint32_t index = indexes[k];
     const uint64_t offset = uint64_t{index} * recordSize_;
     if (offset - heldFrom >= kHeldBytes) {
       map_->release(heldFrom, static_cast<size_t>(offset - heldFrom));
       heldFrom = offset;
     }
     heldTo = offset + recordSize_;
+    if (offset + examined.back().end > readyTo) {
+      readyTo = readyStretch(indexes.subspan(k), examined, kHeldBytes);
+    }
     if (Outcome outcome = map_->read(offset, examined, changing_.data());
         !outcome.ok()) {
       return stop(outcome, "read");

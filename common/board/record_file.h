@@ -77,8 +77,16 @@ class RecordFile {
     std::vector<ByteRange>& ranges;
 
     // Adds bytes [begin, end), joined to the range before when it ends
-    // exactly where this begins.
-    void add(size_t begin, size_t end);
+    // exactly where this begins. Called for every run of bytes a change
+    // makes, so it is here to be inlined.
+    void add(size_t begin, size_t end) {
+      if (begin >= end) return;
+      if (!ranges.empty() && ranges.back().end == begin) {
+        ranges.back().end = end;
+        return;
+      }
+      ranges.push_back(ByteRange{begin, end});
+    }
   };
   using ChangeRecord = std::function<void(
       uint64_t index, std::span<uint8_t> record, Change* change)>;
@@ -115,6 +123,11 @@ class RecordFile {
   // Writes records held back to go out together with the next ones
   // adjacent to them; only records actually written are ever put back.
   Outcome flushWrites();
+  // Tells the map that the `examined` bytes of the records from
+  // `indexes[0]` on (no further than `most` bytes on) are about to change;
+  // the end of that stretch in the file.
+  uint64_t readyStretch(std::span<const uint32_t> indexes,
+                        std::span<const ByteRange> examined, uint64_t most);
 
   std::unique_ptr<HostFile> file_;
   const std::string fileName_;

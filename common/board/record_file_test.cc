@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/board/new_record_file.h"
+#include "common/host/env_wrapper.h"
 #include "common/testing/scratch_board.h"
 
 namespace bbs {
@@ -153,6 +154,122 @@ TEST_F(RecordFileTest, FullDiskPuttingInPlaceLeavesEveryOldFileWhole) {
   EXPECT_EQ(readFile(board / "NAMES.LST"), "old index");
   EXPECT_EQ(testing::directoryNames(board.path()),
             (std::vector<std::string>{"NAMES.LST", "STATUS.DAT"}));
+}
+
+// A host whose files' maps note the stretches they are told are about to
+// change, and hand every access on to the host's own map.
+class ReadyingEnv : public EnvWrapper {
+ public:
+  ReadyingEnv() : EnvWrapper(Env::Default()) {}
+  std::vector<ByteRange> readied;
+
+  Outcome openExisting(const std::string& hostPath,
+                       std::unique_ptr<HostFile>* file) override {
+    std::unique_ptr<HostFile> real;
+    Outcome outcome = target()->openExisting(hostPath, &real);
+    if (outcome.ok()) *file = std::make_unique<File>(std::move(real), this);
+    return outcome;
+  }
+
+ private:
+  class Map : public SharedFileMap {
+   public:
+    Map(std::unique_ptr<SharedFileMap> real, ReadyingEnv* env)
+        : real_(std::move(real)), env_(env) {}
+    Outcome read(uint64_t offset, std::span<const ByteRange> ranges,
+                 uint8_t* out) override {
+      return real_->read(offset, ranges, out);
+    }
+    Outcome write(uint64_t offset, const uint8_t* bytes,
+                  std::span<const ByteRange> ranges) override {
+      return real_->write(offset, bytes, ranges);
+    }
+    Outcome sync() override { return real_->sync(); }
+    void willChange(uint64_t offset, size_t length) override {
+      env_->readied.push_back(
+          {static_cast<size_t>(offset), static_cast<size_t>(offset + length)});
+      real_->willChange(offset, length);
+    }
+    void release(uint64_t offset, size_t length) override {
+      real_->release(offset, length);
+    }
+
+   private:
+    std::unique_ptr<SharedFileMap> real_;
+    ReadyingEnv* env_;
+  };
+  class File : public HostFileWrapper {
+   public:
+    File(std::unique_ptr<HostFile> real, ReadyingEnv* env)
+        : HostFileWrapper(std::move(real)), env_(env) {}
+    Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
+      std::unique_ptr<SharedFileMap> real;
+      Outcome outcome = HostFileWrapper::mapShared(&real);
+      if (outcome.ok()) *map = std::make_unique<Map>(std::move(real), env_);
+      return outcome;
+    }
+
+   private:
+    ReadyingEnv* env_;
+  };
+};
+
+// The pages of the records an update changes are readied in stretches
+// before they are read: every byte looked at lies in a stretch readied
+// before, no stretch spans a page that holds none of them, and none is
+// longer than the part of the file held in memory at once.
+TEST(RecordFileUpdateTest, ReadiesOnlyThePagesOfTheRecordsItChanges) {
+  testing::ScratchDirectory board;
+  ReadyingEnv env;
+  constexpr size_t kSize = 893;
+  writeFile(board / "USER.LST", std::string(kSize * 2000, 'a'));
+  std::unique_ptr<RecordFile> file;
+  ASSERT_TRUE(RecordFile::open(env, board / "USER.LST", "USER.LST", kSize,
+                               &file, RecordFile::Access::kReadWrite)
+                  .ok());
+  // Runs of neighbours, one gap of three records (under a page), one of
+  // ten (more), and a long run past 128 KB.
+  std::vector<uint32_t> records = {1, 2, 3, 7, 8, 19, 20};
+  for (uint32_t r = 100; r < 400; ++r) records.push_back(r);
+  const ByteRange examined[] = {{0, 10}, {366, 367}, {700, 780}};
+  std::vector<std::pair<size_t, size_t>> seen;  // (record, readied so far)
+  ASSERT_TRUE(file->update(
+                      records,
+                      [&](uint64_t index, std::span<uint8_t> bytes,
+                          RecordFile::Change* change) {
+                        seen.emplace_back(index, env.readied.size());
+                        bytes[366] = 'x';
+                        change->add(366, 367);
+                      },
+                      examined)
+                  .ok());
+  ASSERT_TRUE(file->close().ok());
+  ASSERT_EQ(seen.size(), records.size());
+  for (const auto& [record, readiedBefore] : seen) {
+    const size_t from = record * kSize, to = record * kSize + 780;
+    bool covered = false;
+    for (size_t k = 0; k < readiedBefore; ++k) {
+      covered |= env.readied[k].begin <= from && to <= env.readied[k].end;
+    }
+    EXPECT_TRUE(covered) << "record " << record;
+  }
+  for (const ByteRange& stretch : env.readied) {
+    EXPECT_LE(stretch.end - stretch.begin, 128u * 1024);
+    // No whole page inside a stretch without a record's looked-at bytes.
+    for (size_t page = (stretch.begin + 4095) / 4096 * 4096;
+         page + 4096 <= stretch.end; page += 4096) {
+      bool used = false;
+      for (const uint32_t r : records) {
+        used |= r * kSize < page + 4096 && page < r * kSize + 780;
+      }
+      EXPECT_TRUE(used) << "page at " << page;
+    }
+  }
+  EXPECT_EQ(env.readied.front().begin, 1 * kSize);
+  const std::string after = readFile(board / "USER.LST");
+  for (const uint32_t r : records) EXPECT_EQ(after[r * kSize + 366], 'x');
+  EXPECT_EQ(std::count(after.begin(), after.end(), 'x'),
+            static_cast<long>(records.size()));
 }
 
 }  // namespace

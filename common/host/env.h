@@ -87,6 +87,13 @@ class SharedFileMap {
   // cannot lose it once this returns; until then any of the 4 KB pages
   // stored to may or may not have reached the disk. Fails with 101.
   virtual Outcome sync() = 0;
+  // Says the `length` bytes at `offset` are about to be read and changed:
+  // the host may make their pages ready for that at once, rather than one
+  // by one on first use. Changes no byte; may count the pages as changed.
+  virtual void willChange(uint64_t offset, size_t length) {
+    static_cast<void>(offset);
+    static_cast<void>(length);
+  }
   // Says the `length` bytes at `offset` are done with for now: the host may
   // drop them from the program's memory (they stay in its page cache, and
   // whatever was stored stays stored, to be flushed by sync()).

@@ -73,17 +73,31 @@ class PosixSharedMap : public SharedFileMap {
     return copyRanges(offset, ranges, bytes_ + offset, bytes);
   }
 
+  void willChange(uint64_t offset, size_t length) override {
+    if (!holds(offset, length) || length == 0) return;
+    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t begin = offset / page * page;
+    const uint64_t end = (offset + length + page - 1) / page * page;
+    // Each page made writable in one step: otherwise reading a record
+    // faults its page in read-only, and the first store faults again. The
+    // pages count as changed (their own bytes go to the disk again, which
+    // undoes nobody's write: the page cache holds everybody's). A host
+    // without this, or a file shortened meanwhile, says no, and the pages
+    // come in on use as before, the guard catching what is gone.
+    ::madvise(bytes_ + begin, static_cast<size_t>(end - begin),
+              MADV_POPULATE_WRITE);
+  }
+
   void release(uint64_t offset, size_t length) override {
     if (!holds(offset, length)) return;
     const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     const uint64_t begin = offset / page * page;
     const uint64_t end = (offset + length) / page * page;
+    if (end <= begin) return;
+    const auto pages = static_cast<size_t>(end - begin);
     // Dropping the pages from this program keeps their dirty state in the
     // page cache, so the msync of the whole map still flushes them.
-    if (end > begin) {
-      ::madvise(bytes_ + begin, static_cast<size_t>(end - begin),
-                MADV_DONTNEED);
-    }
+    ::madvise(bytes_ + begin, pages, MADV_DONTNEED);
   }
 
   Outcome sync() override {

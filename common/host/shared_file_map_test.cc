@@ -33,6 +33,10 @@ TEST(SharedFileMapTest, OnlyTheBytesStoredChangeAndOthersSeeThemAtOnce) {
   std::unique_ptr<HostFile> file = openFile(*Env::Default(), path);
   std::unique_ptr<SharedFileMap> map;
   ASSERT_TRUE(file->mapShared(&map).ok());
+  // Pages made ready for changes are the file's pages as others see them:
+  // readying them changes no byte and undoes no later write of another's.
+  map->willChange(0, 2 * kPage);
+  EXPECT_EQ(readFile(path), std::string(3 * kPage, 'a'));
   // Another program writes a byte between those the map stores.
   std::unique_ptr<HostFile> other = openFile(*Env::Default(), path);
   const uint8_t board = 'b';
@@ -66,6 +70,9 @@ TEST(SharedFileMapTest, AFileShortenedUnderTheMapEndsTheAccessNotTheRun) {
   std::error_code error;
   std::filesystem::resize_file(path, 100, error);
   if (error) GTEST_SKIP() << "this host will not shorten a mapped file";
+  // Readying or releasing pages the file no longer has is no failure.
+  map->willChange(0, 3 * kPage);
+  map->release(kPage, 2 * kPage);
 
   uint8_t seen[8] = {};
   EXPECT_EQ(map->read(2 * kPage, sizeof seen, seen).errorNumber(),
