@@ -644,9 +644,11 @@ class WindowsEnv : public Env {
 
 }  // namespace
 
+// The one host of the program, made on first use and never destroyed: the
+// program ends with it still whole, whatever runs last.
 Env* Env::Default() {
-  static WindowsEnv env;
-  return &env;
+  static WindowsEnv* const env = new WindowsEnv();
+  return env;
 }
 
 }  // namespace bbs

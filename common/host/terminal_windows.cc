@@ -201,9 +201,11 @@ class WindowsTerminal : public Terminal {
 
 }  // namespace
 
+// The one terminal of the program, made on first use and never destroyed:
+// the program ends with it still whole, whatever runs last.
 Terminal* Terminal::Default() {
-  static WindowsTerminal terminal;
-  return &terminal;
+  static WindowsTerminal* const terminal = new WindowsTerminal();
+  return terminal;
 }
 
 }  // namespace bbs
