@@ -138,7 +138,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env,
   }
   // New content a killed run left beside the board's files goes first; with
   // the lock held, no other run is writing any.
-  bbs::removeBoardLeftovers(env, root, status.dataDirectory(), directory);
+  bbs::removeBoardLeftovers(env, root, status);
   writeReport(writer, title, surveyDrives(env, root));
   copies[0].contents = writer.ansiCopy();
   copies[1].contents = writer.plainCopy();

@@ -11,16 +11,7 @@ std::string cutToCapacity(std::string_view text) {
 }
 
 std::string stripMarkers(std::string_view text) {
-  const std::string cut = cutToCapacity(text);
-  std::string result;
-  for (size_t i = 0; i < cut.size(); ++i) {
-    if (cut[i] == '\x03' || cut[i] == '^') {
-      ++i;  // the marker's colour character goes with it
-    } else {
-      result.push_back(cut[i]);
-    }
-  }
-  return result;
+  return bbs::withoutColourMarkers(cutToCapacity(text));
 }
 
 std::string repeatChar(int count, char character) {

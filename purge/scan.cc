@@ -168,8 +168,7 @@ bbs::Outcome PurgeRun::open(int* exitStatus) {
 bbs::Outcome PurgeRun::clearWhatAKilledRunLeft() {
   if (preview()) return bbs::Outcome();
   // With the lock held, no other run is writing any.
-  bbs::removeBoardLeftovers(env_, root_, status_.dataDirectory(),
-                            status_.bulletinDirectory());
+  bbs::removeBoardLeftovers(env_, root_, status_);
   if (bbs::Outcome outcome =
           finishCutErasures(env_, root_, listDosPath_, *users_);
       !outcome.ok()) {

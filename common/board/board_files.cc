@@ -1,12 +1,8 @@
 #include "common/board/board_files.h"
 
 #include <cctype>
-#include <set>
-#include <vector>
 
 #include "common/board/status_record.h"
-#include "common/host/file_replacement.h"
-#include "common/host/host_path.h"
 #include "common/host/replacement_names.h"
 
 namespace bbs {
@@ -23,6 +19,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+}  // namespace
 
 bool isBulletinFile(std::string_view name) {
   constexpr std::string_view kStem = kBulletinStem;
@@ -41,8 +39,6 @@ bool isBulletinFile(std::string_view name) {
   return equalsIgnoringCase(extension, kAnsiBulletinExtension) ||
          equalsIgnoringCase(extension, kPlainBulletinExtension);
 }
-
-}  // namespace
 
 std::string bulletinFileName(std::string_view number,
                              std::string_view extension) {
@@ -64,45 +60,6 @@ std::optional<uint64_t> replacementWriter(std::string_view entryName) {
   const std::optional<ReplacementName> parsed = parseReplacementName(entryName);
   if (!parsed || !isReplacedBoardFile(parsed->fileName)) return std::nullopt;
   return parsed->processId;
-}
-
-void removeBoardLeftovers(Env& env, const DriveRoot& root,
-                          const std::string& dataDirectory,
-                          const std::string& bulletinDirectory) {
-  // New content for a file lies beside the file its links finally name, so
-  // each file's own path leads to a folder; each folder is gone through
-  // once.
-  std::vector<std::string> hostPaths;
-  std::string hostPath;
-  for (const std::string& dosPath :
-       {std::string(kStatusFileName), dataDirectory + kNameIndexFileName,
-        dataDirectory + kErasureListFileName}) {
-    if (resolveDosPath(env, root, dosPath, PathUse::kCreate, &hostPath).ok()) {
-      hostPaths.push_back(hostPath);
-    }
-  }
-  // Every bulletin there may be linked elsewhere.
-  if (resolveDosPath(
-          env, root,
-          bulletinDirectory + bulletinFileName("1", kAnsiBulletinExtension),
-          PathUse::kCreate, &hostPath)
-          .ok()) {
-    hostPaths.push_back(hostPath);
-    const std::string bulletins = hostParentDirectory(hostPath);
-    for (const std::string& name : env.listDirectory(bulletins)) {
-      if (isBulletinFile(name)) {
-        hostPaths.push_back(joinHostPath(bulletins, name));
-      }
-    }
-  }
-  std::set<std::string> folders;
-  for (const std::string& path : hostPaths) {
-    const std::string target = env.finalTarget(path);
-    if (target.empty() || !folders.insert(hostParentDirectory(target)).second) {
-      continue;
-    }
-    removeLeftoverReplacements(env, path, isReplacedBoardFile);
-  }
 }
 
 }  // namespace bbs

@@ -2,7 +2,7 @@
 // (both), NAMES.LST and ERASING.LST (VACATER), BULLETn.ANS and BULLETn.MSG
 // (GAUGEBAR). New content for each is written beside it first, so a run
 // killed in between leaves some behind; both programs remove what killed
-// runs left with the one clean-up below.
+// runs left with the one clean-up of the board's files (dos_board_files.h).
 #ifndef BBSDATA_BOARD_FILES_H_
 #define BBSDATA_BOARD_FILES_H_
 
@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/drives/dos_path.h"
 #include "common/host/env.h"
 
 namespace bbs {
@@ -30,6 +29,9 @@ inline constexpr char kPlainBulletinExtension[] = ".MSG";
 std::string bulletinFileName(std::string_view number,
                              std::string_view extension);
 
+// Whether `fileName` (in any case) is a bulletin file: "BULLET5.ANS".
+bool isBulletinFile(std::string_view name);
+
 // Whether `fileName` (in any case) is one of the files above.
 bool isReplacedBoardFile(std::string_view fileName);
 
@@ -37,17 +39,6 @@ bool isReplacedBoardFile(std::string_view fileName);
 // one of the files above (replacement_names.h): its process number, 0 for
 // the earlier form that names none; nothing for any other name.
 std::optional<uint64_t> replacementWriter(std::string_view entryName);
-
-// Removes the new content that killed runs of either program left beside
-// the board's replaced files: STATUS.DAT (found under `root` as the board
-// finds it), the files of data directory `dataDirectory` and of bulletin
-// directory `bulletinDirectory` (DOS paths as STATUS.DAT holds them). Only
-// while the board's lock is held, so that no other run is writing any; see
-// removeLeftoverReplacements() for what counts as left behind. A folder
-// that leads nowhere is passed over.
-void removeBoardLeftovers(Env& env, const DriveRoot& root,
-                          const std::string& dataDirectory,
-                          const std::string& bulletinDirectory);
 
 }  // namespace bbs
 

@@ -88,4 +88,16 @@ Conversion textToNumber(std::string_view text) {
   return Conversion{static_cast<int32_t>(pattern), 0};
 }
 
+std::string withoutColourMarkers(std::string_view text) {
+  std::string result;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x03' || text[i] == '^') {
+      ++i;  // the marker's colour character goes with it
+    } else {
+      result.push_back(text[i]);
+    }
+  }
+  return result;
+}
+
 }  // namespace bbs

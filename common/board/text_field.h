@@ -13,6 +13,10 @@
 
 namespace bbs {
 
+// `text` without the board's colour markers: a byte 0x03 or a "^" goes
+// together with the byte after it, if any. "^3My Board^0" gives "My Board".
+std::string withoutColourMarkers(std::string_view text);
+
 // Capacity of a working text unless the board says otherwise.
 inline constexpr int kWorkingCapacity = 255;
 

@@ -1,6 +1,13 @@
 #include "common/drives/dos_board_files.h"
 
+#include <set>
 #include <string>
+#include <vector>
+
+#include "common/board/board_files.h"
+#include "common/board/text_field.h"
+#include "common/host/file_replacement.h"
+#include "common/host/host_path.h"
 
 namespace bbs {
 
@@ -74,6 +81,47 @@ Outcome writeStatus(Env& env, const std::string& path,
   if (outcome.ok()) outcome = file->append(record.bytes);
   if (outcome.ok()) outcome = NewRecordFile::putInPlace(env, {file.get()});
   return outcome;
+}
+
+void removeBoardLeftovers(Env& env, const DriveRoot& root,
+                          const StatusRecord& status) {
+  const std::string dataDirectory = status.dataDirectory();
+  const std::string bulletinDirectory =
+      withoutColourMarkers(status.bulletinDirectory());
+  // New content for a file lies beside the file its links finally name, so
+  // each file's own path leads to a folder; each folder is gone through
+  // once.
+  std::vector<std::string> hostPaths;
+  std::string hostPath;
+  for (const std::string& dosPath :
+       {std::string(kStatusFileName), dataDirectory + kNameIndexFileName,
+        dataDirectory + kErasureListFileName}) {
+    if (resolveDosPath(env, root, dosPath, PathUse::kCreate, &hostPath).ok()) {
+      hostPaths.push_back(hostPath);
+    }
+  }
+  // Every bulletin there may be linked elsewhere.
+  if (resolveDosPath(
+          env, root,
+          bulletinDirectory + bulletinFileName("1", kAnsiBulletinExtension),
+          PathUse::kCreate, &hostPath)
+          .ok()) {
+    hostPaths.push_back(hostPath);
+    const std::string bulletins = hostParentDirectory(hostPath);
+    for (const std::string& name : env.listDirectory(bulletins)) {
+      if (isBulletinFile(name)) {
+        hostPaths.push_back(joinHostPath(bulletins, name));
+      }
+    }
+  }
+  std::set<std::string> folders;
+  for (const std::string& path : hostPaths) {
+    const std::string target = env.finalTarget(path);
+    if (target.empty() || !folders.insert(hostParentDirectory(target)).second) {
+      continue;
+    }
+    removeLeftoverReplacements(env, path, isReplacedBoardFile);
+  }
 }
 
 }  // namespace bbs

@@ -57,6 +57,17 @@ Outcome readStatus(Env& env, const std::string& path, StatusRecord* record);
 Outcome writeStatus(Env& env, const std::string& path,
                     const StatusRecord& record);
 
+// Removes the new content that killed runs of either program left beside
+// the board's replaced files (board_files.h): STATUS.DAT (found under `root`
+// as the board finds it), the files of the data directory and of the
+// bulletin directory that `status` holds (the latter without its colour
+// markers, as the bulletin is written). Only while the board's lock is
+// held, so that no other run is writing any; see
+// removeLeftoverReplacements() for what counts as left behind. A folder
+// that leads nowhere is passed over.
+void removeBoardLeftovers(Env& env, const DriveRoot& root,
+                          const StatusRecord& status);
+
 }  // namespace bbs
 
 #endif  // BBSDATA_DOS_BOARD_FILES_H_

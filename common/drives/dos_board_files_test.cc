@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "common/board/testing/board_bytes.h"
+#include "common/host/file_replacement.h"
+#include "common/host/testing/memory_env.h"
 #include "common/testing/scratch_board.h"
 
 namespace bbs {
@@ -49,6 +54,49 @@ TEST_F(DosBoardFilesTest, OpenFailuresCarryTheBoardNumbersAndGiveNoFile) {
         << c.path;
     EXPECT_EQ(created != nullptr, c.createError == 0);
   }
+}
+
+// A run killed after its new content was flushed beside the files leaves
+// it there; the board's next run, of either program, with the lock,
+// removes it, in the bulletin directory as the bulletin is written (its
+// colour markers dropped).
+TEST(BoardLeftoversTest, TheNextRunOnABoardRemovesWhatAKilledOneLeft) {
+  testing::MemoryEnv killed("/board");
+  killed.makeDirectories(killed.pathOf("DATA"));
+  killed.makeDirectories(killed.pathOf("BULL"));
+  killed.writeFile(killed.pathOf("DATA/NAMES.LST"), "old names");
+  killed.writeFile(killed.pathOf("BULL/BULLET5.ANS"), "old bulletin");
+  std::unique_ptr<PendingReplacement> names;
+  std::unique_ptr<PendingReplacement> bulletin;
+  ASSERT_TRUE(prepareFileReplacement(killed, killed.pathOf("DATA/NAMES.LST"),
+                                     "new names", &names)
+                  .ok());
+  ASSERT_TRUE(prepareFileReplacement(killed, killed.pathOf("BULL/BULLET5.ANS"),
+                                     "new bulletin", &bulletin)
+                  .ok());
+  ASSERT_EQ(killed.listDirectory(killed.pathOf("DATA")).size(), 2u);
+  ASSERT_EQ(killed.listDirectory(killed.pathOf("BULL")).size(), 2u);
+
+  testing::MemoryEnv next("/board");
+  for (const char* folder : {"DATA", "BULL"}) {
+    next.makeDirectories(next.pathOf(folder));
+    const std::string from = killed.pathOf(folder);
+    for (const std::string& name : killed.listDirectory(from)) {
+      next.writeFile(next.pathOf(std::string(folder) + "/" + name),
+                     *killed.file(from + "/" + name));
+    }
+  }
+  StatusRecord status;
+  const std::string raw = testing::rawStatus(
+      {.dataDirectory = "DATA\\", .bulletinDirectory = "^3BU^0LL\\"});
+  std::memcpy(status.bytes.data(), raw.data(), status.bytes.size());
+  removeBoardLeftovers(next, DriveRoot{}, status);
+  EXPECT_EQ(next.listDirectory(next.pathOf("DATA")),
+            std::vector<std::string>{"NAMES.LST"});
+  EXPECT_EQ(*next.file(next.pathOf("DATA/NAMES.LST")), "old names");
+  EXPECT_EQ(next.listDirectory(next.pathOf("BULL")),
+            std::vector<std::string>{"BULLET5.ANS"});
+  EXPECT_EQ(*next.file(next.pathOf("BULL/BULLET5.ANS")), "old bulletin");
 }
 
 }  // namespace

@@ -124,29 +124,5 @@ TEST(FileReplacementTest, OnlyLeftoversOfEndedRunsAreRemoved) {
   EXPECT_EQ(sortedNames(env, "/board"), expected);
 }
 
-// A run killed after its new content was flushed beside the file leaves
-// it there; the board's next run, with the lock, removes it.
-TEST(FileReplacementTest, TheNextRunOnABoardRemovesWhatAKilledOneLeft) {
-  MemoryEnv killed("/board");
-  killed.makeDirectories(killed.pathOf("DATA"));
-  killed.writeFile(killed.pathOf("DATA/NAMES.LST"), "old names");
-  std::unique_ptr<PendingReplacement> pending;
-  ASSERT_TRUE(prepareFileReplacement(killed, killed.pathOf("DATA/NAMES.LST"),
-                                     "new names", &pending)
-                  .ok());
-  ASSERT_EQ(killed.listDirectory(killed.pathOf("DATA")).size(), 2u);
-
-  MemoryEnv next("/board");
-  next.makeDirectories(next.pathOf("DATA"));
-  for (const std::string& name : killed.listDirectory(killed.pathOf("DATA"))) {
-    next.writeFile(next.pathOf("DATA/" + name),
-                   *killed.file(killed.pathOf("DATA/" + name)));
-  }
-  removeBoardLeftovers(next, DriveRoot{}, "DATA\\", "");
-  EXPECT_EQ(next.listDirectory(next.pathOf("DATA")),
-            std::vector<std::string>{"NAMES.LST"});
-  EXPECT_EQ(*next.file(next.pathOf("DATA/NAMES.LST")), "old names");
-}
-
 }  // namespace
 }  // namespace bbs

@@ -9,8 +9,6 @@ namespace bbs::testing {
 
 namespace {
 
-// A map of a file in memory: the file's own bytes, seen at once by every
-// open of it; a file shortened meanwhile ends the access.
 // What a file open in memory refers to: its bytes, its path, and the
 // host's record of flushes and hook before stores.
 struct OpenMemoryFile {
@@ -20,6 +18,8 @@ struct OpenMemoryFile {
   const std::function<void(const std::string&)>* beforeStore;
 };
 
+// A map of a file in memory: the file's own bytes, seen at once by every
+// open of it; a file shortened meanwhile ends the access.
 class MemoryMap : public SharedFileMap {
  public:
   explicit MemoryMap(const OpenMemoryFile& file)
