@@ -80,10 +80,11 @@ TEST(BoardLeftoversTest, TheNextRunOnABoardRemovesWhatAKilledOneLeft) {
   testing::MemoryEnv next("/board");
   for (const char* folder : {"DATA", "BULL"}) {
     next.makeDirectories(next.pathOf(folder));
-    const std::string from = killed.pathOf(folder);
-    for (const std::string& name : killed.listDirectory(from)) {
-      next.writeFile(next.pathOf(std::string(folder) + "/" + name),
-                     *killed.file(from + "/" + name));
+    for (const std::string& name :
+         killed.listDirectory(killed.pathOf(folder))) {
+      const std::string path = std::string(folder) + "/" + name;
+      ASSERT_NE(killed.file(killed.pathOf(path)), nullptr) << path;
+      next.writeFile(next.pathOf(path), *killed.file(killed.pathOf(path)));
     }
   }
   StatusRecord status;
@@ -93,9 +94,11 @@ TEST(BoardLeftoversTest, TheNextRunOnABoardRemovesWhatAKilledOneLeft) {
   removeBoardLeftovers(next, DriveRoot{}, status);
   EXPECT_EQ(next.listDirectory(next.pathOf("DATA")),
             std::vector<std::string>{"NAMES.LST"});
+  ASSERT_NE(next.file(next.pathOf("DATA/NAMES.LST")), nullptr);
   EXPECT_EQ(*next.file(next.pathOf("DATA/NAMES.LST")), "old names");
   EXPECT_EQ(next.listDirectory(next.pathOf("BULL")),
             std::vector<std::string>{"BULLET5.ANS"});
+  ASSERT_NE(next.file(next.pathOf("BULL/BULLET5.ANS")), nullptr);
   EXPECT_EQ(*next.file(next.pathOf("BULL/BULLET5.ANS")), "old bulletin");
 }
 
