@@ -32,13 +32,19 @@ int32_t RemovalRules::elapsed(const uint8_t* record) const {
   return elapsedFrom(todayYear, today, textAt(record, UserRecord::kLastOnDate));
 }
 
-bool RemovalRules::qualifies(const uint8_t* record) const {
+bool RemovalRules::qualifies(const uint8_t* record,
+                             int32_t* elapsedDays) const {
   const uint8_t exemption =
       record[UserRecord::kExemptionSetOffset + UserRecord::kPurgeExemption / 8];
-  // The date is read last: a deleted or exempt user needs none.
-  return record[UserRecord::kDeletedFlagOffset] != 1 &&
-         (exemption & (1u << (UserRecord::kPurgeExemption % 8))) == 0 &&
-         elapsed(record) >= threshold;
+  // The date is read last, once: a deleted or exempt user needs none.
+  if (record[UserRecord::kDeletedFlagOffset] == 1 ||
+      (exemption & (1u << (UserRecord::kPurgeExemption % 8))) != 0) {
+    return false;
+  }
+  const int32_t days = elapsed(record);
+  if (days < threshold) return false;
+  if (elapsedDays != nullptr) *elapsedDays = days;
+  return true;
 }
 
 bool nameStraddlesPage(uint32_t record) {
@@ -63,10 +69,10 @@ bbs::Outcome planPurge(bbs::RecordFile& users, const RemovalRules& rules,
     }
     const auto number = static_cast<uint32_t>(j);
     const uint8_t deleted = bytes[UserRecord::kDeletedFlagOffset];
-    if (rules.qualifies(bytes)) {
+    if (int32_t elapsed = 0; rules.qualifies(bytes, &elapsed)) {
       Removal removal;
       removal.record = number;
-      removal.elapsed = rules.elapsed(bytes);
+      removal.elapsed = elapsed;
       removal.erase = mode == ScanMode::kKill || killBegun(bytes, number);
       std::copy_n(bytes, removal.name.size(), removal.name.begin());
       if (removal.erase && killSpansPages(number)) {

@@ -60,8 +60,9 @@ struct RemovalRules {
 
   // Days since the user at `record` was last on.
   int32_t elapsed(const uint8_t* record) const;
-  // Gone `threshold` days or more, not deleted, not exempt.
-  bool qualifies(const uint8_t* record) const;
+  // Gone `threshold` days or more, not deleted, not exempt; the days go to
+  // `*elapsedDays` when it is given and the user qualifies.
+  bool qualifies(const uint8_t* record, int32_t* elapsedDays = nullptr) const;
 };
 
 // Whether the name's length byte and first character of user `record` lie

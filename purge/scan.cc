@@ -108,6 +108,9 @@ class PurgeRun {
   bbs::Outcome stopChanging(const bbs::Outcome& outcome) {
     return stop(explainUserFileStop(*users_, outcome));
   }
+  // Sorts the planned active users and makes the new NAMES.LST and
+  // STATUS.DAT for them ready.
+  bbs::Outcome readyIndex();
   // Rebuilds NAMES.LST and the count from the planned active users.
   bbs::Outcome rebuildIndex();
 
@@ -191,13 +194,12 @@ bbs::Outcome PurgeRun::plan() {
       !outcome.ok()) {
     return stop(outcome);
   }
-  std::unique_ptr<bbs::RecordFile> statusFile;
-  bbs::Outcome outcome = bbs::openDosRecordFile(
-      env_, bbs::DriveRoot{}, bbs::kStatusFileName, bbs::kStatusRecordSize,
-      &statusFile, bbs::RecordFile::Access::kRead);
-  if (outcome.ok()) outcome = statusFile->read(current_.bytes);
-  if (outcome.ok()) outcome = statusFile->close();
-  if (!outcome.ok()) return stop(outcome);
+  if (bbs::Outcome outcome =
+          bbs::readStatus(env_, bbs::kStatusFileName, &current_,
+                          bbs::RecordFile::Access::kRead);
+      !outcome.ok()) {
+    return stop(outcome);
+  }
   return bbs::Outcome();
 }
 
@@ -248,22 +250,22 @@ bbs::Outcome PurgeRun::checkIndex() {
 bbs::Outcome PurgeRun::rebuildIndex() {
   showRebuildStep(console_, "  Reading Records....");
   showRebuildStep(console_, "  Sorting Records....");
-  sortIndexEntries(plan_.active);
-  IndexReplacement index(env_, root_, current_);
-  if (bbs::Outcome outcome = index.prepare(plan_.active); !outcome.ok()) {
+  if (bbs::Outcome outcome = readyIndex(); !outcome.ok()) return outcome;
+  if (bbs::Outcome outcome = index_->commit(""); !outcome.ok()) {
     return outcome;
   }
-  if (bbs::Outcome outcome = index.commit(""); !outcome.ok()) return outcome;
   showRebuildStep(console_, "         ... New NAMES.LST Compiled.");
   return bbs::Outcome();
 }
 
-bbs::Outcome PurgeRun::prepare() {
+bbs::Outcome PurgeRun::readyIndex() {
   sortIndexEntries(plan_.active);
   index_ = std::make_unique<IndexReplacement>(env_, root_, current_);
-  if (bbs::Outcome outcome = index_->prepare(plan_.active); !outcome.ok()) {
-    return stop(outcome);
-  }
+  return index_->prepare(plan_.active);
+}
+
+bbs::Outcome PurgeRun::prepare() {
+  if (bbs::Outcome outcome = readyIndex(); !outcome.ok()) return stop(outcome);
   return bbs::Outcome();
 }
 

@@ -64,10 +64,11 @@ Outcome lockBoard(Env& env, const DriveRoot& root, std::string_view path,
   return lockBoardFile(env, hostPath, fileNameOf(path), mode, lock);
 }
 
-Outcome readStatus(Env& env, const std::string& path, StatusRecord* record) {
+Outcome readStatus(Env& env, const std::string& path, StatusRecord* record,
+                   RecordFile::Access access) {
   std::unique_ptr<RecordFile> file;
-  Outcome outcome =
-      openDosRecordFile(env, DriveRoot{}, path, kStatusRecordSize, &file);
+  Outcome outcome = openDosRecordFile(env, DriveRoot{}, path, kStatusRecordSize,
+                                      &file, access);
   if (outcome.ok()) outcome = file->read(record->bytes);
   if (outcome.ok()) outcome = file->close();
   return outcome;

@@ -47,8 +47,9 @@ Outcome lockBoard(Env& env, const DriveRoot& root, std::string_view path,
 
 // Reads record 0 of the status file at DOS path `path` (in the current
 // directory unless it names another). A missing file is a stop 2, a file
-// shorter than one record a stop 100.
-Outcome readStatus(Env& env, const std::string& path, StatusRecord* record);
+// shorter than one record a stop 100. The file is opened with `access`.
+Outcome readStatus(Env& env, const std::string& path, StatusRecord* record,
+                   RecordFile::Access access = RecordFile::Access::kReadWrite);
 
 // Replaces the status file at `path` with `record` as every board file is
 // replaced (prepareFileReplacement()): renamed over the old one where that
