@@ -108,6 +108,7 @@ Outcome RecordFile::write(std::span<const uint8_t> record) {
     }
     pendingWrites_.insert(pendingWrites_.end(), record.begin(), record.end());
     written_ = true;
+    unsynced_ = true;
     if (pendingWrites_.size() >= kWindowBytes) {
       if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
     }
@@ -202,6 +203,7 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
                   outcome.errorNumber() == kReadPastEnd ? "read" : "write");
     }
     written_ = true;
+    unsynced_ = true;
   }
   if (heldTo > heldFrom) {
     map_->release(heldFrom, static_cast<size_t>(heldTo - heldFrom));
@@ -213,15 +215,17 @@ Outcome RecordFile::sync() {
   if (!file_) return Outcome::Stop(kWriteFailed, "write " + fileName_);
   if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
   // The map's flush puts the file's own writes on disk too.
-  return stop(map_ ? map_->sync() : file_->sync(), "write");
+  const Outcome synced = stop(map_ ? map_->sync() : file_->sync(), "write");
+  if (synced.ok()) unsynced_ = false;
+  return synced;
 }
 
 Outcome RecordFile::close() {
   if (!file_) return Outcome::Stop(kWriteFailed, "write " + fileName_);
   Outcome outcome = flushWrites();
   // Whatever is put in place next may rely on these records, so they reach
-  // the disk first.
-  if (outcome.ok() && written_) {
+  // the disk first, unless sync() has put every one there already.
+  if (outcome.ok() && unsynced_) {
     outcome = stop(map_ ? map_->sync() : file_->sync(), "write");
   }
   map_.reset();

@@ -145,7 +145,8 @@ class RecordFile {
   std::vector<uint8_t> changing_;
   std::vector<ByteRange> changedRanges_;
   uint64_t pendingOffset_ = 0;
-  bool written_ = false;  // since opened: to be flushed to disk on close
+  bool written_ = false;   // since opened
+  bool unsynced_ = false;  // since the last sync(): to be flushed on close
 };
 
 }  // namespace bbs

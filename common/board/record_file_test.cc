@@ -162,6 +162,7 @@ class ReadyingEnv : public EnvWrapper {
  public:
   ReadyingEnv() : EnvWrapper(Env::Default()) {}
   std::vector<ByteRange> readied;
+  int syncs = 0;  // of the map
 
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {
@@ -184,7 +185,10 @@ class ReadyingEnv : public EnvWrapper {
                   std::span<const ByteRange> ranges) override {
       return real_->write(offset, bytes, ranges);
     }
-    Outcome sync() override { return real_->sync(); }
+    Outcome sync() override {
+      ++env_->syncs;
+      return real_->sync();
+    }
     void willChange(uint64_t offset, size_t length) override {
       env_->readied.push_back(
           {static_cast<size_t>(offset), static_cast<size_t>(offset + length)});
@@ -213,6 +217,38 @@ class ReadyingEnv : public EnvWrapper {
     ReadyingEnv* env_;
   };
 };
+
+// A flush takes time on a large file: closing one put on disk since its
+// last change flushes nothing again, while a change after the flush is
+// flushed on close.
+TEST(RecordFileUpdateTest, CloseFlushesOnlyWhatChangedSinceTheLastSync) {
+  testing::ScratchDirectory board;
+  constexpr size_t kSize = 893;
+  const auto markRecord = [](uint64_t, std::span<uint8_t> bytes,
+                             RecordFile::Change* change) {
+    bytes[366] = 'x';
+    change->add(366, 367);
+  };
+  const uint32_t records[] = {1, 2};
+  for (const bool changeAfterSync : {false, true}) {
+    writeFile(board / "USER.LST", std::string(kSize * 4, 'a'));
+    ReadyingEnv env;
+    std::unique_ptr<RecordFile> file;
+    ASSERT_TRUE(RecordFile::open(env, board / "USER.LST", "USER.LST", kSize,
+                                 &file, RecordFile::Access::kReadWrite)
+                    .ok());
+    ASSERT_TRUE(file->update(std::span(records, 1), markRecord).ok());
+    ASSERT_TRUE(file->sync().ok());
+    if (changeAfterSync) {
+      ASSERT_TRUE(file->update(std::span(records + 1, 1), markRecord).ok());
+    }
+    ASSERT_TRUE(file->close().ok());
+    EXPECT_EQ(env.syncs, changeAfterSync ? 2 : 1);
+    const std::string bytes = readFile(board / "USER.LST");
+    EXPECT_EQ(bytes[kSize + 366], 'x');
+    EXPECT_EQ(bytes[2 * kSize + 366], changeAfterSync ? 'x' : 'a');
+  }
+}
 
 // The pages of the records an update changes are readied in stretches
 // before they are read: every byte looked at lies in a stretch readied
