@@ -119,6 +119,10 @@ class HostFile {
   // Puts everything written so far on the disk itself (fsync), so that a
   // power cut cannot lose it once this returns. Fails with 101.
   virtual Outcome sync() = 0;
+  // Starts putting what was written so far on the disk, without waiting for
+  // it, where the host can; the disk may take it while the program does
+  // other work. Only sync() makes sure it is there.
+  virtual void startSync() {}
   // Cuts the file to its first `length` bytes (no longer than it is).
   // Fails with 101.
   virtual Outcome truncate(uint64_t length) = 0;
