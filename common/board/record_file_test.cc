@@ -163,6 +163,10 @@ class ReadyingEnv : public EnvWrapper {
   ReadyingEnv() : EnvWrapper(Env::Default()) {}
   std::vector<ByteRange> readied;
   int syncs = 0;  // of the map
+  // Stretches handed to the disk early, each with the number of records
+  // changed before.
+  std::vector<std::pair<ByteRange, size_t>> syncsStarted;
+  size_t changes = 0;
 
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {
@@ -183,7 +187,14 @@ class ReadyingEnv : public EnvWrapper {
     }
     Outcome write(uint64_t offset, const uint8_t* bytes,
                   std::span<const ByteRange> ranges) override {
+      ++env_->changes;
       return real_->write(offset, bytes, ranges);
+    }
+    void startSync(uint64_t offset, size_t length) override {
+      env_->syncsStarted.push_back(
+          {{static_cast<size_t>(offset), static_cast<size_t>(offset + length)},
+           env_->changes});
+      real_->startSync(offset, length);
     }
     Outcome sync() override {
       ++env_->syncs;
@@ -247,6 +258,49 @@ TEST(RecordFileUpdateTest, CloseFlushesOnlyWhatChangedSinceTheLastSync) {
     const std::string bytes = readFile(board / "USER.LST");
     EXPECT_EQ(bytes[kSize + 366], 'x');
     EXPECT_EQ(bytes[2 * kSize + 366], changeAfterSync ? 'x' : 'a');
+  }
+}
+
+// On a long pass the disk is handed the pages changed so far in stretches
+// while later records change, never a page that a later change touches, so
+// that the flush at the end has less left to wait for.
+TEST(RecordFileUpdateTest, HandsTheDiskOnlyPagesNoLaterChangeTouches) {
+  testing::ScratchDirectory board;
+  ReadyingEnv env;
+  constexpr size_t kSize = 893;
+  constexpr uint32_t kRecords = 6000;  // about 5 MB
+  writeFile(board / "USER.LST", std::string(kSize * kRecords, 'a'));
+  std::unique_ptr<RecordFile> file;
+  ASSERT_TRUE(RecordFile::open(env, board / "USER.LST", "USER.LST", kSize,
+                               &file, RecordFile::Access::kReadWrite)
+                  .ok());
+  // Every other record, in two passes as a purge makes them, then a pass
+  // that starts again at the front.
+  std::vector<uint32_t> changed;
+  for (uint32_t r = 1; r < kRecords; r += 2) changed.push_back(r);
+  const auto mark = [](uint64_t, std::span<uint8_t> bytes,
+                       RecordFile::Change* change) {
+    bytes[366] = 'x';
+    change->add(366, 367);
+  };
+  const size_t half = changed.size() / 2;
+  ASSERT_TRUE(file->update(std::span(changed).first(half), mark).ok());
+  ASSERT_TRUE(file->update(std::span(changed).subspan(half), mark).ok());
+  const size_t firstPasses = env.syncsStarted.size();
+  ASSERT_TRUE(file->update(std::span(changed).first(half), mark).ok());
+  ASSERT_TRUE(file->close().ok());
+  EXPECT_GE(firstPasses, 3u);
+  EXPECT_GT(env.syncsStarted.size(), firstPasses) << "none in the last pass";
+  for (size_t k = 0; k < env.syncsStarted.size(); ++k) {
+    const auto& [stretch, changesBefore] = env.syncsStarted[k];
+    EXPECT_EQ(stretch.begin % 4096, 0u);
+    EXPECT_EQ(stretch.end % 4096, 0u);
+    // The changes after it in the same pass lie past its last page.
+    const size_t passEnd = k < firstPasses ? 2 * half : 3 * half;
+    for (size_t c = changesBefore; c < passEnd; ++c) {
+      const size_t at = changed[c % changed.size()] * kSize + 366;
+      EXPECT_GE(at, stretch.end) << "stretch " << k << ", change " << c;
+    }
   }
 }
 
