@@ -1,8 +1,11 @@
 #include "purge/apply.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <vector>
@@ -43,42 +46,92 @@ enum class ErasePart {
   kAll,
 };
 
-// The text at `place` of `live` becomes " ", the rest of its field 0.
-// Bytes from `from` of the field on, each run of those that change noted
-// at once.
-void eraseText(std::span<uint8_t> live, TextFieldPlace place, size_t from,
-               Change* change) {
-  const size_t end = static_cast<size_t>(place.capacity) + 1;
-  uint8_t* field = live.data() + place.offset;
-  // The length byte and the space, then zeros. Runs of zeros and of old
-  // text are passed over eight bytes at a time: a word holds a zero byte
-  // when subtracting 1 from each byte borrows where a byte was 0.
-  constexpr uint8_t kHead[2] = {1, ' '};
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kTops = 0x8080808080808080u;
-  uint64_t word = 0;
-  size_t i = from;
-  for (; i < 2 && i < end; ++i) {
-    if (field[i] == kHead[i]) continue;
-    field[i] = kHead[i];
-    change->add(place.offset + i, place.offset + i + 1);
-  }
-  while (i < end) {
-    for (; i + 8 <= end; i += 8) {
-      std::memcpy(&word, field + i, 8);
-      if (word != 0) break;
+// What a kill leaves in the texts it blanks (the name and the personal
+// texts): each " " and then zeros; the stretches of the record they fill,
+// in ascending order, neighbouring fields as one.
+struct ErasedTexts {
+  std::array<uint8_t, kUserRecordSize> bytes{};
+  std::array<bbs::ByteRange, std::size(UserRecord::kPersonalTexts) + 1>
+      stretches{};
+  size_t stretchCount = 0;
+};
+
+constexpr ErasedTexts makeErasedTexts() {
+  ErasedTexts erased;
+  std::array<TextFieldPlace, std::size(UserRecord::kPersonalTexts) + 1>
+      places{};
+  places[0] = UserRecord::kName;
+  std::copy(std::begin(UserRecord::kPersonalTexts),
+            std::end(UserRecord::kPersonalTexts), places.begin() + 1);
+  std::sort(places.begin(), places.end(),
+            [](const TextFieldPlace& a, const TextFieldPlace& b) {
+              return a.offset < b.offset;
+            });
+  for (const TextFieldPlace& place : places) {
+    erased.bytes[place.offset] = 1;
+    erased.bytes[place.offset + 1] = ' ';
+    const size_t end = place.offset + static_cast<size_t>(place.capacity) + 1;
+    if (erased.stretchCount > 0 &&
+        erased.stretches[erased.stretchCount - 1].end == place.offset) {
+      erased.stretches[erased.stretchCount - 1].end = end;
+    } else {
+      erased.stretches[erased.stretchCount++] = {place.offset, end};
     }
-    while (i < end && field[i] == 0) ++i;
-    const size_t run = i;
-    for (; i + 8 <= end; i += 8) {
-      std::memcpy(&word, field + i, 8);
-      if (((word - kOnes) & ~word & kTops) != 0) break;
-    }
-    while (i < end && field[i] != 0) ++i;
-    if (i == run) continue;
-    std::memset(field + run, 0, i - run);
-    change->add(place.offset + run, place.offset + i);
   }
+  return erased;
+}
+
+constexpr ErasedTexts kErasedTexts = makeErasedTexts();
+
+// Where the first byte of [begin, end) in which `a` and `b` differ lies,
+// `end` when none does; eight bytes at a time.
+size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t begin,
+                       size_t end) {
+  size_t i = begin;
+  for (; i + 8 <= end; i += 8) {
+    uint64_t first = 0, second = 0;
+    std::memcpy(&first, a + i, 8);
+    std::memcpy(&second, b + i, 8);
+    if (first == second) continue;
+    const uint64_t differences = first ^ second;
+    return i + static_cast<size_t>(std::endian::native == std::endian::little
+                                       ? std::countr_zero(differences) / 8
+                                       : std::countl_zero(differences) / 8);
+  }
+  while (i < end && a[i] == b[i]) ++i;
+  return i;
+}
+
+// One past the last byte of [begin, end) in which `a` and `b` differ,
+// `begin` when none does; eight bytes at a time from the end.
+size_t lastDifferenceEnd(const uint8_t* a, const uint8_t* b, size_t begin,
+                         size_t end) {
+  size_t i = end;
+  for (; i >= begin + 8; i -= 8) {
+    uint64_t first = 0, second = 0;
+    std::memcpy(&first, a + i - 8, 8);
+    std::memcpy(&second, b + i - 8, 8);
+    if (first == second) continue;
+    const uint64_t differences = first ^ second;
+    return i - static_cast<size_t>(std::endian::native == std::endian::little
+                                       ? std::countl_zero(differences) / 8
+                                       : std::countr_zero(differences) / 8);
+  }
+  while (i > begin && a[i - 1] == b[i - 1]) --i;
+  return i;
+}
+
+// Bytes [begin, end) of `live` become those of `wanted`. A kill blanks its
+// fields whole, so the bytes from the first that changes to the last that
+// changes are stored as one run; none when none changes.
+void storeStretch(std::span<uint8_t> live, const uint8_t* wanted, size_t begin,
+                  size_t end, Change* change) {
+  uint8_t* bytes = live.data();
+  const size_t first = firstDifference(bytes, wanted, begin, end);
+  if (first == end) return;
+  const size_t last = lastDifferenceEnd(bytes, wanted, first, end);
+  std::memcpy(bytes + first, wanted + first, last - first);
+  change->add(first, last);
 }
 
 // Erases user `record` in `live`, in an order that a record caught half
@@ -96,9 +149,11 @@ void eraseInto(std::span<uint8_t> live, uint32_t record, ErasePart part,
     storeByte(live, name + 1, ' ', change);
   }
   if (part == ErasePart::kName) return;
-  eraseText(live, UserRecord::kName, 2, change);
-  for (const TextFieldPlace& place : UserRecord::kPersonalTexts) {
-    eraseText(live, place, 0, change);
+  // The name's first two bytes are done.
+  for (size_t k = 0; k < kErasedTexts.stretchCount; ++k) {
+    const bbs::ByteRange stretch = kErasedTexts.stretches[k];
+    storeStretch(live, kErasedTexts.bytes.data(),
+                 std::max(stretch.begin, name + 2), stretch.end, change);
   }
   for (const size_t offset : UserRecord::kPersonalBytes) {
     storeByte(live, offset, 0, change);

@@ -291,6 +291,37 @@ TEST_F(PowerCutTest, AnyPagesOfAKillMayReachTheDiskBeforeItsFlush) {
   }
 }
 
+// A kill stores only into what it changes: every run of bytes it stores
+// lies within the texts it blanks, the personal bytes or the deleted flag,
+// and begins and ends with a byte that changes, so that no page whose
+// bytes stay is ever made to be written.
+TEST_F(PowerCutTest, AKillStoresOnlyIntoTheFieldsItChanges) {
+  FaultEnv recorded("/board");
+  ASSERT_EQ(purge(recorded, filesOf(original_, recorded), {"160", "-K"}), 0);
+  const std::string userFile = recorded.memory().pathOf("DATA/USER.LST");
+  const auto changed = [](size_t place) {
+    return place < 117 || (place >= 139 && place < 367) || place == 778 ||
+           place == 779;
+  };
+  size_t pieces = 0;
+  for (const DiskEvent& event : recorded.events) {
+    if (event.kind != DiskEvent::kMapStore || event.path != userFile) continue;
+    for (const auto& [offset, bytes] : event.pieces) {
+      ++pieces;
+      ASSERT_FALSE(bytes.empty());
+      for (size_t k = 0; k < bytes.size(); ++k) {
+        EXPECT_TRUE(changed((offset + k) % 893))
+            << "byte " << (offset + k) % 893 << " of user "
+            << (offset + k) / 893;
+      }
+      EXPECT_NE(bytes.front(), original_.users[offset]) << "at " << offset;
+      EXPECT_NE(bytes.back(), original_.users[offset + bytes.size() - 1])
+          << "at " << offset + bytes.size() - 1;
+    }
+  }
+  EXPECT_GT(pieces, 0u);
+}
+
 // An erasure list left by a cut names users whose erasure is finished only
 // when the record shows the kill began and is still that caller's.
 TEST_F(PowerCutTest, AnErasureListFinishesOnlyErasuresItsUsersShow) {

@@ -1,8 +1,8 @@
 // The rebuild of the name index NAMES.LST and of the active user count in
 // STATUS.DAT from the planned active users: the new files are made ready
-// (written beside and flushed, or room checked for a rewrite in place)
-// before USER.LST changes, and put in place, STATUS.DAT first, after it is
-// on the disk.
+// (written beside, or room checked for a rewrite in place) before USER.LST
+// changes, and flushed and put in place, STATUS.DAT first, after it is on
+// the disk.
 #ifndef PURGE_INDEX_REBUILD_H_
 #define PURGE_INDEX_REBUILD_H_
 
@@ -33,7 +33,7 @@ class IndexReplacement {
       : env_(env), root_(root), status_(status) {}
 
   // Makes both files ready for `active` (sorted into index order): written
-  // beside and flushed, or room checked for a rewrite in place, after both
+  // beside, or room checked for a rewrite in place, after both
   // were found replaceable. Nothing the board sees changes. May be called
   // again, for other users, before commit().
   bbs::Outcome prepare(const std::vector<IndexEntry>& active);

@@ -108,6 +108,7 @@ Outcome RecordFile::write(std::span<const uint8_t> record) {
     }
     pendingWrites_.insert(pendingWrites_.end(), record.begin(), record.end());
     written_ = true;
+    unsynced_ = true;
     if (pendingWrites_.size() >= kWindowBytes) {
       if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
     }
@@ -174,6 +175,8 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
   // large file holds no more than this much of it in memory.
   constexpr uint64_t kHeldBytes = 128 * 1024;
   uint64_t heldFrom = indexes.empty() ? 0 : uint64_t{indexes[0]} * recordSize_;
+  // A pass that starts again further back has the disk take its pages anew.
+  syncStartedTo_ = std::min(syncStartedTo_, heldFrom / 4096 * 4096);
   uint64_t heldTo = heldFrom;
   uint64_t readyTo = 0;  // the end of the stretch made ready for changes
   for (size_t k = 0; k < indexes.size(); ++k) {
@@ -182,6 +185,7 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
     if (offset - heldFrom >= kHeldBytes) {
       map_->release(heldFrom, static_cast<size_t>(offset - heldFrom));
       heldFrom = offset;
+      startSyncBefore(offset);
     }
     heldTo = offset + recordSize_;
     if (offset + examined.back().end > readyTo) {
@@ -202,6 +206,7 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
                   outcome.errorNumber() == kReadPastEnd ? "read" : "write");
     }
     written_ = true;
+    unsynced_ = true;
   }
   if (heldTo > heldFrom) {
     map_->release(heldFrom, static_cast<size_t>(heldTo - heldFrom));
@@ -209,19 +214,34 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
   return Outcome();
 }
 
+void RecordFile::startSyncBefore(uint64_t offset) {
+  // The disk takes the pages changed so far a few at a time while later
+  // ones change, rather than all of them at the flush. Only pages that no
+  // change to come can touch: changes go in ascending order, and the page
+  // that holds `offset` may still change.
+  constexpr uint64_t kPage = 4096;
+  constexpr uint64_t kStartedBytes = 1024 * 1024;
+  const uint64_t done = offset / kPage * kPage;
+  if (done < syncStartedTo_ || done - syncStartedTo_ < kStartedBytes) return;
+  map_->startSync(syncStartedTo_, static_cast<size_t>(done - syncStartedTo_));
+  syncStartedTo_ = done;
+}
+
 Outcome RecordFile::sync() {
   if (!file_) return Outcome::Stop(kWriteFailed, "write " + fileName_);
   if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
   // The map's flush puts the file's own writes on disk too.
-  return stop(map_ ? map_->sync() : file_->sync(), "write");
+  const Outcome synced = stop(map_ ? map_->sync() : file_->sync(), "write");
+  if (synced.ok()) unsynced_ = false;
+  return synced;
 }
 
 Outcome RecordFile::close() {
   if (!file_) return Outcome::Stop(kWriteFailed, "write " + fileName_);
   Outcome outcome = flushWrites();
   // Whatever is put in place next may rely on these records, so they reach
-  // the disk first.
-  if (outcome.ok() && written_) {
+  // the disk first, unless sync() has put every one there already.
+  if (outcome.ok() && unsynced_) {
     outcome = stop(map_ ? map_->sync() : file_->sync(), "write");
   }
   map_.reset();

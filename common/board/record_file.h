@@ -129,6 +129,10 @@ class RecordFile {
   uint64_t readyStretch(std::span<const uint32_t> indexes,
                         std::span<const ByteRange> examined, uint64_t most);
 
+  // Has the map start putting the pages changed so far on the disk, up to
+  // the page that holds byte `offset`, once enough of them wait.
+  void startSyncBefore(uint64_t offset);
+
   std::unique_ptr<HostFile> file_;
   const std::string fileName_;
   const size_t recordSize_;
@@ -145,7 +149,9 @@ class RecordFile {
   std::vector<uint8_t> changing_;
   std::vector<ByteRange> changedRanges_;
   uint64_t pendingOffset_ = 0;
-  bool written_ = false;  // since opened: to be flushed to disk on close
+  uint64_t syncStartedTo_ = 0;  // the disk was asked to take the pages before
+  bool written_ = false;        // since opened
+  bool unsynced_ = false;       // since the last sync(): to be flushed on close
 };
 
 }  // namespace bbs

@@ -162,6 +162,11 @@ class ReadyingEnv : public EnvWrapper {
  public:
   ReadyingEnv() : EnvWrapper(Env::Default()) {}
   std::vector<ByteRange> readied;
+  int syncs = 0;  // of the map
+  // Stretches handed to the disk early, each with the number of records
+  // changed before.
+  std::vector<std::pair<ByteRange, size_t>> syncsStarted;
+  size_t changes = 0;
 
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {
@@ -182,9 +187,19 @@ class ReadyingEnv : public EnvWrapper {
     }
     Outcome write(uint64_t offset, const uint8_t* bytes,
                   std::span<const ByteRange> ranges) override {
+      ++env_->changes;
       return real_->write(offset, bytes, ranges);
     }
-    Outcome sync() override { return real_->sync(); }
+    void startSync(uint64_t offset, size_t length) override {
+      env_->syncsStarted.push_back(
+          {{static_cast<size_t>(offset), static_cast<size_t>(offset + length)},
+           env_->changes});
+      real_->startSync(offset, length);
+    }
+    Outcome sync() override {
+      ++env_->syncs;
+      return real_->sync();
+    }
     void willChange(uint64_t offset, size_t length) override {
       env_->readied.push_back(
           {static_cast<size_t>(offset), static_cast<size_t>(offset + length)});
@@ -213,6 +228,81 @@ class ReadyingEnv : public EnvWrapper {
     ReadyingEnv* env_;
   };
 };
+
+// A flush takes time on a large file: closing one put on disk since its
+// last change flushes nothing again, while a change after the flush is
+// flushed on close.
+TEST(RecordFileUpdateTest, CloseFlushesOnlyWhatChangedSinceTheLastSync) {
+  testing::ScratchDirectory board;
+  constexpr size_t kSize = 893;
+  const auto markRecord = [](uint64_t, std::span<uint8_t> bytes,
+                             RecordFile::Change* change) {
+    bytes[366] = 'x';
+    change->add(366, 367);
+  };
+  const uint32_t records[] = {1, 2};
+  for (const bool changeAfterSync : {false, true}) {
+    writeFile(board / "USER.LST", std::string(kSize * 4, 'a'));
+    ReadyingEnv env;
+    std::unique_ptr<RecordFile> file;
+    ASSERT_TRUE(RecordFile::open(env, board / "USER.LST", "USER.LST", kSize,
+                                 &file, RecordFile::Access::kReadWrite)
+                    .ok());
+    ASSERT_TRUE(file->update(std::span(records, 1), markRecord).ok());
+    ASSERT_TRUE(file->sync().ok());
+    if (changeAfterSync) {
+      ASSERT_TRUE(file->update(std::span(records + 1, 1), markRecord).ok());
+    }
+    ASSERT_TRUE(file->close().ok());
+    EXPECT_EQ(env.syncs, changeAfterSync ? 2 : 1);
+    const std::string bytes = readFile(board / "USER.LST");
+    EXPECT_EQ(bytes[kSize + 366], 'x');
+    EXPECT_EQ(bytes[2 * kSize + 366], changeAfterSync ? 'x' : 'a');
+  }
+}
+
+// On a long pass the disk is handed the pages changed so far in stretches
+// while later records change, never a page that a later change touches, so
+// that the flush at the end has less left to wait for.
+TEST(RecordFileUpdateTest, HandsTheDiskOnlyPagesNoLaterChangeTouches) {
+  testing::ScratchDirectory board;
+  ReadyingEnv env;
+  constexpr size_t kSize = 893;
+  constexpr uint32_t kRecords = 6000;  // about 5 MB
+  writeFile(board / "USER.LST", std::string(kSize * kRecords, 'a'));
+  std::unique_ptr<RecordFile> file;
+  ASSERT_TRUE(RecordFile::open(env, board / "USER.LST", "USER.LST", kSize,
+                               &file, RecordFile::Access::kReadWrite)
+                  .ok());
+  // Every other record, in two passes as a purge makes them, then a pass
+  // that starts again at the front.
+  std::vector<uint32_t> changed;
+  for (uint32_t r = 1; r < kRecords; r += 2) changed.push_back(r);
+  const auto mark = [](uint64_t, std::span<uint8_t> bytes,
+                       RecordFile::Change* change) {
+    bytes[366] = 'x';
+    change->add(366, 367);
+  };
+  const size_t half = changed.size() / 2;
+  ASSERT_TRUE(file->update(std::span(changed).first(half), mark).ok());
+  ASSERT_TRUE(file->update(std::span(changed).subspan(half), mark).ok());
+  const size_t firstPasses = env.syncsStarted.size();
+  ASSERT_TRUE(file->update(std::span(changed).first(half), mark).ok());
+  ASSERT_TRUE(file->close().ok());
+  EXPECT_GE(firstPasses, 3u);
+  EXPECT_GT(env.syncsStarted.size(), firstPasses) << "none in the last pass";
+  for (size_t k = 0; k < env.syncsStarted.size(); ++k) {
+    const auto& [stretch, changesBefore] = env.syncsStarted[k];
+    EXPECT_EQ(stretch.begin % 4096, 0u);
+    EXPECT_EQ(stretch.end % 4096, 0u);
+    // The changes after it in the same pass lie past its last page.
+    const size_t passEnd = k < firstPasses ? 2 * half : 3 * half;
+    for (size_t c = changesBefore; c < passEnd; ++c) {
+      const size_t at = changed[c % changed.size()] * kSize + 366;
+      EXPECT_GE(at, stretch.end) << "stretch " << k << ", change " << c;
+    }
+  }
+}
 
 // The pages of the records an update changes are readied in stretches
 // before they are read: every byte looked at lies in a stretch readied

@@ -1,6 +1,6 @@
-// Replacing whole files safely: every new content is written out and
-// flushed beside its file first, and only then is each put in place, in the
-// order given. A full disk or a stop before that point leaves every old file
+// Replacing whole files safely: every new content is written out beside its
+// file first, and only then is each flushed and put in place, in the order
+// given. A full disk or a stop before that point leaves every old file
 // whole; nothing is ever left truncated.
 #ifndef BBSDATA_REPLACEMENT_H_
 #define BBSDATA_REPLACEMENT_H_

@@ -94,6 +94,14 @@ class SharedFileMap {
     static_cast<void>(offset);
     static_cast<void>(length);
   }
+  // Starts putting what was stored so far in the `length` bytes at
+  // `offset` on the disk, without waiting for it, where the host can: the
+  // disk takes those pages while the program changes others. Only sync()
+  // makes sure they are there.
+  virtual void startSync(uint64_t offset, size_t length) {
+    static_cast<void>(offset);
+    static_cast<void>(length);
+  }
   // Says the `length` bytes at `offset` are done with for now: the host may
   // drop them from the program's memory (they stay in its page cache, and
   // whatever was stored stays stored, to be flushed by sync()).
@@ -119,6 +127,10 @@ class HostFile {
   // Puts everything written so far on the disk itself (fsync), so that a
   // power cut cannot lose it once this returns. Fails with 101.
   virtual Outcome sync() = 0;
+  // Starts putting what was written so far on the disk, without waiting for
+  // it, where the host can; the disk may take it while the program does
+  // other work. Only sync() makes sure it is there.
+  virtual void startSync() {}
   // Cuts the file to its first `length` bytes (no longer than it is).
   // Fails with 101.
   virtual Outcome truncate(uint64_t length) = 0;

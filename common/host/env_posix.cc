@@ -136,6 +136,11 @@ class PosixFile : public HostFile {
     return Outcome();
   }
 
+  void startSync() override {
+    // Only starts the writes: a failure shows in the sync() that follows.
+    ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+
   Outcome truncate(uint64_t length) override {
     if (::ftruncate(descriptor_, static_cast<off_t>(length)) != 0) {
       return Outcome::Stop(kWriteFailed, "");

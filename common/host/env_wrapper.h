@@ -33,6 +33,7 @@ class HostFileWrapper : public HostFile {
   }
   uint64_t size() const override { return target_->size(); }
   Outcome sync() override { return target_->sync(); }
+  void startSync() override { target_->startSync(); }
   Outcome truncate(uint64_t length) override {
     return target_->truncate(length);
   }

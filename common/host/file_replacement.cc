@@ -66,22 +66,33 @@ Outcome prepareInPlace(Env& env, const std::string& target,
   return Outcome();
 }
 
-// New content written and flushed beside the file, renamed over it.
+// New content written beside the file, its writes to the disk started;
+// flushed, then renamed over the file on commit.
 class RenamedReplacement : public PendingReplacement {
  public:
-  RenamedReplacement(Env& env, std::string newPath, std::string target,
-                     bool replacing, std::string_view contents)
+  RenamedReplacement(Env& env, std::unique_ptr<HostFile> newFile,
+                     std::string newPath, std::string target, bool replacing,
+                     std::string_view contents)
       : env_(env),
+        newFile_(std::move(newFile)),
         newPath_(std::move(newPath)),
         target_(std::move(target)),
         replacing_(replacing),
         contents_(contents) {}
   ~RenamedReplacement() override {
+    newFile_.reset();
     if (!keepNewFile_) static_cast<void>(env_.removeFile(newPath_));
   }
 
   Outcome commit() override {
     if (keepNewFile_) return Outcome();
+    if (newFile_) {
+      // The disk has been taking the content since it was made ready; it
+      // is all there before the name is.
+      const bool synced = newFile_->sync().ok();
+      newFile_.reset();
+      if (!synced) return Outcome::Stop(kWriteFailed, "");
+    }
     bool refused = false;
     const Outcome renamed =
         env_.renameFile(newPath_, target_, replacing_, &refused);
@@ -116,6 +127,7 @@ class RenamedReplacement : public PendingReplacement {
   }
 
   Env& env_;
+  std::unique_ptr<HostFile> newFile_;  // open until flushed
   std::string newPath_;
   std::string target_;
   bool replacing_;
@@ -130,37 +142,37 @@ std::string uniqueSuffix() {
   return std::to_string(made++);
 }
 
-// Writes and flushes `contents` as a new file beside `target` (named for
-// `boardName`, the name the board knows the file by), given what the old
-// file has when `replacing`. Its path goes to `*newPath`. Fails with 5 when
+// Writes `contents` as a new file beside `target` (named for `boardName`,
+// the name the board knows the file by), given what the old file has when
+// `replacing`, and starts its writes to the disk. The file, still open to
+// be flushed, goes to `*file` and its path to `*newPath`. Fails with 5 when
 // the new file cannot be made or given what the old one has, 101 when the
 // disk is full.
 Outcome writeBeside(Env& env, const std::string& target,
                     const std::string& boardName, bool replacing,
-                    std::string_view contents, std::string* newPath) {
+                    std::string_view contents, std::unique_ptr<HostFile>* file,
+                    std::string* newPath) {
   const std::string folder = hostParentDirectory(target);
-  std::unique_ptr<HostFile> file;
   Outcome made = Outcome::Stop(kFileExists, "");
   for (int attempt = 0; attempt < 100 && made.errorNumber() == kFileExists;
        ++attempt) {
     *newPath = joinHostPath(
         folder, replacementNameFor(boardName, env.processId(), uniqueSuffix()));
-    made = env.createNewFile(*newPath, replacing ? &target : nullptr, &file);
+    made = env.createNewFile(*newPath, replacing ? &target : nullptr, file);
   }
   if (!made.ok()) {
     return made.errorNumber() == kFileExists ? Outcome::Stop(kAccessDenied, "")
                                              : made;
   }
-  const bool written =
-      file->writeAt(0, reinterpret_cast<const uint8_t*>(contents.data()),
-                    contents.size())
-          .ok() &&
-      file->sync().ok();
-  file.reset();
-  if (!written) {
+  if (!(*file)
+           ->writeAt(0, reinterpret_cast<const uint8_t*>(contents.data()),
+                     contents.size())
+           .ok()) {
+    file->reset();
     static_cast<void>(env.removeFile(*newPath));
     return Outcome::Stop(kWriteFailed, "");
   }
+  (*file)->startSync();
   return Outcome();
 }
 
@@ -205,12 +217,13 @@ Outcome prepareFileReplacement(Env& env, const std::string& hostPath,
       !replacing || (old.links <= 1 && old.ownershipCanBeGiven &&
                      env.folderTakesNewFiles(hostParentDirectory(target)));
   if (mayRename) {
+    std::unique_ptr<HostFile> newFile;
     std::string newPath;
     const Outcome beside = writeBeside(env, target, hostFileName(hostPath),
-                                       replacing, contents, &newPath);
+                                       replacing, contents, &newFile, &newPath);
     if (beside.ok()) {
-      *pending = std::make_unique<RenamedReplacement>(env, newPath, target,
-                                                      replacing, contents);
+      *pending = std::make_unique<RenamedReplacement>(
+          env, std::move(newFile), newPath, target, replacing, contents);
       return beside;
     }
     // A new file can only be made beside; an old one may still be

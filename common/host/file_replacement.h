@@ -22,10 +22,11 @@ namespace bbs {
 //   - when that keeps everything (a regular file with one link, in a
 //     folder that takes new files, whose owner and group, and every
 //     extended attribute, POSIX ACLs included, the new file can be given),
-//     the content is written and flushed beside the file now, under the
-//     name replacementNameFor() gives, and renamed over it by commit(),
-//     the folder flushed after; a host that refuses the rename there gets
-//     the file rewritten in place instead;
+//     the content is written beside the file now, under the name
+//     replacementNameFor() gives, and its writes to the disk started; commit()
+//     flushes it, renames it over the file and flushes the folder; a host
+//     that refuses the rename there gets the file rewritten in place
+//     instead;
 //   - otherwise the old file is rewritten in place by commit(); preparing
 //     opens it for writing and makes sure the disk has room for the longer
 //     of the old and new content (reserved where the file system can,

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "common/board/board_files.h"
+#include "common/host/env_wrapper.h"
 #include "common/host/replacement_names.h"
 #include "common/host/testing/fault_env.h"
 #include "common/host/testing/memory_env.h"
@@ -90,6 +92,58 @@ TEST(FileReplacementTest, ContentTakesTheOldPlaceByRenameOrInPlace) {
         [](const DiskEvent& e) { return e.kind == DiskEvent::kReplace; });
     EXPECT_EQ(renamed, takesNewFiles);
   }
+}
+
+// New content made ready beside its file is flushed only when it is put in
+// place, and before its name is: a disk that fails the flush then leaves
+// the old file whole and nothing beside it.
+TEST(FileReplacementTest, NewContentIsFlushedBeforeItTakesTheOldName) {
+  // A host whose new files take writes but fail every flush.
+  class FailingFlushes : public EnvWrapper {
+   public:
+    explicit FailingFlushes(Env* memory) : EnvWrapper(memory) {}
+    Outcome createNewFile(const std::string& hostPath, const std::string* like,
+                          std::unique_ptr<HostFile>* file) override {
+      class File : public HostFileWrapper {
+       public:
+        using HostFileWrapper::HostFileWrapper;
+        Outcome sync() override { return Outcome::Stop(kWriteFailed, ""); }
+      };
+      std::unique_ptr<HostFile> made;
+      Outcome outcome = target()->createNewFile(hostPath, like, &made);
+      if (outcome.ok()) *file = std::make_unique<File>(std::move(made));
+      return outcome;
+    }
+  };
+  FaultEnv env("/board");
+  MemoryEnv& memory = env.memory();
+  const std::string path = memory.pathOf("NAMES.LST");
+  memory.writeFile(path, "old names");
+  std::unique_ptr<PendingReplacement> pending;
+  ASSERT_TRUE(prepareFileReplacement(env, path, "new names", &pending).ok());
+  EXPECT_EQ(std::count_if(
+                env.events.begin(), env.events.end(),
+                [](const DiskEvent& e) { return e.kind == DiskEvent::kSync; }),
+            0)
+      << "flushed while only made ready";
+  ASSERT_TRUE(pending->commit().ok());
+  const auto replaced = std::find_if(
+      env.events.begin(), env.events.end(),
+      [](const DiskEvent& e) { return e.kind == DiskEvent::kReplace; });
+  ASSERT_NE(replaced, env.events.end());
+  const auto flushed = std::find_if(
+      env.events.begin(), env.events.end(), [&](const DiskEvent& e) {
+        return e.kind == DiskEvent::kSync && e.path == replaced->from;
+      });
+  EXPECT_LT(flushed, replaced) << "renamed before it was on the disk";
+
+  memory.writeFile(path, "old names");
+  FailingFlushes failing(&env);
+  ASSERT_TRUE(prepareFileReplacement(failing, path, "lost", &pending).ok());
+  EXPECT_EQ(pending->commit().errorNumber(), kWriteFailed);
+  pending.reset();
+  EXPECT_EQ(*memory.file(path), "old names");
+  EXPECT_EQ(sortedNames(env, "/board"), std::vector<std::string>{"NAMES.LST"});
 }
 
 TEST(FileReplacementTest, OnlyLeftoversOfEndedRunsAreRemoved) {

@@ -1,5 +1,6 @@
 #include "common/host/shared_file_map_posix.h"
 
+#include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -98,6 +99,13 @@ class PosixSharedMap : public SharedFileMap {
     // Dropping the pages from this program keeps their dirty state in the
     // page cache, so the msync of the whole map still flushes them.
     ::madvise(bytes_ + begin, pages, MADV_DONTNEED);
+  }
+
+  void startSync(uint64_t offset, size_t length) override {
+    if (!holds(offset, length) || length == 0) return;
+    // Only starts the writes: a failure shows in the sync() that follows.
+    ::sync_file_range(descriptor_, static_cast<off_t>(offset),
+                      static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
   }
 
   Outcome sync() override {
