@@ -1,8 +1,6 @@
 #include "common/board/cp437.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
 namespace bbs {
 
