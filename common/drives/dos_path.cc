@@ -59,6 +59,9 @@ std::string findEntry(Env& env, const std::string& folder,
                ? name
                : std::string();
   }
+  if (DosboxFolderNames::isPlain(name)) {
+    return DosboxFolderNames::plainHostNameOf(listed, name);
+  }
   std::string found =
       DosboxFolderNames(listed, HostNameLetters::kCodePage437).hostNameOf(name);
   if (found.empty() && hasHighBytes(listed)) {

@@ -158,6 +158,35 @@ std::string DosboxFolderNames::hostNameOf(std::string_view dosName) const {
                    : entries_[static_cast<size_t>(index)].hostName;
 }
 
+bool DosboxFolderNames::isPlain(std::string_view dosName) {
+  return !dosName.empty() && dosName.size() <= 8 &&
+         std::all_of(dosName.begin(), dosName.end(), [](char c) {
+           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
+
+std::string DosboxFolderNames::plainHostNameOf(
+    const std::vector<std::string>& listed, std::string_view dosName) {
+  const auto sameLetters = [&](std::string_view hostName) {
+    for (size_t i = 0; i < dosName.size(); ++i) {
+      const auto c = static_cast<unsigned char>(hostName[i]);
+      if (std::toupper(c) != static_cast<unsigned char>(dosName[i])) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (const std::string& hostName : listed) {
+    const size_t length = dosName.size();
+    if ((hostName.size() == length ||
+         (hostName.size() == length + 1 && hostName.back() == '.')) &&
+        sameLetters(hostName)) {
+      return hostName;
+    }
+  }
+  return std::string();
+}
+
 std::vector<std::string> DosboxFolderNames::dosNames() const {
   std::vector<std::string> names;
   for (const Entry& entry : entries_) names.push_back(entry.dosName);

@@ -36,6 +36,17 @@ class DosboxFolderNames {
   // The DOS name DOSBox shows for each entry, in listing order.
   std::vector<std::string> dosNames() const;
 
+  // Whether `dosName` is of capitals and digits alone, at most 8, as most
+  // boards' folders and files are named: such a name is never an alias.
+  static bool isPlain(std::string_view dosName);
+  // The host name of the entry that plain DOS name `dosName` names in a
+  // folder `listed` in listing order, either way the host's letters are
+  // read, found without naming every entry: the first whose name is
+  // `dosName` in any case, with or without a dot after it. No other entry
+  // can bear it, since a letter DOS lacks becomes "_". Empty when none.
+  static std::string plainHostNameOf(const std::vector<std::string>& listed,
+                                     std::string_view dosName);
+
  private:
   struct Entry {
     std::string hostName;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,49 @@ TEST(DosboxNamesTest, ManyLongNamesReachTwoDigitAndThreeDigitNumbers) {
   EXPECT_EQ(names.hostNameOf("MESSA~99"), "Message Base 99");
   EXPECT_EQ(names.hostNameOf("MESS~100"), "Message Base 100");
   EXPECT_EQ(names.hostNameOf("MESS~120"), "Message Base 120");
+}
+
+// The shortcut for plain names finds what DOSBox's naming of the whole
+// folder finds, whichever way the letters are read, in folders of names
+// that look alike: other cases, a dot or a space after, names DOSBox must
+// alias, names with letters DOS lacks, and longer names that start alike.
+TEST(DosboxNamesTest, PlainNamesAreFoundAsTheWholeFolderNamesThem) {
+  const std::vector<std::string> kinds = {
+      "tg",    "TG",    "Tg.",       "TG ",      "t g",       "TG..",
+      ".tg",   "TG~1",  "TG.TXT",    "tgboards", "TGBOARDS1", "TÃ©G",
+      "TGÃ©",  "t_g",   "data",      "DATA",     "Data.",     "DATA.",
+      "DATA1", "da ta", "DATAFILES", "déta"};
+  const std::vector<std::string> wanted = {"TG",       "DATA", "DATA1",
+                                           "TGBOARDS", "T",    "ZZ"};
+  uint32_t seed = 2026;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int folder = 0; folder < 400; ++folder) {
+    std::vector<std::string> listed;
+    const size_t size = 1 + next() % 8;
+    for (size_t k = 0; k < size; ++k) {
+      const std::string& name = kinds[next() % kinds.size()];
+      if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
+        listed.push_back(name);
+      }
+    }
+    for (const std::string& dosName : wanted) {
+      ASSERT_TRUE(DosboxFolderNames::isPlain(dosName));
+      for (const HostNameLetters letters :
+           {HostNameLetters::kCodePage437, HostNameLetters::kHostBytes}) {
+        std::string trace;
+        for (const std::string& name : listed) trace += "[" + name + "] ";
+        EXPECT_EQ(DosboxFolderNames::plainHostNameOf(listed, dosName),
+                  DosboxFolderNames(listed, letters).hostNameOf(dosName))
+            << dosName << " in " << trace;
+      }
+    }
+  }
+  for (const char* notPlain : {"TG~1", "T_G", "TG.TXT", "TGBOARDS1", ""}) {
+    EXPECT_FALSE(DosboxFolderNames::isPlain(notPlain)) << notPlain;
+  }
 }
 
 }  // namespace
