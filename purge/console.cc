@@ -15,22 +15,81 @@ constexpr double kMicrosecondsPerBusyStep = 500000.0 / (18 * 7200 + 27 * 5200);
 
 constexpr char kResetColours[] = "\x1b[0m";
 
-class AnsiConsole : public Console {
+// What both consoles share: CP437 text shown in UTF-8 on the terminal's
+// standard output. The text is converted straight into the console's own
+// buffer and handed to the terminal a few thousand bytes at a time, so that
+// a line costs one conversion and no call further down.
+class TerminalConsole : public Console {
  public:
-  AnsiConsole(bbs::Terminal& terminal, bbs::Env& env)
-      : terminal_(terminal), env_(env) {
-    terminal_.setInterruptText(std::string(kResetColours) + "\n");
+  explicit TerminalConsole(bbs::Terminal& terminal) : terminal_(terminal) {
+    shown_.reserve(2 * kHandOverSize);
   }
-  ~AnsiConsole() override {
-    terminal_.writeOutput(kResetColours);
+
+  void write(std::string_view text) override {
+    bbs::appendCp437AsUtf8(shown_, text);
+    handOverWhenFull();
+  }
+
+  void writeLine(std::string_view text) override {
+    bbs::appendCp437AsUtf8(shown_, text);
+    shown_.push_back('\n');
+    handOverWhenFull();
+  }
+
+  void endLine() override {
+    shown_.push_back('\n');
+    handOverWhenFull();
+  }
+
+  void flush() override {
+    handOver();
     terminal_.flushOutput();
   }
 
-  void clearScreen() override { terminal_.writeOutput("\x1b[2J\x1b[H"); }
+  void writeFailureLine(std::string_view text) override {
+    handOver();
+    bbs::writeFailureLine(terminal_, bbs::cp437ToUtf8(text));
+  }
+
+ protected:
+  // Appends `bytes`, already as the terminal takes them (an escape
+  // sequence), to what is shown.
+  void writeShown(std::string_view bytes) { shown_.append(bytes); }
+
+  // Hands everything written so far to the terminal.
+  void handOver() {
+    terminal_.writeOutput(shown_);
+    shown_.clear();
+  }
+
+  bbs::Terminal& terminal_;
+
+ private:
+  static constexpr size_t kHandOverSize = 4096;
+
+  void handOverWhenFull() {
+    if (shown_.size() >= kHandOverSize) handOver();
+  }
+
+  std::string shown_;  // the text written since the last hand-over, as shown
+};
+
+class AnsiConsole : public TerminalConsole {
+ public:
+  AnsiConsole(bbs::Terminal& terminal, bbs::Env& env)
+      : TerminalConsole(terminal), env_(env) {
+    terminal_.setInterruptText(std::string(kResetColours) + "\n");
+  }
+  ~AnsiConsole() override {
+    writeShown(kResetColours);
+    flush();
+  }
+
+  void clearScreen() override { writeShown("\x1b[2J\x1b[H"); }
 
   void moveCursor(int column, int row) override {
-    terminal_.writeOutput("\x1b[" + std::to_string(row) + ";" +
-                          std::to_string(column) + "H");
+    writeShown("\x1b[" + std::to_string(row) + ";" + std::to_string(column) +
+               "H");
   }
 
   void setColour(int colour) override {
@@ -39,64 +98,36 @@ class AnsiConsole : public Console {
     // Light grey is the console's normal colour: the terminal's own default
     // foreground, readable on a light theme as on a dark one.
     if (colour == kLightGrey) {
-      terminal_.writeOutput("\x1b[0;39m");
+      writeShown("\x1b[0;39m");
       return;
     }
     static constexpr int kAnsiHue[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const int hue = kAnsiHue[colour & 7];
     const int base = (colour & 8) != 0 ? 90 : 30;
-    terminal_.writeOutput("\x1b[0;" + std::to_string(base + hue) + "m");
+    writeShown("\x1b[0;" + std::to_string(base + hue) + "m");
   }
-
-  void write(std::string_view text) override {
-    shown_.clear();
-    bbs::appendCp437AsUtf8(shown_, text);
-    terminal_.writeOutput(shown_);
-  }
-
-  void endLine() override { terminal_.writeOutput("\n"); }
 
   void pause(int busyCount) override {
-    terminal_.flushOutput();
+    flush();
     env_.pause(static_cast<int64_t>(busyCount * kMicrosecondsPerBusyStep));
   }
 
   bool animated() const override { return true; }
-  void flush() override { terminal_.flushOutput(); }
-  void writeFailureLine(std::string_view text) override {
-    bbs::writeFailureLine(terminal_, bbs::cp437ToUtf8(text));
-  }
 
  private:
-  bbs::Terminal& terminal_;
-  bbs::Env& env_;      // for the banner's pauses
-  std::string shown_;  // the text last written, as shown
+  bbs::Env& env_;  // for the banner's pauses
 };
 
-class PlainConsole : public Console {
+class PlainConsole : public TerminalConsole {
  public:
-  explicit PlainConsole(bbs::Terminal& terminal) : terminal_(terminal) {}
-  ~PlainConsole() override { terminal_.flushOutput(); }
+  explicit PlainConsole(bbs::Terminal& terminal) : TerminalConsole(terminal) {}
+  ~PlainConsole() override { flush(); }
 
   void clearScreen() override {}
   void moveCursor(int, int) override {}
   void setColour(int) override {}
-  void write(std::string_view text) override {
-    shown_.clear();
-    bbs::appendCp437AsUtf8(shown_, text);
-    terminal_.writeOutput(shown_);
-  }
-  void endLine() override { terminal_.writeOutput("\n"); }
   void pause(int) override {}
   bool animated() const override { return false; }
-  void flush() override { terminal_.flushOutput(); }
-  void writeFailureLine(std::string_view text) override {
-    bbs::writeFailureLine(terminal_, bbs::cp437ToUtf8(text));
-  }
-
- private:
-  bbs::Terminal& terminal_;
-  std::string shown_;  // the text last written, as shown
 };
 
 }  // namespace

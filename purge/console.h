@@ -46,7 +46,9 @@ class Console {
   // a log file), so that a run ended at any moment has shown it.
   virtual void flush() {}
 
-  void writeLine(std::string_view text) {
+  // Writes CP437 `text` and moves to the start of the next row, as write()
+  // and endLine() do, in one step.
+  virtual void writeLine(std::string_view text) {
     write(text);
     endLine();
   }

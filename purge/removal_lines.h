@@ -15,7 +15,8 @@
 namespace purge {
 
 // Writes the two lines for `removal`, the verdict from column
-// `verdictColumn` + 1; `line` is reused from user to user.
+// `verdictColumn` + 1 (the line shorter than 80 columns); the lines are
+// formatted in `line`, reused from user to user.
 void showRemoval(Console& console, const Removal& removal, std::string& line,
                  const char* verdict, size_t verdictColumn);
 

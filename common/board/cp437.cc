@@ -1,7 +1,6 @@
 #include "common/board/cp437.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace bbs {
 
@@ -50,23 +49,41 @@ void appendUtf8(std::string& out, char16_t point) {
 // Whether `byte` is printable ASCII, 0x20 to 0x7E, shown as it is.
 bool printable(uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
 
-// How many of the `size` bytes at `bytes` are printable ASCII before the
-// first that is not. Eight bytes are tested at a time: a word is all
-// printable when no byte has its top bit set, none is below 0x20 and none
-// is 0x7F. Each test borrows across bytes only where a byte already
-// failed, so the word's answer is exact even if not which byte it was.
-size_t printablePrefix(const char* bytes, size_t size) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kTops = 0x8080808080808080u;
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes + i, 8);
-    const uint64_t below = (word - 0x20 * kOnes) & ~word;
-    const uint64_t house = word ^ (0x7F * kOnes);
-    const uint64_t houses = (house - kOnes) & ~house;
-    if (((word | below | houses) & kTops) != 0) break;
+// `byte` less 0x20, so that printable ASCII is at most 0x5E.
+uint8_t printableOffset(char byte) {
+  return static_cast<uint8_t>(static_cast<uint8_t>(byte) - 0x20);
+}
+
+// Whether the `size` bytes at `bytes` are all printable ASCII. From 16
+// bytes on, each of 16 lanes keeps the largest offset of the bytes it saw,
+// 16 bytes at a time (the last 16 overlapping those before), so that the
+// compiler tests the bytes together and combines the lanes once.
+bool allPrintable(const char* bytes, size_t size) {
+  if (size < 16) {
+    for (size_t i = 0; i < size; ++i) {
+      if (printableOffset(bytes[i]) > 0x5E) return false;
+    }
+    return true;
   }
+  uint8_t largest[16] = {};
+  for (size_t i = 0;; i += 16) {
+    if (i + 16 > size) i = size - 16;
+    for (size_t k = 0; k < 16; ++k) {
+      const uint8_t offset = printableOffset(bytes[i + k]);
+      largest[k] = offset > largest[k] ? offset : largest[k];
+    }
+    if (i + 16 == size) break;
+  }
+  uint8_t all = 0;
+  for (uint8_t lane : largest) all = lane > all ? lane : all;
+  return all <= 0x5E;
+}
+
+// How many of the `size` bytes at `bytes` are printable ASCII before the
+// first that is not, tested 16 bytes at a time.
+size_t printablePrefix(const char* bytes, size_t size) {
+  size_t i = 0;
+  while (i + 16 <= size && allPrintable(bytes + i, 16)) i += 16;
   while (i < size && printable(static_cast<uint8_t>(bytes[i]))) ++i;
   return i;
 }
@@ -83,8 +100,12 @@ void appendCp437AsUtf8(std::string& out, std::string_view text,
                        LineEnds lineEnds) {
   const char* const bytes = text.data();
   const size_t size = text.size();
+  if (allPrintable(bytes, size)) {  // most text
+    out.append(text);
+    return;
+  }
   size_t i = printablePrefix(bytes, size);
-  out.append(bytes, i);  // most text is this whole
+  out.append(bytes, i);
   while (i < size) {
     const char c = bytes[i];
     const auto byte = static_cast<uint8_t>(c);

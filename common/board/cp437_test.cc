@@ -20,12 +20,14 @@ TEST(Cp437Test, UpperHalfAndPlainAscii) {
   EXPECT_EQ(cp437ToUtf8("\x80\xE1\xFF"), "\u00C7\u00DF\u00A0");
 }
 
-// Every byte, at every place of a text that spans three 8-byte words, is
+// Every byte, at every place of a text that spans three 16-byte blocks, is
 // shown as it is shown alone, and the printable text around it passes
 // through unchanged: the many-bytes-at-a-time test of printable text misses
-// no byte at the start, middle or end of a word.
+// no byte at the start, middle or end of a block, nor in the last block
+// that overlaps the one before.
 TEST(Cp437Test, EveryByteAtEveryPlaceOfAWord) {
-  const std::string around = "ABCDEFGHIJKLMNOPQRSTUVW";  // 23 bytes
+  const std::string around =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopq";  // 43 bytes
   // A few glyphs spelled out, so the byte-at-a-time answer is checked too.
   const struct {
     char byte;
