@@ -1,6 +1,8 @@
 #include "purge/index_order.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -46,6 +48,36 @@ struct SortKey {
   uint32_t position;
 };
 
+// Puts `keys` in the order of their first 8 bytes, a byte at a time from
+// the last (a radix sort, which takes no branch on the names, as comparing
+// names that start alike takes many), each pass keeping the order of the
+// one before; a byte that all keys share is passed over.
+void sortByFirstBytes(std::vector<SortKey>& keys) {
+  std::vector<SortKey> sorted(keys.size());
+  std::array<std::array<size_t, 256>, 8> counts{};
+  for (const SortKey& key : keys) {
+    for (size_t byte = 0; byte < 8; ++byte) {
+      ++counts[byte][(key.first >> (8 * byte)) & 0xFF];
+    }
+  }
+  for (size_t byte = 0; byte < 8; ++byte) {
+    std::array<size_t, 256>& places = counts[byte];
+    if (std::find(places.begin(), places.end(), keys.size()) != places.end()) {
+      continue;
+    }
+    size_t place = 0;
+    for (size_t& count : places) {
+      const size_t here = count;
+      count = place;
+      place += here;
+    }
+    for (const SortKey& key : keys) {
+      sorted[places[(key.first >> (8 * byte)) & 0xFF]++] = key;
+    }
+    keys.swap(sorted);
+  }
+}
+
 }  // namespace
 
 void sortIntoIndexOrder(std::vector<NameEntry>& entries) {
@@ -64,12 +96,22 @@ void sortIndexEntries(std::vector<IndexEntry>& entries) {
     keys[i] = {eightBytes(name, 0), eightBytes(name, 8),
                static_cast<uint32_t>(i)};
   }
-  std::sort(keys.begin(), keys.end(),
-            [&entries](const SortKey& a, const SortKey& b) {
-              if (a.first != b.first) return a.first < b.first;
-              if (a.second != b.second) return a.second < b.second;
-              return comesBefore(entries[a.position], entries[b.position]);
-            });
+  sortByFirstBytes(keys);
+  // Names alike in their first 8 bytes are then put in order among
+  // themselves.
+  for (size_t begin = 0; begin < keys.size();) {
+    size_t end = begin + 1;
+    while (end < keys.size() && keys[end].first == keys[begin].first) ++end;
+    if (end - begin > 1) {
+      std::sort(keys.begin() + static_cast<std::ptrdiff_t>(begin),
+                keys.begin() + static_cast<std::ptrdiff_t>(end),
+                [&entries](const SortKey& a, const SortKey& b) {
+                  if (a.second != b.second) return a.second < b.second;
+                  return comesBefore(entries[a.position], entries[b.position]);
+                });
+    }
+    begin = end;
+  }
   // The entries are moved where the keys say, one cycle of places at a
   // time; a key whose position is its own place marks a place filled.
   for (size_t start = 0; start < keys.size(); ++start) {
