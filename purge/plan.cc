@@ -51,6 +51,38 @@ bool nameStraddlesPage(uint32_t record) {
   return (uint64_t{record} * kUserRecordSize) % 4096 == 4095;
 }
 
+namespace {
+
+// Adds user `number`, whose record is `bytes`, to `*plan`: a removal, an
+// index entry or a kill cut short to finish.
+void planUser(const uint8_t* bytes, uint32_t number, const RemovalRules& rules,
+              ScanMode mode, UserRecord& user, Plan* plan) {
+  const uint8_t deleted = bytes[UserRecord::kDeletedFlagOffset];
+  if (int32_t elapsed = 0; rules.qualifies(bytes, &elapsed)) {
+    Removal& removal = plan->removals.emplace_back();
+    removal.record = number;
+    removal.elapsed = elapsed;
+    removal.erase = mode == ScanMode::kKill || killBegun(bytes, number);
+    std::copy_n(bytes, removal.name.size(), removal.name.begin());
+    if (removal.erase && killSpansPages(number)) {
+      removal.before = erasureEntryFor(number, bytes);
+    }
+    ++plan->listed;
+  } else if (deleted == 0 &&
+             (mode != ScanMode::kPreview || plan->listed == 0)) {
+    // A preview that lists somebody checks no index.
+    plan->active.push_back(indexEntryFor(bytes, static_cast<int16_t>(number)));
+  } else if (deleted == 1 && killBegun(bytes, number) &&
+             mode != ScanMode::kPreview && !blankedAlready(user, bytes)) {
+    Removal& removal = plan->removals.emplace_back();
+    removal.record = number;
+    removal.erase = true;
+    removal.repair = true;
+  }
+}
+
+}  // namespace
+
 bbs::Outcome planPurge(bbs::RecordFile& users, const RemovalRules& rules,
                        ScanMode mode, Plan* plan) {
   const uint64_t count = users.recordCount();
@@ -62,33 +94,16 @@ bbs::Outcome planPurge(bbs::RecordFile& users, const RemovalRules& rules,
   users.seek(1);
   // Each record is decoded where it lies in the read-ahead buffer.
   UserRecord user;
-  for (uint64_t j = 1; j < count; ++j) {
-    const uint8_t* bytes = nullptr;
-    if (bbs::Outcome outcome = users.readInPlace(&bytes); !outcome.ok()) {
+  for (uint64_t j = 1; j < count;) {
+    std::span<const uint8_t> records;
+    if (bbs::Outcome outcome = users.readRecordsInPlace(&records);
+        !outcome.ok()) {
       return outcome;
     }
-    const auto number = static_cast<uint32_t>(j);
-    const uint8_t deleted = bytes[UserRecord::kDeletedFlagOffset];
-    if (int32_t elapsed = 0; rules.qualifies(bytes, &elapsed)) {
-      Removal removal;
-      removal.record = number;
-      removal.elapsed = elapsed;
-      removal.erase = mode == ScanMode::kKill || killBegun(bytes, number);
-      std::copy_n(bytes, removal.name.size(), removal.name.begin());
-      if (removal.erase && killSpansPages(number)) {
-        removal.before = erasureEntryFor(number, bytes);
-      }
-      plan->removals.push_back(removal);
-      ++plan->listed;
-    } else if (deleted == 0) {
-      plan->active.push_back(indexEntryFor(bytes, static_cast<int16_t>(j)));
-    } else if (deleted == 1 && killBegun(bytes, number) &&
-               mode != ScanMode::kPreview && !blankedAlready(user, bytes)) {
-      Removal removal;
-      removal.record = number;
-      removal.erase = true;
-      removal.repair = true;
-      plan->removals.push_back(removal);
+    for (size_t at = 0; at < records.size() && j < count;
+         at += kUserRecordSize, ++j) {
+      planUser(records.data() + at, static_cast<uint32_t>(j), rules, mode, user,
+               plan);
     }
   }
   return bbs::Outcome();

@@ -73,7 +73,8 @@ bool nameStraddlesPage(uint32_t record);
 // Plans the purge in `mode` over the users of `users`, read from record 1
 // on: `*plan` (empty before) receives each user `rules` remove, each user a
 // kill cut short left deleted and not blanked whole (not for a preview),
-// and every other active user's index entry. A failed read is its stop.
+// and every other active user's index entry (for a preview, only until
+// somebody is found to remove). A failed read is its stop.
 bbs::Outcome planPurge(bbs::RecordFile& users, const RemovalRules& rules,
                        ScanMode mode, Plan* plan);
 

@@ -96,6 +96,19 @@ Outcome RecordFile::readInPlace(const uint8_t** record) {
   return Outcome();
 }
 
+Outcome RecordFile::readRecordsInPlace(std::span<const uint8_t>* records) {
+  const uint8_t* first = nullptr;
+  if (Outcome outcome = readInPlace(&first); !outcome.ok()) return outcome;
+  // The window holds whole records only, all of them the file's.
+  const uint64_t next = position_ * recordSize_;
+  const uint64_t windowEnd = windowOffset_ + window_.size();
+  const uint64_t more = next < windowEnd ? (windowEnd - next) / recordSize_ : 0;
+  position_ += more;
+  *records = std::span<const uint8_t>(
+      first, static_cast<size_t>((more + 1) * recordSize_));
+  return Outcome();
+}
+
 Outcome RecordFile::write(std::span<const uint8_t> record) {
   if (record.size() != recordSize_ || !file_ || access_ == Access::kRead) {
     return Outcome::Stop(kWriteFailed, "write " + fileName_);

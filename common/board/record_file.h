@@ -66,6 +66,12 @@ class RecordFile {
   // the read-ahead buffer, good until the next call on this file.
   [[nodiscard]] Outcome readInPlace(const uint8_t** record);
 
+  // As readInPlace(), but for every record from the current position that
+  // the read-ahead buffer holds (at least one): `*records` is set to their
+  // bytes, a whole number of records, good until the next call on this
+  // file, and the position moves past them.
+  [[nodiscard]] Outcome readRecordsInPlace(std::span<const uint8_t>* records);
+
   // Writes `record` (recordSize bytes) at the current position and
   // advances; writing at the end extends the file. Fails with 101.
   [[nodiscard]] Outcome write(std::span<const uint8_t> record);

@@ -107,6 +107,38 @@ TEST_F(RecordFileTest, ReadsAcrossManyReadAheadWindows) {
   EXPECT_EQ(record[0], 3);
 }
 
+// Records read a window at a time come whole and in order, each once, from
+// wherever the position was set, up to the last whole record.
+TEST_F(RecordFileTest, ReadsRecordsAWindowAtATime) {
+  std::string content;
+  for (int i = 0; i < 400; ++i) {
+    std::string record(893, static_cast<char>(i % 251));
+    record[0] = static_cast<char>(i & 0xFF);
+    record[1] = static_cast<char>(i >> 8);
+    content += record;
+  }
+  writeFile(board / "USER.LST", content + "partial");
+  auto file = open("USER.LST", 893);
+  ASSERT_TRUE(file);
+  file->seek(1);
+  int next = 1, windows = 0;
+  while (next < 400) {
+    std::span<const uint8_t> records;
+    ASSERT_TRUE(file->readRecordsInPlace(&records).ok()) << "at " << next;
+    ASSERT_FALSE(records.empty());
+    ASSERT_EQ(records.size() % 893, 0u);
+    ++windows;
+    for (size_t at = 0; at < records.size(); at += 893, ++next) {
+      ASSERT_EQ(records[at] | records[at + 1] << 8, next);
+      ASSERT_EQ(records[at + 2], static_cast<uint8_t>(next % 251));
+    }
+  }
+  EXPECT_EQ(next, 400);
+  EXPECT_GT(windows, 1);
+  std::span<const uint8_t> past;
+  EXPECT_EQ(file->readRecordsInPlace(&past).errorNumber(), kReadPastEnd);
+}
+
 TEST_F(RecordFileTest, AnOpenThatFailsGivesNoFile) {
   testing::makeDirectories(board / "NAMES.LST");
   writeFile(board / "USER.LST", std::string(893, 'u'));
