@@ -35,7 +35,8 @@ bool sixDigitDate(std::string_view lastOn, int32_t* month, int32_t* day,
   };
   const uint32_t month10 = digit(0), month1 = digit(1), day10 = digit(3),
                  day1 = digit(4), year10 = digit(6), year1 = digit(7);
-  if (std::max({month10, month1, day10, day1, year10, year1}) > 9) {
+  if (month10 > 9 || month1 > 9 || day10 > 9 || day1 > 9 || year10 > 9 ||
+      year1 > 9) {
     return false;
   }
   *month = static_cast<int32_t>(month10 * 10 + month1);
