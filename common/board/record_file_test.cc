@@ -84,9 +84,9 @@ TEST_F(RecordFileTest, WriteAtTheEndExtendsTheFile) {
   EXPECT_EQ(readFile(board / "DATA.BIN"), "aaaaaYYYYY");
 }
 
-TEST_F(RecordFileTest, ReadsAcrossManyReadAheadWindows) {
-  // More than one 128 KB window of 893-byte records, each stamped with its
-  // number.
+// 400 records of 893 bytes, more than one 128 KB read-ahead window, each
+// stamped with its number in its first two bytes and filled with it % 251.
+std::string stampedRecords() {
   std::string content;
   for (int i = 0; i < 400; ++i) {
     std::string record(893, static_cast<char>(i % 251));
@@ -94,7 +94,11 @@ TEST_F(RecordFileTest, ReadsAcrossManyReadAheadWindows) {
     record[1] = static_cast<char>(i >> 8);
     content += record;
   }
-  writeFile(board / "USER.LST", content);
+  return content;
+}
+
+TEST_F(RecordFileTest, ReadsAcrossManyReadAheadWindows) {
+  writeFile(board / "USER.LST", stampedRecords());
   auto file = open("USER.LST", 893);
   ASSERT_TRUE(file);
   std::vector<uint8_t> record(893);
@@ -110,14 +114,7 @@ TEST_F(RecordFileTest, ReadsAcrossManyReadAheadWindows) {
 // Records read a window at a time come whole and in order, each once, from
 // wherever the position was set, up to the last whole record.
 TEST_F(RecordFileTest, ReadsRecordsAWindowAtATime) {
-  std::string content;
-  for (int i = 0; i < 400; ++i) {
-    std::string record(893, static_cast<char>(i % 251));
-    record[0] = static_cast<char>(i & 0xFF);
-    record[1] = static_cast<char>(i >> 8);
-    content += record;
-  }
-  writeFile(board / "USER.LST", content + "partial");
+  writeFile(board / "USER.LST", stampedRecords() + "partial");
   auto file = open("USER.LST", 893);
   ASSERT_TRUE(file);
   file->seek(1);
