@@ -350,9 +350,16 @@ bbs::Outcome readErasureList(bbs::Env& env, const bbs::DriveRoot& root,
 bbs::Outcome applyRemovals(bbs::Env& env, const bbs::DriveRoot& root,
                            const std::string& listDosPath, Console& console,
                            bbs::RecordFile& users, Plan& plan,
-                           const RemovalRules& rules) {
+                           const RemovalRules& rules,
+                           const std::function<bbs::Outcome()>& beforeChanges) {
   const SpanningGuard guard =
       guardSpanningErasures(env, root, listDosPath, plan);
+  if (beforeChanges) {
+    if (bbs::Outcome outcome = beforeChanges(); !outcome.ok()) {
+      if (guard.listed) static_cast<void>(env.removeFile(guard.listPath));
+      return outcome;
+    }
+  }
   if (bbs::Outcome outcome =
           storeInBatches(console, users, plan, rules, guard.namesFirst);
       !outcome.ok()) {

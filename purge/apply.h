@@ -5,6 +5,7 @@
 #ifndef PURGE_APPLY_H_
 #define PURGE_APPLY_H_
 
+#include <functional>
 #include <string>
 
 #include "common/board/record_file.h"
@@ -33,10 +34,15 @@ namespace purge {
 // list names that shows any change. When the folder takes no new file,
 // their names are blanked and flushed first instead, then everything else
 // stored.
-bbs::Outcome applyRemovals(bbs::Env& env, const bbs::DriveRoot& root,
-                           const std::string& listDosPath, Console& console,
-                           bbs::RecordFile& users, Plan& plan,
-                           const RemovalRules& rules);
+//
+// `beforeChanges`, when given, runs once the erasure list is on disk and
+// before any record changes; should it fail, its stop is the outcome, the
+// list is removed and nothing has changed.
+bbs::Outcome applyRemovals(
+    bbs::Env& env, const bbs::DriveRoot& root, const std::string& listDosPath,
+    Console& console, bbs::RecordFile& users, Plan& plan,
+    const RemovalRules& rules,
+    const std::function<bbs::Outcome()>& beforeChanges = nullptr);
 
 // Finishes the erasures that a power cut left half stored, as the erasure
 // list at DOS path `listDosPath` names them, then removes the list. No list

@@ -300,8 +300,8 @@ TEST_F(PowerCutTest, AKillStoresOnlyIntoTheFieldsItChanges) {
   ASSERT_EQ(purge(recorded, filesOf(original_, recorded), {"160", "-K"}), 0);
   const std::string userFile = recorded.memory().pathOf("DATA/USER.LST");
   const auto changed = [](size_t place) {
-    return place < 117 || (place >= 139 && place < 367) || place == 778 ||
-           place == 779;
+    return place < 117 || (place >= 139 && place < 365) || place == 366 ||
+           place == 778 || place == 779;
   };
   size_t pieces = 0;
   for (const DiskEvent& event : recorded.events) {

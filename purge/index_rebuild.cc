@@ -69,6 +69,18 @@ bbs::Outcome IndexReplacement::prepare(const std::vector<IndexEntry>& active) {
   return bbs::prepareFiles(env_, files_, &pending_);
 }
 
+bbs::Outcome IndexReplacement::flush() {
+  const bbs::Outcome outcome = bbs::flushFiles(files_, pending_);
+  if (outcome.ok()) return outcome;
+  for (const bbs::FileReplacement& file : files_) {
+    if (outcome.location() != "write " + file.fileName) continue;
+    return outcome.explained(file.fileName + " could not be replaced (" +
+                             whyNotReplaced(env_, file, outcome) +
+                             "); nothing was changed.");
+  }
+  return outcome;
+}
+
 bbs::Outcome IndexReplacement::commit(const std::string& done) {
   size_t placed = 0;
   const bbs::Outcome outcome =

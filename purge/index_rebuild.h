@@ -1,8 +1,8 @@
 // The rebuild of the name index NAMES.LST and of the active user count in
 // STATUS.DAT from the planned active users: the new files are made ready
-// (written beside, or room checked for a rewrite in place) before USER.LST
-// changes, and flushed and put in place, STATUS.DAT first, after it is on
-// the disk.
+// (written beside and flushed, or room checked for a rewrite in place)
+// before USER.LST changes, and put in place, STATUS.DAT first, after it is
+// on the disk.
 #ifndef PURGE_INDEX_REBUILD_H_
 #define PURGE_INDEX_REBUILD_H_
 
@@ -38,8 +38,14 @@ class IndexReplacement {
   // again, for other users, before commit().
   bbs::Outcome prepare(const std::vector<IndexEntry>& active);
 
-  // Puts both in place, STATUS.DAT first. `done` says what the run already
-  // changed ("USER.LST has been purged"), for the sysop should this fail.
+  // Puts both new files on the disk, nothing in place yet; a failure is
+  // explained for the sysop ("NAMES.LST could not be replaced (the disk is
+  // full); nothing was changed.") and leaves the old files as they were.
+  bbs::Outcome flush();
+
+  // Puts both in place, STATUS.DAT first, each flushed first unless
+  // flush() did it. `done` says what the run already changed ("USER.LST has
+  // been purged"), for the sysop should this fail.
   bbs::Outcome commit(const std::string& done);
 
  private:

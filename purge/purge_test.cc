@@ -455,22 +455,35 @@ TEST_F(PurgeTest, DamagedLengthBytesStayInsideTheirFields) {
   EXPECT_EQ(readFile(board / "DATA/NAMES.LST").size(), 5u * 39);
 }
 
+// A disk too full for the new STATUS.DAT or NAMES.LST, found when it is
+// written or only when it is flushed, stops the purge before USER.LST
+// changes: every old file stays as it was, and nothing is left beside.
 TEST_F(PurgeTest, FullDiskDuringTheRebuildKeepsBothOldFiles) {
   const std::string statusBefore = readFile(board / "STATUS.DAT");
   const std::string usersBefore = readFile(board / "DATA/USER.LST");
-  for (int failing : {0, 1}) {
-    writeFile(board / "DATA/USER.LST", usersBefore);
-    terminal.output.clear();
-    env.failReplacementsFrom(failing);
-    EXPECT_EQ(run({"160"}), 101);
-    EXPECT_EQ(lines(terminal.output).back(),
-              failing == 0 ? "Runtime error 101 at write STATUS.DAT."
-                           : "Runtime error 101 at write NAMES.LST.");
-    EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
-    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
-    EXPECT_EQ(directoryNames(board / "DATA"),
-              (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
-    env.stopFailing();
+  for (const bool atFlush : {false, true}) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"160"}, {"160", "-K"}}) {
+      for (int failing : {0, 1}) {
+        SCOPED_TRACE(std::string(atFlush ? "flush" : "write") + " of file " +
+                     std::to_string(failing) + ", " + arguments.back());
+        writeFile(board / "DATA/USER.LST", usersBefore);
+        terminal.output.clear();
+        env.failReplacementsFrom(failing, atFlush);
+        EXPECT_EQ(run(arguments), 101);
+        EXPECT_EQ(lines(terminal.output).back(),
+                  failing == 0 ? "Runtime error 101 at write STATUS.DAT."
+                               : "Runtime error 101 at write NAMES.LST.");
+        EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
+        EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
+        EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+        EXPECT_EQ(directoryNames(board / "DATA"),
+                  (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
+        EXPECT_EQ(directoryNames(board.path()),
+                  (std::vector<std::string>{"DATA", "STATUS.DAT"}));
+        env.stopFailing();
+      }
+    }
   }
 }
 

@@ -270,10 +270,18 @@ bbs::Outcome PurgeRun::prepare() {
 }
 
 bbs::Outcome PurgeRun::apply() {
+  // The new index files reach the disk before any record changes, so that
+  // a disk that cannot take them stops the run with nothing changed.
+  bool indexNotFlushed = false;
+  const auto flushIndex = [&]() {
+    bbs::Outcome flushed = index_->flush();
+    indexNotFlushed = !flushed.ok();
+    return flushed;
+  };
   if (bbs::Outcome outcome = applyRemovals(env_, root_, listDosPath_, console_,
-                                           *users_, plan_, rules_);
+                                           *users_, plan_, rules_, flushIndex);
       !outcome.ok()) {
-    return stopChanging(outcome);
+    return indexNotFlushed ? stop(outcome) : stopChanging(outcome);
   }
   if (bbs::Outcome outcome = users_->close(); !outcome.ok()) {
     return explainUserFileStop(*users_, outcome);

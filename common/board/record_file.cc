@@ -212,6 +212,9 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
     Change changed{changedRanges_};
     change(index, std::span<uint8_t>(changing_), &changed);
     if (changedRanges_.empty()) continue;
+    // Counted as changed before the store: one that fails part way may
+    // have stored some of its bytes.
+    unsynced_ = true;
     const Outcome outcome = map_->write(
         offset, changing_.data(), std::span<const ByteRange>(changedRanges_));
     if (!outcome.ok()) {
@@ -219,7 +222,6 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
                   outcome.errorNumber() == kReadPastEnd ? "read" : "write");
     }
     written_ = true;
-    unsynced_ = true;
   }
   if (heldTo > heldFrom) {
     map_->release(heldFrom, static_cast<size_t>(heldTo - heldFrom));

@@ -35,10 +35,24 @@ Outcome prepareFiles(
   return Outcome();
 }
 
+Outcome flushFiles(const std::vector<FileReplacement>& files,
+                   std::vector<std::unique_ptr<PendingReplacement>>& pending) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (Outcome outcome = pending[i]->flush(); !outcome.ok()) {
+      return outcome.at("write " + files[i].fileName);
+    }
+  }
+  return Outcome();
+}
+
 Outcome commitFiles(Env& env, const std::vector<FileReplacement>& files,
                     std::vector<std::unique_ptr<PendingReplacement>>& pending,
                     size_t* placed) {
   *placed = 0;
+  // A new content that cannot reach the disk leaves every old file whole.
+  if (Outcome outcome = flushFiles(files, pending); !outcome.ok()) {
+    return outcome;
+  }
   Outcome outcome;
   env.holdInterrupts(true);
   for (size_t i = 0; i < files.size() && outcome.ok(); ++i) {

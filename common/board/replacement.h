@@ -50,9 +50,16 @@ Outcome replaceFilesInOrder(Env& env,
 Outcome prepareFiles(Env& env, const std::vector<FileReplacement>& files,
                      std::vector<std::unique_ptr<PendingReplacement>>* pending);
 
+// Puts every content made ready by prepareFiles() on the disk, nothing in
+// place yet; a failure is a stop 101 at "write" + the file's name, and
+// leaves every old file as it was.
+Outcome flushFiles(const std::vector<FileReplacement>& files,
+                   std::vector<std::unique_ptr<PendingReplacement>>& pending);
+
 // The second half: puts each content made ready by prepareFiles() in place,
-// in order, interrupt signals held back meanwhile. Stops at the first that
-// cannot be put in place; `*placed` counts those before it.
+// in order, interrupt signals held back meanwhile, once every one of them
+// is on the disk (flushFiles()). Stops at the first that cannot be put in
+// place; `*placed` counts those before it.
 Outcome commitFiles(Env& env, const std::vector<FileReplacement>& files,
                     std::vector<std::unique_ptr<PendingReplacement>>& pending,
                     size_t* placed);

@@ -84,15 +84,23 @@ class RenamedReplacement : public PendingReplacement {
     if (!keepNewFile_) static_cast<void>(env_.removeFile(newPath_));
   }
 
+  Outcome flush() override {
+    if (flushFailed_) return Outcome::Stop(kWriteFailed, "");
+    if (!newFile_) return Outcome();
+    // The disk has been taking the content since it was made ready.
+    flushFailed_ = !newFile_->sync().ok();
+    newFile_.reset();
+    if (flushFailed_) {
+      static_cast<void>(env_.removeFile(newPath_));
+      return Outcome::Stop(kWriteFailed, "");
+    }
+    return Outcome();
+  }
+
   Outcome commit() override {
     if (keepNewFile_) return Outcome();
-    if (newFile_) {
-      // The disk has been taking the content since it was made ready; it
-      // is all there before the name is.
-      const bool synced = newFile_->sync().ok();
-      newFile_.reset();
-      if (!synced) return Outcome::Stop(kWriteFailed, "");
-    }
+    // The content is all on the disk before the name is.
+    if (Outcome flushed = flush(); !flushed.ok()) return flushed;
     bool refused = false;
     const Outcome renamed =
         env_.renameFile(newPath_, target_, replacing_, &refused);
@@ -133,6 +141,7 @@ class RenamedReplacement : public PendingReplacement {
   bool replacing_;
   std::string contents_;
   bool keepNewFile_ = false;
+  bool flushFailed_ = false;  // the new content is gone: commit() fails
 };
 
 // Characters that, with the process number, make a new file's name one of

@@ -23,10 +23,10 @@ namespace bbs {
 //     folder that takes new files, whose owner and group, and every
 //     extended attribute, POSIX ACLs included, the new file can be given),
 //     the content is written beside the file now, under the name
-//     replacementNameFor() gives, and its writes to the disk started; commit()
-//     flushes it, renames it over the file and flushes the folder; a host
-//     that refuses the rename there gets the file rewritten in place
-//     instead;
+//     replacementNameFor() gives, and its writes to the disk started;
+//     flush() (or else commit()) puts it on the disk, commit() renames it
+//     over the file and flushes the folder; a host that refuses the rename
+//     there gets the file rewritten in place instead;
 //   - otherwise the old file is rewritten in place by commit(); preparing
 //     opens it for writing and makes sure the disk has room for the longer
 //     of the old and new content (reserved where the file system can,
@@ -38,8 +38,15 @@ namespace bbs {
 class PendingReplacement {
  public:
   virtual ~PendingReplacement() = default;
-  // Puts the new content in place of the old, flushed to disk. Should the
-  // old file be gone when this fails, the new content is kept beside it.
+  // Puts new content written beside on the disk now, before anything else
+  // changes, so that commit() has only to put it in place; nothing for a
+  // rewrite in place, whose content goes in on commit(). A failure (101)
+  // removes the new content, and commit() then fails as well, leaving the
+  // old file as it was.
+  virtual Outcome flush() { return Outcome(); }
+  // Puts the new content in place of the old, flushed to disk first where
+  // flush() was not called. Should the old file be gone when this fails,
+  // the new content is kept beside it.
   virtual Outcome commit() = 0;
 };
 

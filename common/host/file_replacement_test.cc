@@ -137,13 +137,22 @@ TEST(FileReplacementTest, NewContentIsFlushedBeforeItTakesTheOldName) {
       });
   EXPECT_LT(flushed, replaced) << "renamed before it was on the disk";
 
-  memory.writeFile(path, "old names");
-  FailingFlushes failing(&env);
-  ASSERT_TRUE(prepareFileReplacement(failing, path, "lost", &pending).ok());
-  EXPECT_EQ(pending->commit().errorNumber(), kWriteFailed);
-  pending.reset();
-  EXPECT_EQ(*memory.file(path), "old names");
-  EXPECT_EQ(sortedNames(env, "/board"), std::vector<std::string>{"NAMES.LST"});
+  // A flush that fails, on its own or in the commit, fails every commit
+  // after it too, and the old file stays.
+  for (const bool flushFirst : {false, true}) {
+    memory.writeFile(path, "old names");
+    FailingFlushes failing(&env);
+    ASSERT_TRUE(prepareFileReplacement(failing, path, "lost", &pending).ok());
+    if (flushFirst) {
+      EXPECT_EQ(pending->flush().errorNumber(), kWriteFailed);
+    }
+    EXPECT_EQ(pending->commit().errorNumber(), kWriteFailed);
+    EXPECT_EQ(pending->commit().errorNumber(), kWriteFailed) << "again";
+    pending.reset();
+    EXPECT_EQ(*memory.file(path), "old names");
+    EXPECT_EQ(sortedNames(env, "/board"),
+              std::vector<std::string>{"NAMES.LST"});
+  }
 }
 
 TEST(FileReplacementTest, OnlyLeftoversOfEndedRunsAreRemoved) {

@@ -172,10 +172,18 @@ Outcome FakeEnv::createNewFile(const std::string& hostPath,
   events.push_back("replace " +
                    (made ? made->fileName : hostFileName(hostPath)));
   const int index = prepared_++;
-  if (failPrepareFrom_ && index >= *failPrepareFrom_) {
-    return Outcome::Stop(kWriteFailed, "");
+  const bool failing = failPrepareFrom_ && index >= *failPrepareFrom_;
+  if (failing && !failAtFlush_) return Outcome::Stop(kWriteFailed, "");
+  Outcome outcome = target()->createNewFile(hostPath, like, file);
+  if (outcome.ok() && failing) {
+    class FlushFails : public HostFileWrapper {
+     public:
+      using HostFileWrapper::HostFileWrapper;
+      Outcome sync() override { return Outcome::Stop(kWriteFailed, ""); }
+    };
+    *file = std::make_unique<FlushFails>(std::move(*file));
   }
-  return target()->createNewFile(hostPath, like, file);
+  return outcome;
 }
 
 Outcome FakeEnv::renameFile(const std::string& from, const std::string& to,

@@ -68,10 +68,13 @@ class FakeEnv : public EnvWrapper {
   // it, "put in place NAMES.LST" when that is renamed over the old file.
   std::vector<std::string> events;
   // From the n-th replacement on, counting from 0 = the next one, writing
-  // the new file fails as on a full disk.
-  void failReplacementsFrom(int n) {
+  // the new file fails as on a full disk; or, with `atFlush`, the writing
+  // succeeds and flushing it fails, as on a disk that finds itself full
+  // only then.
+  void failReplacementsFrom(int n, bool atFlush = false) {
     prepared_ = 0;
     failPrepareFrom_ = n;
+    failAtFlush_ = atFlush;
   }
   void stopFailing() { failPrepareFrom_.reset(); }
   // Each new content made beside a file counts as one replacement.
@@ -100,6 +103,7 @@ class FakeEnv : public EnvWrapper {
   std::string currentDirectory_;
   int prepared_ = 0;
   std::optional<int> failPrepareFrom_;
+  bool failAtFlush_ = false;
 };
 
 // Replaces the file at `path` with `contents` through the host's own
