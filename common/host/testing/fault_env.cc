@@ -109,6 +109,16 @@ void rename(std::map<std::string, std::string>& files, const DiskEvent& event) {
   files[event.path] = event.bytes;
 }
 
+// The same, after a power cut: the name carries what of the file had been
+// flushed before it was renamed, which may be nothing.
+void renameFlushed(std::map<std::string, std::string>& files,
+                   const DiskEvent& event) {
+  const auto made = files.find(event.from);
+  std::string flushed = made != files.end() ? made->second : std::string();
+  files.erase(event.from);
+  files[event.path] = std::move(flushed);
+}
+
 void shorten(std::map<std::string, std::string>& files,
              const DiskEvent& event) {
   std::string& file = files[event.path];
@@ -237,7 +247,9 @@ std::map<std::string, std::string> diskAfterPowerCut(
         store(disk, event, &keptPages);
       }
     }
-    if (event.kind == DiskEvent::kReplace && durable[i]) rename(disk, event);
+    if (event.kind == DiskEvent::kReplace && durable[i]) {
+      renameFlushed(disk, event);
+    }
     if (event.kind == DiskEvent::kRemove && durable[i]) disk.erase(event.path);
     if (event.kind == DiskEvent::kTruncate && durable[i]) shorten(disk, event);
   }

@@ -23,7 +23,9 @@ struct DiskEvent {
   enum Kind {
     kWrite,        // `bytes` at `offset` of file `path`, not yet flushed
     kSync,         // file `path` flushed
-    kReplace,      // file `from`, holding `bytes`, renamed to `path`
+    kReplace,      // file `from`, holding `bytes`, renamed to `path`; a
+                   // power cut leaves the name only what of `from` had
+                   // been flushed
     kFolderSync,   // folder `path` flushed: renames and removals in it are
                    // durable
     kOutputFlush,  // standard output flushed: `bytes` is all of it so far
