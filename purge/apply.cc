@@ -46,18 +46,16 @@ enum class ErasePart {
   kAll,
 };
 
-// What a kill leaves in the texts it blanks (the name and the personal
-// texts): each " " and then zeros; the stretches of the record they fill,
-// in ascending order, neighbouring fields as one.
-struct ErasedTexts {
-  std::array<uint8_t, kUserRecordSize> bytes{};
+// The stretches of a user record that the texts a kill blanks (the name and
+// the personal texts) fill, in ascending order, neighbouring fields as one.
+struct KilledTexts {
   std::array<bbs::ByteRange, std::size(UserRecord::kPersonalTexts) + 1>
       stretches{};
-  size_t stretchCount = 0;
+  size_t count = 0;
 };
 
-constexpr ErasedTexts makeErasedTexts() {
-  ErasedTexts erased;
+constexpr KilledTexts makeKilledTexts() {
+  KilledTexts killed;
   std::array<TextFieldPlace, std::size(UserRecord::kPersonalTexts) + 1>
       places{};
   places[0] = UserRecord::kName;
@@ -68,20 +66,29 @@ constexpr ErasedTexts makeErasedTexts() {
               return a.offset < b.offset;
             });
   for (const TextFieldPlace& place : places) {
-    erased.bytes[place.offset] = 1;
-    erased.bytes[place.offset + 1] = ' ';
     const size_t end = place.offset + static_cast<size_t>(place.capacity) + 1;
-    if (erased.stretchCount > 0 &&
-        erased.stretches[erased.stretchCount - 1].end == place.offset) {
-      erased.stretches[erased.stretchCount - 1].end = end;
+    if (killed.count > 0 &&
+        killed.stretches[killed.count - 1].end == place.offset) {
+      killed.stretches[killed.count - 1].end = end;
     } else {
-      erased.stretches[erased.stretchCount++] = {place.offset, end};
+      killed.stretches[killed.count++] = {place.offset, end};
     }
   }
-  return erased;
+  return killed;
 }
 
-constexpr ErasedTexts kErasedTexts = makeErasedTexts();
+constexpr KilledTexts kKilledTexts = makeKilledTexts();
+
+// A record as a kill leaves it: UserRecord::blankPersonalFields() is the
+// one word on what the blanked texts hold.
+const UserRecord& blankedRecord() {
+  static const UserRecord blank = [] {
+    UserRecord record;
+    record.blankPersonalFields();
+    return record;
+  }();
+  return blank;
+}
 
 // Where the first byte of [begin, end) in which `a` and `b` differ lies,
 // `end` when none does; eight bytes at a time.
@@ -150,10 +157,11 @@ void eraseInto(std::span<uint8_t> live, uint32_t record, ErasePart part,
   }
   if (part == ErasePart::kName) return;
   // The name's first two bytes are done.
-  for (size_t k = 0; k < kErasedTexts.stretchCount; ++k) {
-    const bbs::ByteRange stretch = kErasedTexts.stretches[k];
-    storeStretch(live, kErasedTexts.bytes.data(),
-                 std::max(stretch.begin, name + 2), stretch.end, change);
+  const uint8_t* const blank = blankedRecord().bytes.data();
+  for (size_t k = 0; k < kKilledTexts.count; ++k) {
+    const bbs::ByteRange stretch = kKilledTexts.stretches[k];
+    storeStretch(live, blank, std::max(stretch.begin, name + 2), stretch.end,
+                 change);
   }
   for (const size_t offset : UserRecord::kPersonalBytes) {
     storeByte(live, offset, 0, change);

@@ -19,6 +19,34 @@ bool blankedAlready(UserRecord& user, const uint8_t* bytes) {
   return user.blanked();
 }
 
+// Adds user `number`, whose record is `bytes`, to `*plan`: a removal, an
+// index entry or a kill cut short to finish.
+void planUser(const uint8_t* bytes, uint32_t number, const RemovalRules& rules,
+              ScanMode mode, UserRecord& user, Plan* plan) {
+  const uint8_t deleted = bytes[UserRecord::kDeletedFlagOffset];
+  if (int32_t elapsed = 0; rules.qualifies(bytes, &elapsed)) {
+    Removal& removal = plan->removals.emplace_back();
+    removal.record = number;
+    removal.elapsed = elapsed;
+    removal.erase = mode == ScanMode::kKill || killBegun(bytes, number);
+    std::copy_n(bytes, removal.name.size(), removal.name.begin());
+    if (removal.erase && killSpansPages(number)) {
+      removal.before = erasureEntryFor(number, bytes);
+    }
+    ++plan->listed;
+  } else if (deleted == 0 &&
+             (mode != ScanMode::kPreview || plan->listed == 0)) {
+    // A preview that lists somebody checks no index.
+    plan->active.push_back(indexEntryFor(bytes, static_cast<int16_t>(number)));
+  } else if (deleted == 1 && killBegun(bytes, number) &&
+             mode != ScanMode::kPreview && !blankedAlready(user, bytes)) {
+    Removal& removal = plan->removals.emplace_back();
+    removal.record = number;
+    removal.erase = true;
+    removal.repair = true;
+  }
+}
+
 }  // namespace
 
 std::string_view textAt(const uint8_t* record, TextFieldPlace place) {
@@ -50,38 +78,6 @@ bool RemovalRules::qualifies(const uint8_t* record,
 bool nameStraddlesPage(uint32_t record) {
   return (uint64_t{record} * kUserRecordSize) % 4096 == 4095;
 }
-
-namespace {
-
-// Adds user `number`, whose record is `bytes`, to `*plan`: a removal, an
-// index entry or a kill cut short to finish.
-void planUser(const uint8_t* bytes, uint32_t number, const RemovalRules& rules,
-              ScanMode mode, UserRecord& user, Plan* plan) {
-  const uint8_t deleted = bytes[UserRecord::kDeletedFlagOffset];
-  if (int32_t elapsed = 0; rules.qualifies(bytes, &elapsed)) {
-    Removal& removal = plan->removals.emplace_back();
-    removal.record = number;
-    removal.elapsed = elapsed;
-    removal.erase = mode == ScanMode::kKill || killBegun(bytes, number);
-    std::copy_n(bytes, removal.name.size(), removal.name.begin());
-    if (removal.erase && killSpansPages(number)) {
-      removal.before = erasureEntryFor(number, bytes);
-    }
-    ++plan->listed;
-  } else if (deleted == 0 &&
-             (mode != ScanMode::kPreview || plan->listed == 0)) {
-    // A preview that lists somebody checks no index.
-    plan->active.push_back(indexEntryFor(bytes, static_cast<int16_t>(number)));
-  } else if (deleted == 1 && killBegun(bytes, number) &&
-             mode != ScanMode::kPreview && !blankedAlready(user, bytes)) {
-    Removal& removal = plan->removals.emplace_back();
-    removal.record = number;
-    removal.erase = true;
-    removal.repair = true;
-  }
-}
-
-}  // namespace
 
 bbs::Outcome planPurge(bbs::RecordFile& users, const RemovalRules& rules,
                        ScanMode mode, Plan* plan) {
