@@ -69,16 +69,22 @@ bbs::Outcome IndexReplacement::prepare(const std::vector<IndexEntry>& active) {
   return bbs::prepareFiles(env_, files_, &pending_);
 }
 
+const bbs::FileReplacement& IndexReplacement::failedFile(
+    const bbs::Outcome& outcome) const {
+  // Every stop of flushFiles() and commitFiles() is at "write " + the name.
+  for (const bbs::FileReplacement& file : files_) {
+    if (outcome.location() == "write " + file.fileName) return file;
+  }
+  return files_.front();
+}
+
 bbs::Outcome IndexReplacement::flush() {
   const bbs::Outcome outcome = bbs::flushFiles(files_, pending_);
   if (outcome.ok()) return outcome;
-  for (const bbs::FileReplacement& file : files_) {
-    if (outcome.location() != "write " + file.fileName) continue;
-    return outcome.explained(file.fileName + " could not be replaced (" +
-                             whyNotReplaced(env_, file, outcome) +
-                             "); nothing was changed.");
-  }
-  return outcome;
+  const bbs::FileReplacement& failed = failedFile(outcome);
+  return outcome.explained(failed.fileName + " could not be replaced (" +
+                           whyNotReplaced(env_, failed, outcome) +
+                           "); nothing was changed.");
 }
 
 bbs::Outcome IndexReplacement::commit(const std::string& done) {
@@ -86,12 +92,16 @@ bbs::Outcome IndexReplacement::commit(const std::string& done) {
   const bbs::Outcome outcome =
       bbs::commitFiles(env_, files_, pending_, &placed);
   if (outcome.ok()) return outcome;
-  const bbs::FileReplacement& failed = files_[placed];
+  // A file not flushed stops the commit before any is put in place.
+  const bbs::FileReplacement& failed = failedFile(outcome);
   std::string said = done.empty() ? "" : done + "; ";
   if (placed > 0) said += "STATUS.DAT has been rewritten; ";
+  // With none put in place, both are as they were and both are rebuilt.
+  const std::string& other =
+      (&failed == &files_.front() ? files_.back() : files_.front()).fileName;
   said += failed.fileName + " could not be replaced (" +
           whyNotReplaced(env_, failed, outcome) + "); the next run rebuilds " +
-          (placed == 0 ? "it and NAMES.LST." : "it.");
+          (placed == 0 ? "it and " + other + "." : "it.");
   if (done.empty() && placed == 0) {
     said = failed.fileName + " could not be replaced (" +
            whyNotReplaced(env_, failed, outcome) + "); nothing was changed.";

@@ -49,6 +49,9 @@ class IndexReplacement {
   bbs::Outcome commit(const std::string& done);
 
  private:
+  // The file a stop of flushFiles() or commitFiles() names.
+  const bbs::FileReplacement& failedFile(const bbs::Outcome& outcome) const;
+
   bbs::Env& env_;
   const bbs::DriveRoot& root_;
   bbs::StatusRecord status_;

@@ -12,6 +12,7 @@
 #include "common/drives/dos_path.h"
 #include "common/host/env_wrapper.h"
 #include "common/testing/scratch_board.h"
+#include "purge/index_rebuild.h"
 #include "purge/testing/purge_records.h"
 
 namespace purge {
@@ -484,6 +485,31 @@ TEST_F(PurgeTest, FullDiskDuringTheRebuildKeepsBothOldFiles) {
         env.stopFailing();
       }
     }
+  }
+}
+
+// A new file whose flush fails when the index is put in place, as after
+// the plan was made ready again for users who called since, is the one the
+// sysop is told of, and neither old file is touched.
+TEST_F(PurgeTest, AFlushFailingAtThePuttingInPlaceNamesItsFile) {
+  const std::string statusFile = readFile(board / "STATUS.DAT");
+  bbs::StatusRecord status;
+  std::copy_n(statusFile.begin(), status.bytes.size(), status.bytes.begin());
+  for (const int failing : {0, 1}) {
+    env.failReplacementsFrom(failing, true);
+    IndexReplacement index(env, bbs::DriveRoot{}, status);
+    ASSERT_TRUE(index.prepare({}).ok());
+    const bbs::Outcome outcome = index.commit("USER.LST has been purged");
+    env.stopFailing();
+    EXPECT_EQ(outcome.errorNumber(), bbs::kWriteFailed);
+    EXPECT_EQ(outcome.explanation(),
+              std::string("USER.LST has been purged; ") +
+                  (failing == 0 ? "STATUS.DAT" : "NAMES.LST") +
+                  " could not be replaced (the disk is full); the next run "
+                  "rebuilds it and " +
+                  (failing == 0 ? "NAMES.LST." : "STATUS.DAT."));
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), statusFile);
+    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
   }
 }
 
