@@ -495,9 +495,10 @@ TEST_F(PurgeTest, AFlushFailingAtThePuttingInPlaceNamesItsFile) {
   const std::string statusFile = readFile(board / "STATUS.DAT");
   bbs::StatusRecord status;
   std::copy_n(statusFile.begin(), status.bytes.size(), status.bytes.begin());
+  const bbs::DriveRoot root;  // the board directory itself: no drive known
   for (const int failing : {0, 1}) {
     env.failReplacementsFrom(failing, true);
-    IndexReplacement index(env, bbs::DriveRoot{}, status);
+    IndexReplacement index(env, root, status);
     ASSERT_TRUE(index.prepare({}).ok());
     const bbs::Outcome outcome = index.commit("USER.LST has been purged");
     env.stopFailing();
