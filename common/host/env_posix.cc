@@ -433,16 +433,17 @@ class PosixEnv : public Env {
     return EntryKind::kOther;
   }
 
-  std::vector<std::string> listDirectory(const std::string& hostPath) override {
-    std::vector<std::string> names;
+  bool forEachEntry(
+      const std::string& hostPath,
+      const std::function<void(std::string_view name)>& visit) override {
     DIR* directory = ::opendir(hostPath.c_str());
-    if (directory == nullptr) return names;
+    if (directory == nullptr) return false;
     while (const dirent* entry = ::readdir(directory)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") visit(name);
     }
     ::closedir(directory);
-    return names;
+    return true;
   }
 
   Outcome openExisting(const std::string& hostPath,
