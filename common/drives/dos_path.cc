@@ -37,11 +37,9 @@ bool dosName(std::string name, std::string* result) {
   return true;
 }
 
-bool hasHighBytes(const std::vector<std::string>& names) {
-  return std::any_of(names.begin(), names.end(), [](const std::string& name) {
-    return std::any_of(name.begin(), name.end(), [](char c) {
-      return static_cast<unsigned char>(c) >= 0x80;
-    });
+bool hasHighBytes(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x80;
   });
 }
 
@@ -69,14 +67,20 @@ std::string findEntry(Env& env, const std::string& folder,
     });
     return listed ? found : probed();
   }
-  const std::vector<std::string> listed = env.listDirectory(folder);
-  if (listed.empty()) return probed();
-  std::string found =
-      DosboxFolderNames(listed, HostNameLetters::kCodePage437).hostNameOf(name);
-  if (found.empty() && hasHighBytes(listed)) {
-    found =
-        DosboxFolderNames(listed, HostNameLetters::kHostBytes).hostNameOf(name);
-  }
+  // Both readings of the host's letters in the one pass, each keeping only
+  // the host names that may bear the name.
+  DosboxFolderNames asLetters(HostNameLetters::kCodePage437, name);
+  DosboxFolderNames asBytes(HostNameLetters::kHostBytes, name);
+  bool anyEntry = false, highBytes = false;
+  env.forEachEntry(folder, [&](std::string_view entry) {
+    anyEntry = true;
+    highBytes = highBytes || hasHighBytes(entry);
+    asLetters.add(entry);
+    asBytes.add(entry);
+  });
+  if (!anyEntry) return probed();
+  std::string found = asLetters.hostNameOf(name);
+  if (found.empty() && highBytes) found = asBytes.hostNameOf(name);
   return found;
 }
 

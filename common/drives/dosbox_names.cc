@@ -48,16 +48,22 @@ int compareWithAlias(const std::string& name, const std::string& alias) {
 }  // namespace
 
 DosboxFolderNames::DosboxFolderNames(const std::vector<std::string>& listed,
-                                     HostNameLetters letters) {
+                                     HostNameLetters letters)
+    : letters_(letters) {
   entries_.reserve(listed.size());
-  for (const std::string& name : listed) add(name, letters);
+  for (const std::string& name : listed) add(name);
 }
 
-void DosboxFolderNames::add(const std::string& hostName,
-                            HostNameLetters letters) {
-  std::string name =
-      upperCase(letters == HostNameLetters::kCodePage437 ? utf8ToCp437(hostName)
-                                                         : hostName);
+DosboxFolderNames::DosboxFolderNames(HostNameLetters letters,
+                                     std::string_view wanted)
+    : letters_(letters),
+      keepsEveryHostName_(false),
+      wanted_(withoutTrailingDot(std::string(wanted))) {}
+
+void DosboxFolderNames::add(std::string_view hostName) {
+  std::string name = upperCase(letters_ == HostNameLetters::kCodePage437
+                                   ? utf8ToCp437(hostName)
+                                   : std::string(hostName));
   // Spaces leave the name, and a name that had any needs an alias.
   const size_t before = name.size();
   std::erase(name, ' ');
@@ -74,7 +80,7 @@ void DosboxFolderNames::add(const std::string& hostName,
   // A name another entry already has needs an alias as well.
   if (!needsAlias) needsAlias = findByDosName(withoutTrailingDot(name)) >= 0;
 
-  Entry entry{hostName, name, 0};
+  Entry entry{name, 0};
   if (needsAlias) {
     entry.aliasNumber = nextAliasNumber(name);
     const std::string number = std::to_string(entry.aliasNumber);
@@ -86,21 +92,33 @@ void DosboxFolderNames::add(const std::string& hostName,
       entry.dosName += name.substr(name.rfind('.'), 4);
     }
   }
-  entry.dosName = withoutTrailingDot(entry.dosName);
-  entries_.push_back(entry);
-  const size_t index = entries_.size() - 1;
+  // Its own short copy: the long name's room is not kept with it.
+  entry.dosName = std::string(withoutTrailingDot(entry.dosName));
+  entry.dosName.shrink_to_fit();
+  const size_t index = entries_.size();
+  if (keepsEveryHostName_ || entry.dosName == wanted_) {
+    hostNames_.emplace(index, std::string(hostName));
+  }
+  const bool aliased = entry.aliasNumber > 0;
+  entries_.push_back(std::move(entry));
+  if (aliased) insertSorted(aliasesByDosName_, index);
+  insertSorted(byDosName_, index);
+}
+
+void DosboxFolderNames::insertSorted(EntrySequence& sorted, size_t index) {
   // Each goes after every entry whose name does not sort after its own, as
   // DOSBox keeps its lists.
-  const auto insertSorted = [&](std::vector<size_t>& sorted) {
-    const auto place =
-        std::upper_bound(sorted.begin(), sorted.end(), entry.dosName,
-                         [&](const std::string& wanted, size_t other) {
-                           return wanted.compare(entries_[other].dosName) < 0;
-                         });
-    sorted.insert(place, index);
-  };
-  if (entry.aliasNumber > 0) insertSorted(aliasesByDosName_);
-  insertSorted(byDosName_);
+  const std::string& wanted = entries_[index].dosName;
+  size_t low = 0, high = sorted.size();
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    if (wanted.compare(dosNameAt(sorted, middle)) < 0) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  sorted.insert(low, index);
 }
 
 int DosboxFolderNames::nextAliasNumber(const std::string& name) const {
@@ -113,7 +131,7 @@ int DosboxFolderNames::nextAliasNumber(const std::string& name) const {
   while (low <= high) {
     long long middle = (low + high) / 2;
     const auto aliasAt = [&](long long at) -> const std::string& {
-      return entries_[aliasesByDosName_[static_cast<size_t>(at)]].dosName;
+      return dosNameAt(aliasesByDosName_, static_cast<size_t>(at));
     };
     const int order = compareWithAlias(name, aliasAt(middle));
     if (order > 0) {
@@ -122,7 +140,7 @@ int DosboxFolderNames::nextAliasNumber(const std::string& name) const {
       high = middle - 1;
     } else {
       do {
-        found = entries_[aliasesByDosName_[static_cast<size_t>(middle)]]
+        found = entries_[aliasesByDosName_.at(static_cast<size_t>(middle))]
                     .aliasNumber;
         ++middle;
       } while (middle < static_cast<long long>(aliasesByDosName_.size()) &&
@@ -138,7 +156,7 @@ long long DosboxFolderNames::findByDosName(const std::string& dosName) const {
   long long high = static_cast<long long>(byDosName_.size()) - 1;
   while (low <= high) {
     const long long middle = (low + high) / 2;
-    const size_t index = byDosName_[static_cast<size_t>(middle)];
+    const size_t index = byDosName_.at(static_cast<size_t>(middle));
     const int order = dosName.compare(entries_[index].dosName);
     if (order > 0) {
       low = middle + 1;
@@ -154,8 +172,9 @@ long long DosboxFolderNames::findByDosName(const std::string& dosName) const {
 std::string DosboxFolderNames::hostNameOf(std::string_view dosName) const {
   const long long index =
       findByDosName(withoutTrailingDot(std::string(dosName)));
-  return index < 0 ? std::string()
-                   : entries_[static_cast<size_t>(index)].hostName;
+  if (index < 0) return std::string();
+  const auto kept = hostNames_.find(static_cast<size_t>(index));
+  return kept == hostNames_.end() ? std::string() : kept->second;
 }
 
 bool DosboxFolderNames::isPlain(std::string_view dosName) {

@@ -8,9 +8,13 @@
 #ifndef BBSDATA_DOSBOX_NAMES_H_
 #define BBSDATA_DOSBOX_NAMES_H_
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/drives/entry_sequence.h"
 
 namespace bbs {
 
@@ -28,6 +32,14 @@ class DosboxFolderNames {
   // The names of one folder, `listed` in the host's listing order.
   DosboxFolderNames(const std::vector<std::string>& listed,
                     HostNameLetters letters);
+  // The names of one folder, to be added one by one in the host's listing
+  // order, keeping only the host names that DOS name `wanted` may name: a
+  // folder of a million long names costs its DOS names, not its host names.
+  // Only hostNameOf(wanted) then finds a name.
+  DosboxFolderNames(HostNameLetters letters, std::string_view wanted);
+
+  // Adds the folder's next entry, `hostName`.
+  void add(std::string_view hostName);
 
   // The host name of the entry that DOS name `dosName` (upper case, as DOS
   // passes it) names, found as DOSBox finds it; empty when none.
@@ -56,19 +68,28 @@ class DosboxFolderNames {
 
  private:
   struct Entry {
-    std::string hostName;
     std::string dosName;
     int aliasNumber = 0;  // N of BASE~N; 0 for a name that needs none
   };
 
-  void add(const std::string& hostName, HostNameLetters letters);
   int nextAliasNumber(const std::string& name) const;
   // Index into entries_ of the entry named `dosName`, or -1.
   long long findByDosName(const std::string& dosName) const;
+  // Puts entry `index` into `sorted` after every entry whose DOS name does
+  // not sort after its own.
+  void insertSorted(EntrySequence& sorted, size_t index);
+  const std::string& dosNameAt(const EntrySequence& sorted,
+                               size_t place) const {
+    return entries_[sorted.at(place)].dosName;
+  }
 
-  std::vector<Entry> entries_;            // in listing order
-  std::vector<size_t> byDosName_;         // entries_, in DOS name order
-  std::vector<size_t> aliasesByDosName_;  // entries with an alias, likewise
+  HostNameLetters letters_;
+  bool keepsEveryHostName_ = true;
+  std::string wanted_;                       // without keepsEveryHostName_
+  std::vector<Entry> entries_;               // in listing order
+  std::map<size_t, std::string> hostNames_;  // by entry, those kept
+  EntrySequence byDosName_;                  // entries_, in DOS name order
+  EntrySequence aliasesByDosName_;           // entries with an alias, likewise
 };
 
 }  // namespace bbs
