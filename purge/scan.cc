@@ -78,21 +78,21 @@ class PurgeRun {
   // USER.LST, and reads STATUS.DAT as it is now, with the lock held.
   bbs::Outcome plan();
 
-  // Whether the plan lists nobody to remove (it may hold repairs).
-  bool nobodyListed() const { return plan_.listed == 0; }
+  // Whether the plan lists nobody to remove.
+  bool nobodyListed() const { return plan_.removals.empty(); }
 
   // For a preview: the line for each user the plan removes.
   void showPreview();
   // For a preview that lists somebody: the total, then USER.LST closed.
   bbs::Outcome showPreviewTotal();
 
-  // With nobody to remove: finishes the repairs the plan found, then
-  // rebuilds NAMES.LST and the count when they no longer match (only says
-  // so for a preview).
+  // With nobody to remove: rebuilds NAMES.LST and the count when they no
+  // longer match (only says so for a preview).
   bbs::Outcome checkIndex();
 
   // Makes the new NAMES.LST and STATUS.DAT for the planned active users
-  // ready and checked before USER.LST changes.
+  // ready and checked, and for a kill finds that the erasure list can be
+  // made, before USER.LST changes.
   bbs::Outcome prepare();
   // Changes USER.LST as planned and puts it on the disk.
   bbs::Outcome apply();
@@ -173,7 +173,7 @@ bbs::Outcome PurgeRun::clearWhatAKilledRunLeft() {
   // With the lock held, no other run is writing any.
   bbs::removeBoardLeftovers(env_, root_, status_);
   if (bbs::Outcome outcome =
-          finishCutErasures(env_, root_, listDosPath_, *users_);
+          finishCutErasures(env_, root_, listDosPath_, console_, *users_);
       !outcome.ok()) {
     return stopChanging(outcome);
   }
@@ -212,20 +212,12 @@ void PurgeRun::showPreview() {
 
 bbs::Outcome PurgeRun::showPreviewTotal() {
   console_.writeLine("    Total of " +
-                     numberToText(static_cast<int64_t>(plan_.listed)) +
+                     numberToText(static_cast<int64_t>(plan_.removals.size())) +
                      " Users would be deleted...");
   return users_->close();
 }
 
 bbs::Outcome PurgeRun::checkIndex() {
-  if (!plan_.removals.empty()) {
-    // Only kills cut short to finish: the index is as it was.
-    if (bbs::Outcome outcome = applyRemovals(env_, root_, listDosPath_,
-                                             console_, *users_, plan_, rules_);
-        !outcome.ok()) {
-      return stopChanging(outcome);
-    }
-  }
   if (bbs::Outcome outcome = users_->close(); !outcome.ok()) return outcome;
   const IndexState state =
       checkNameIndex(env_, root_, status_.dataDirectory(), plan_.active,
@@ -265,6 +257,13 @@ bbs::Outcome PurgeRun::readyIndex() {
 }
 
 bbs::Outcome PurgeRun::prepare() {
+  if (mode_ == ScanMode::kKill) {
+    if (bbs::Outcome outcome =
+            checkErasureListCanBeMade(env_, root_, listDosPath_);
+        !outcome.ok()) {
+      return stop(outcome);
+    }
+  }
   if (bbs::Outcome outcome = readyIndex(); !outcome.ok()) return stop(outcome);
   return bbs::Outcome();
 }
@@ -272,16 +271,14 @@ bbs::Outcome PurgeRun::prepare() {
 bbs::Outcome PurgeRun::apply() {
   // The new index files reach the disk before any record changes, so that
   // a disk that cannot take them stops the run with nothing changed.
-  bool indexNotFlushed = false;
-  const auto flushIndex = [&]() {
-    bbs::Outcome flushed = index_->flush();
-    indexNotFlushed = !flushed.ok();
-    return flushed;
-  };
-  if (bbs::Outcome outcome = applyRemovals(env_, root_, listDosPath_, console_,
-                                           *users_, plan_, rules_, flushIndex);
+  if (bbs::Outcome outcome =
+          applyRemovals(env_, root_, listDosPath_, console_, *users_, plan_,
+                        rules_, [&]() { return index_->flush(); });
       !outcome.ok()) {
-    return indexNotFlushed ? stop(outcome) : stopChanging(outcome);
+    // A stop before any record changed says so already.
+    return !users_->written() && !outcome.explanation().empty()
+               ? stop(outcome)
+               : stopChanging(outcome);
   }
   if (bbs::Outcome outcome = users_->close(); !outcome.ok()) {
     return explainUserFileStop(*users_, outcome);
@@ -294,7 +291,6 @@ bbs::Outcome PurgeRun::finish() {
   size_t removed = 0;
   bool anyKept = false;
   for (const Removal& removal : plan_.removals) {
-    if (removal.repair) continue;
     if (removal.kept) {
       anyKept = true;
       sorted.push_back(indexEntryFor(removal.name.data(),
