@@ -292,6 +292,40 @@ bbs::Outcome checkErasureListCanBeMade(bbs::Env& env,
   return bbs::Outcome();
 }
 
+bbs::Outcome lookErasureListCanBeMade(bbs::Env& env, const bbs::DriveRoot& root,
+                                      const std::string& listDosPath,
+                                      uint64_t userCount, bool* unwritable) {
+  *unwritable = false;
+  std::string hostPath;
+  if (bbs::Outcome outcome = erasureListPath(env, root, listDosPath, &hostPath);
+      !outcome.ok()) {
+    return refuseKill(outcome, "its folder cannot be found");
+  }
+  if (const bbs::EntryKind kind = env.entryKind(hostPath);
+      kind != bbs::EntryKind::kNone) {
+    std::string bytes;
+    if (kind == bbs::EntryKind::kFile) {
+      static_cast<void>(readErasureList(env, hostPath,
+                                        largestErasureList(userCount), &bytes));
+    }
+    // A list of this program's goes before the kill needs the name.
+    if (decodeErasureList(bytes, userCount).form == ErasureListForm::kForeign) {
+      return refuseKill(
+          bbs::Outcome::Stop(bbs::kAccessDenied,
+                             "write " + std::string(kErasureListFileName)),
+          "a file of that name that is not VACATER's is there");
+    }
+  }
+  std::string reason;
+  if (bbs::Outcome outcome =
+          bbs::lookFileReplaceable(env, hostPath, &reason, unwritable);
+      !outcome.ok()) {
+    return refuseKill(outcome.at("write " + std::string(kErasureListFileName)),
+                      "it cannot be made (" + reason + ")");
+  }
+  return bbs::Outcome();
+}
+
 bbs::Outcome applyRemovals(bbs::Env& env, const bbs::DriveRoot& root,
                            const std::string& listDosPath, Console& console,
                            bbs::RecordFile& users, Plan& plan,

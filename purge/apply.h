@@ -28,6 +28,14 @@ bbs::Outcome checkErasureListCanBeMade(bbs::Env& env,
                                        const bbs::DriveRoot& root,
                                        const std::string& listDosPath);
 
+// For a preview of a kill: checkErasureListCanBeMade() found by looking
+// only (bbs::lookFileReplaceable(), which sets `*unwritable`), as the kill
+// would find it once it had finished and removed a list of this program's
+// there (read, for a USER.LST of `userCount` records, to know it).
+bbs::Outcome lookErasureListCanBeMade(bbs::Env& env, const bbs::DriveRoot& root,
+                                      const std::string& listDosPath,
+                                      uint64_t userCount, bool* unwritable);
+
 // Changes USER.LST (`users`) as `plan` says. The removal lines of each
 // batch reach the log before its records change; each record is read again
 // as the file now holds it and changed only if the user still qualifies by

@@ -38,6 +38,10 @@ class IndexReplacement {
   // again, for other users, before commit().
   bbs::Outcome prepare(const std::vector<IndexEntry>& active);
 
+  // Whether both files could be replaced, found by looking only
+  // (bbs::lookReplaceable()), for a preview; `*unwritable` as there.
+  bbs::Outcome lookReplaceable(bool* unwritable);
+
   // Puts both new files on the disk, nothing in place yet; a failure is
   // explained for the sysop ("NAMES.LST could not be replaced (the disk is
   // full); nothing was changed.") and leaves the old files as they were.
@@ -49,6 +53,8 @@ class IndexReplacement {
   bbs::Outcome commit(const std::string& done);
 
  private:
+  // The host path of STATUS.DAT, then of NAMES.LST, each with its name.
+  bbs::Outcome findFiles(std::vector<bbs::FileReplacement>* files);
   // The file a stop of flushFiles() or commitFiles() names.
   const bbs::FileReplacement& failedFile(const bbs::Outcome& outcome) const;
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/board/board_files.h"
@@ -52,13 +53,15 @@ bbs::Outcome explainUserFileStop(const bbs::RecordFile& users,
 class PurgeRun {
  public:
   PurgeRun(bbs::Env& env, Console& console, const bbs::StatusRecord& status,
-           const bbs::DriveRoot& root, int16_t threshold, ScanMode mode)
+           const bbs::DriveRoot& root, int16_t threshold, ScanMode mode,
+           bool killAsked)
       : env_(env),
         console_(console),
         status_(status),
         root_(root),
         threshold_(threshold),
         mode_(mode),
+        killAsked_(killAsked),
         userPath_(status.dataDirectory() + kUserFileName),
         listDosPath_(status.dataDirectory() + kErasureListFileName) {}
 
@@ -90,6 +93,13 @@ class PurgeRun {
   // longer match (only says so for a preview).
   bbs::Outcome checkIndex();
 
+  // For a preview: makes the checks the purge makes before its first
+  // change, by looking only, and says in one line where the purge would
+  // stop. A board file that is no regular file, or out of reach, sets
+  // `*exitStatus` to the purge's own status; one the purge could not write
+  // (read-only, on a read-only medium) leaves it 0.
+  void foretellStop(int* exitStatus);
+
   // Makes the new NAMES.LST and STATUS.DAT for the planned active users
   // ready and checked, and for a kill finds that the erasure list can be
   // made, before USER.LST changes.
@@ -120,6 +130,9 @@ class PurgeRun {
   const bbs::DriveRoot& root_;
   const int16_t threshold_;
   const ScanMode mode_;
+  const bool killAsked_;    // for a preview: what it foretells is a kill
+  bool rebuilds_ = false;   // the purge would rewrite NAMES.LST and the count
+  uint64_t userCount_ = 0;  // USER.LST's records when planned
   const std::string userPath_;
   const std::string listDosPath_;
   std::unique_ptr<bbs::BoardLock> lock_;  // held until the run ends
@@ -190,6 +203,7 @@ bbs::Outcome PurgeRun::plan() {
   console_.writeLine(" Checking for users not on in " +
                      numberToText(threshold_) + " days..");
   console_.endLine();
+  userCount_ = users_->recordCount();
   if (bbs::Outcome outcome = planPurge(*users_, rules_, mode_, &plan_);
       !outcome.ok()) {
     return stop(outcome);
@@ -217,6 +231,46 @@ bbs::Outcome PurgeRun::showPreviewTotal() {
   return users_->close();
 }
 
+void PurgeRun::foretellStop(int* exitStatus) {
+  bool unwritable = false;
+  std::string stop;
+  // Opened for writing as the purge opens them, first of all.
+  const bbs::DriveRoot boardDirectory;
+  for (const auto& [dosPath, root] :
+       {std::pair<std::string, const bbs::DriveRoot*>{bbs::kStatusFileName,
+                                                      &boardDirectory},
+        {userPath_, &root_}}) {
+    std::string hostPath;
+    if (!bbs::resolveDosPath(env_, *root, dosPath, bbs::PathUse::kOpen,
+                             &hostPath)
+             .ok()) {
+      continue;
+    }
+    if (bbs::Outcome writable = env_.lookWritable(hostPath); !writable.ok()) {
+      console_.writeLine("The purge would stop: " + bbs::fileNameOf(dosPath) +
+                         " cannot be written (" + writable.explanation() +
+                         ").");
+      return;
+    }
+  }
+  const bool removes = !plan_.removals.empty();
+  bbs::Outcome outcome;
+  if (removes || rebuilds_) {
+    IndexReplacement index(env_, root_, current_);
+    outcome = index.lookReplaceable(&unwritable);
+  }
+  if (outcome.ok() && removes && killAsked_) {
+    outcome = lookErasureListCanBeMade(env_, root_, listDosPath_, userCount_,
+                                       &unwritable);
+  }
+  if (outcome.ok()) return;
+  std::string said = outcome.explanation();
+  const std::string unchanged = "; nothing was changed.";
+  if (said.ends_with(unchanged)) said.resize(said.size() - unchanged.size());
+  console_.writeLine("The purge would stop: " + said + ".");
+  if (!unwritable) *exitStatus = outcome.errorNumber();
+}
+
 bbs::Outcome PurgeRun::checkIndex() {
   if (bbs::Outcome outcome = users_->close(); !outcome.ok()) return outcome;
   const IndexState state =
@@ -232,7 +286,8 @@ bbs::Outcome PurgeRun::checkIndex() {
     console_.writeLine(
         "  The active user count in STATUS.DAT is wrong, so it " + rebuilt);
   }
-  if (state != IndexState::kMatches && !preview()) {
+  rebuilds_ = state != IndexState::kMatches;
+  if (rebuilds_ && !preview()) {
     if (bbs::Outcome outcome = rebuildIndex(); !outcome.ok()) return outcome;
   }
   console_.writeLine("    No users found to delete. All users active.");
@@ -326,9 +381,9 @@ bbs::Outcome PurgeRun::finish() {
 bbs::Outcome runScan(bbs::Env& env, Console& console,
                      const bbs::StatusRecord& status,
                      const bbs::DriveRoot& root, int16_t threshold,
-                     ScanMode mode, int* exitStatus) {
+                     ScanMode mode, bool killAsked, int* exitStatus) {
   *exitStatus = 0;
-  PurgeRun run(env, console, status, root, threshold, mode);
+  PurgeRun run(env, console, status, root, threshold, mode, killAsked);
   if (bbs::Outcome outcome = run.open(exitStatus);
       !outcome.ok() || *exitStatus != 0) {
     return outcome;
@@ -337,9 +392,14 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     return outcome;
   }
   if (bbs::Outcome outcome = run.plan(); !outcome.ok()) return outcome;
-  if (run.preview()) run.showPreview();
+  if (run.preview()) {
+    run.showPreview();
+    bbs::Outcome outcome =
+        run.nobodyListed() ? run.checkIndex() : run.showPreviewTotal();
+    if (outcome.ok()) run.foretellStop(exitStatus);
+    return outcome;
+  }
   if (run.nobodyListed()) return run.checkIndex();
-  if (run.preview()) return run.showPreviewTotal();
   if (bbs::Outcome outcome = run.prepare(); !outcome.ok()) return outcome;
   if (bbs::Outcome outcome = run.apply(); !outcome.ok()) return outcome;
   return run.finish();
