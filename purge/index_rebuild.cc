@@ -73,7 +73,13 @@ bbs::Outcome IndexReplacement::prepare(const std::vector<IndexEntry>& active) {
       std::string_view(reinterpret_cast<const char*>(status_.bytes.data()),
                        status_.bytes.size());
   files_[1].contents = names_;
-  return bbs::prepareFiles(env_, files_, &pending_);
+  const bbs::Outcome outcome = bbs::prepareFiles(env_, files_, &pending_);
+  if (outcome.ok() || !outcome.explanation().empty()) return outcome;
+  // A disk found full only while writing the new content beside.
+  const bbs::FileReplacement& failed = failedFile(outcome);
+  return outcome.explained(failed.fileName + " could not be written (" +
+                           whyNotReplaced(env_, failed, outcome) +
+                           "); nothing was changed.");
 }
 
 bbs::Outcome IndexReplacement::lookReplaceable(bool* unwritable) {

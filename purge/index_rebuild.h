@@ -35,7 +35,9 @@ class IndexReplacement {
   // Makes both files ready for `active` (sorted into index order): written
   // beside, or room checked for a rewrite in place, after both
   // were found replaceable. Nothing the board sees changes. May be called
-  // again, for other users, before commit().
+  // again, for other users, before commit(). A disk too full for either is
+  // explained for the sysop: "NAMES.LST could not be written (the disk is
+  // full); nothing was changed."
   bbs::Outcome prepare(const std::vector<IndexEntry>& active);
 
   // Whether both files could be replaced, found by looking only

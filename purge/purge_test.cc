@@ -492,6 +492,35 @@ TEST_F(PurgeTest, FullDiskDuringTheRebuildKeepsBothOldFiles) {
   }
 }
 
+// A disk that takes the new index files but not the erasure list a kill
+// needs: the kill stops before any record changes, saying so, and every
+// file keeps its old content.
+TEST_F(PurgeTest, FullDiskWritingTheErasureListChangesNothing) {
+  const std::string statusBefore = readFile(board / "STATUS.DAT");
+  const std::string usersBefore = readFile(board / "DATA/USER.LST");
+  for (const bool atFlush : {false, true}) {
+    SCOPED_TRACE(atFlush ? "flush" : "write");
+    terminal.output.clear();
+    env.failReplacementsFrom(2, atFlush);
+    EXPECT_EQ(run({"160", "-K"}), 101);
+    env.stopFailing();
+    const std::vector<std::string> said = lines(terminal.output);
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(said.end() - 2, said.end()),
+              (std::vector<std::string>{
+                  "-K needs ERASING.LST in the data folder, and the disk is "
+                  "full; nothing was changed.",
+                  "Runtime error 101 at write ERASING.LST."}));
+    EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
+    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+    EXPECT_EQ(directoryNames(board / "DATA"),
+              (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
+    EXPECT_EQ(directoryNames(board.path()),
+              (std::vector<std::string>{"DATA", "STATUS.DAT"}));
+  }
+}
+
 // A new file whose flush fails when the index is put in place, as after
 // the plan was made ready again for users who called since, is the one the
 // sysop is told of, and neither old file is touched.
