@@ -14,64 +14,98 @@ constexpr uint64_t kSectorSize = 512;
 constexpr size_t kMarkSize = sizeof(kErasureListMark) - 1;
 static_assert(kMarkSize == 16);
 
-constexpr uint32_t kChecksumStart = 2166136261u;
+// The headerless form's checksum: FNV-1a, a byte at a time.
+constexpr uint32_t kByteChecksumStart = 2166136261u;
 
-// FNV-1a, one byte more.
-uint32_t addToChecksum(uint32_t sum, uint8_t byte) {
-  return (sum ^ byte) * 16777619u;
-}
-
-uint32_t checksumOf(uint32_t sum, const uint8_t* bytes, size_t length) {
-  for (size_t i = 0; i < length; ++i) sum = addToChecksum(sum, bytes[i]);
+uint32_t addBytes(uint32_t sum, const uint8_t* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) sum = (sum ^ bytes[i]) * 16777619u;
   return sum;
 }
 
-// Calls `visit` with the offset of each byte a kill changes, in the order
-// the headerless list's checksum takes them: the name, the personal texts,
-// the deleted flag, the personal bytes.
+// The list's own checksums: FNV-1a's 64-bit prime, eight bytes (a
+// little-endian word) at a time, then a byte at a time; folded to 32 bits.
+constexpr uint64_t kWordChecksumStart = 14695981039346656037ull;
+constexpr uint64_t kWordPrime = 1099511628211ull;
+
+uint64_t addWords(uint64_t sum, const uint8_t* bytes, size_t length) {
+  size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word = 0;
+    for (size_t k = 8; k-- > 0;) word = word << 8 | bytes[i + k];
+    sum = (sum ^ word) * kWordPrime;
+  }
+  for (; i < length; ++i) sum = (sum ^ bytes[i]) * kWordPrime;
+  return sum;
+}
+
+uint32_t folded(uint64_t sum) { return static_cast<uint32_t>(sum ^ sum >> 32); }
+
+// Calls `visit` with each stretch [begin, end) of a user record that a kill
+// changes, in ascending order as the headerless list's checksum takes them:
+// the name, the personal texts, the deleted flag, the personal bytes.
 template <typename Visit>
-void forEachKilledByte(Visit visit) {
+void forEachKilledStretch(Visit visit) {
   const auto visitText = [&](TextFieldPlace place) {
-    for (size_t i = 0; i <= static_cast<size_t>(place.capacity); ++i) {
-      visit(place.offset + i);
-    }
+    visit(place.offset, place.offset + static_cast<size_t>(place.capacity) + 1);
   };
   visitText(UserRecord::kName);
   for (const TextFieldPlace& place : UserRecord::kPersonalTexts) {
     visitText(place);
   }
-  visit(UserRecord::kDeletedFlagOffset);
-  for (const size_t offset : UserRecord::kPersonalBytes) visit(offset);
+  visit(UserRecord::kDeletedFlagOffset, UserRecord::kDeletedFlagOffset + 1);
+  for (const size_t offset : UserRecord::kPersonalBytes) {
+    visit(offset, offset + 1);
+  }
 }
 
-// Which of the record's sectors byte `offset` of user `record` lies on.
-size_t sectorOf(uint32_t record, size_t offset) {
-  const uint64_t start = uint64_t{record} * kUserRecordSize;
-  return static_cast<size_t>((start + offset) / kSectorSize -
-                             start / kSectorSize);
+// Calls `visit` with each piece [begin, end) of the stretches a kill
+// changes of user `record`, split at the file's sector edges, and the
+// sector (of the record's, counted from 0) it lies on.
+template <typename Visit>
+void forEachKilledPiece(uint32_t record, Visit visit) {
+  const size_t firstEdge = static_cast<size_t>(
+      kSectorSize - uint64_t{record} * kUserRecordSize % kSectorSize);
+  forEachKilledStretch([&](size_t begin, size_t end) {
+    for (size_t at = begin; at < end;) {
+      const size_t sector =
+          at < firstEdge ? 0 : 1 + (at - firstEdge) / kSectorSize;
+      const size_t stop =
+          std::min(end, firstEdge + sector * static_cast<size_t>(kSectorSize));
+      visit(at, stop, sector);
+      at = stop;
+    }
+  });
 }
 
 std::array<uint32_t, kErasureSectors> sectorChecksums(uint32_t record,
                                                       const uint8_t* user) {
-  std::array<uint32_t, kErasureSectors> sums;
-  sums.fill(kChecksumStart);
+  std::array<uint64_t, kErasureSectors> sums;
+  sums.fill(kWordChecksumStart);
   std::array<bool, kErasureSectors> reached{};
-  forEachKilledByte([&](size_t offset) {
-    const size_t sector = sectorOf(record, offset);
-    sums[sector] = addToChecksum(sums[sector], user[offset]);
+  forEachKilledPiece(record, [&](size_t begin, size_t end, size_t sector) {
+    sums[sector] = addWords(sums[sector], user + begin, end - begin);
     reached[sector] = true;
   });
+  std::array<uint32_t, kErasureSectors> checksums{};
   for (size_t sector = 0; sector < kErasureSectors; ++sector) {
-    if (!reached[sector]) sums[sector] = 0;
+    if (reached[sector]) checksums[sector] = folded(sums[sector]);
   }
-  return sums;
+  return checksums;
 }
 
 uint32_t wholeChecksum(const uint8_t* user) {
-  uint32_t sum = kChecksumStart;
-  forEachKilledByte(
-      [&](size_t offset) { sum = addToChecksum(sum, user[offset]); });
+  uint32_t sum = kByteChecksumStart;
+  forEachKilledStretch([&](size_t begin, size_t end) {
+    sum = addBytes(sum, user + begin, end - begin);
+  });
   return sum;
+}
+
+// The checksum in a list's header, of its count and entries.
+uint32_t listChecksum(const uint8_t* list, size_t size) {
+  return folded(addWords(addWords(kWordChecksumStart, list + kMarkSize, 4),
+                         list + kErasureListHeaderSize,
+                         size - kErasureListHeaderSize));
 }
 
 bool sameLastOn(const ErasureEntry& entry, const uint8_t* user) {
@@ -149,9 +183,10 @@ bool erasureCutShort(const ErasureEntry& entry, const uint8_t* user) {
   killed.markDeleted();
   std::array<bool, kErasureSectors> erased;
   erased.fill(true);
-  forEachKilledByte([&](size_t offset) {
-    if (user[offset] != killed.bytes[offset]) {
-      erased[sectorOf(entry.record, offset)] = false;
+  forEachKilledPiece(entry.record, [&](size_t begin, size_t end,
+                                       size_t sector) {
+    if (!std::equal(user + begin, user + end, killed.bytes.begin() + begin)) {
+      erased[sector] = false;
     }
   });
   const std::array<uint32_t, kErasureSectors> now =
@@ -181,10 +216,7 @@ std::string erasureListContent(const std::vector<ErasureEntry>& entries) {
     }
     at += kErasureEntrySize;
   }
-  uint32_t sum = checksumOf(kChecksumStart, bytes + kMarkSize, 4);
-  sum = checksumOf(sum, bytes + kErasureListHeaderSize,
-                   content.size() - kErasureListHeaderSize);
-  bbs::encodeUint32(bytes + kMarkSize + 4, sum);
+  bbs::encodeUint32(bytes + kMarkSize + 4, listChecksum(bytes, content.size()));
   return content;
 }
 
@@ -203,9 +235,10 @@ ErasureList decodeErasureList(std::string_view bytes, uint64_t userCount) {
       entryBytes / kErasureEntrySize != count) {
     return list;
   }
-  uint32_t sum = checksumOf(kChecksumStart, header + kMarkSize, 4);
-  sum = checksumOf(sum, header + kErasureListHeaderSize, entryBytes);
-  if (sum != bbs::decodeUint32(header + kMarkSize + 4)) return list;
+  if (listChecksum(header, bytes.size()) !=
+      bbs::decodeUint32(header + kMarkSize + 4)) {
+    return list;
+  }
   for (size_t i = 0; i < entryBytes; i += kErasureEntrySize) {
     list.entries.push_back(
         decodeEntry(header + kErasureListHeaderSize + i, false));

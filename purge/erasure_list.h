@@ -10,17 +10,23 @@
 //
 //   offset  0  mark            "VACATER ERASING" and 0x1A, 16 bytes
 //   offset 16  entry count     32-bit unsigned
-//   offset 20  checksum        32-bit unsigned, FNV-1a of the count's 4
-//                              bytes and every entry's bytes
+//   offset 20  checksum        32-bit unsigned, of the count's 4 bytes and
+//                              then every entry's bytes
 //   offset 24  the entries, 25 bytes each, by ascending record number:
 //     offset  0  record number   32-bit unsigned
 //     offset  4  last-on date    the record's 9 bytes at offset 128 (to know
 //                                it is the same caller)
-//     offset 13  three checksums 32-bit unsigned each, FNV-1a of the bytes a
-//                                kill changes on each sector of USER.LST the
-//                                record's changed bytes lie on, first sector
-//                                first, as they were before the kill (0 for
-//                                a sector they do not reach)
+//     offset 13  three checksums 32-bit unsigned each, of the bytes a kill
+//                                changes on each 512-byte sector of USER.LST
+//                                the record's changed bytes lie on, first
+//                                sector first, as they were before the kill
+//                                (0 for a sector they do not reach)
+//
+// Each checksum starts at 14695981039346656037 and takes its bytes a field
+// (or a piece of a field within one sector) at a time: each whole 8 bytes
+// as a little-endian word w, sum = (sum xor w) * 1099511628211 mod 2^64,
+// then each byte left the same way; it is stored as the low 32 bits of
+// sum xor (sum >> 32).
 //
 // The headerless form of earlier versions is still read, so that an
 // upgrade strands no erasure: entries of 17 bytes by ascending record
