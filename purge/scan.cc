@@ -233,7 +233,6 @@ bbs::Outcome PurgeRun::showPreviewTotal() {
 
 void PurgeRun::foretellStop(int* exitStatus) {
   bool unwritable = false;
-  std::string stop;
   // Opened for writing as the purge opens them, first of all.
   const bbs::DriveRoot boardDirectory;
   for (const auto& [dosPath, root] :
@@ -264,10 +263,16 @@ void PurgeRun::foretellStop(int* exitStatus) {
                                        &unwritable);
   }
   if (outcome.ok()) return;
-  std::string said = outcome.explanation();
+  // The stop's own line, without what it says of the board: a preview
+  // changes nothing in any case.
+  std::string said =
+      outcome.explanation().empty() ? outcome.message() : outcome.explanation();
   const std::string unchanged = "; nothing was changed.";
-  if (said.ends_with(unchanged)) said.resize(said.size() - unchanged.size());
-  console_.writeLine("The purge would stop: " + said + ".");
+  if (said.ends_with(unchanged)) {
+    said.resize(said.size() - unchanged.size());
+    said += ".";
+  }
+  console_.writeLine("The purge would stop: " + said);
   if (!unwritable) *exitStatus = outcome.errorNumber();
 }
 
