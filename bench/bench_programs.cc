@@ -8,9 +8,12 @@
 // medians too, peaks the largest resident memory seen.
 //
 //   bench_programs [ROUNDS [VACATER GAUGEBAR [USERS]]]
+//   bench_programs crowded [ENTRIES]
 //
 // USERS, when given, measures one board of that many users instead of the
-// usual four.
+// usual four. "crowded" measures both programs on a board whose bulletin
+// and data folders each hold ENTRIES (1,000,000 unless given) more files
+// with names of 250 bytes: what a folder costs by its size alone.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -205,9 +208,61 @@ bool benchBulletin(const Programs& programs, int rounds, const fs::path& work,
   return true;
 }
 
+// Adds `count` empty files with names of 250 bytes to `folder`.
+bool crowd(const fs::path& folder, long count) {
+  const int descriptor =
+      ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  for (long i = 0; i < count; ++i) {
+    std::string name = "crowd-" + std::to_string(i) + "-";
+    name.resize(250, 'x');
+    const int file = ::openat(descriptor, name.c_str(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) {
+      ::close(descriptor);
+      return false;
+    }
+    ::close(file);
+  }
+  ::close(descriptor);
+  return true;
+}
+
+int benchCrowded(const Programs& programs, long entries) {
+  char pattern[] = "/tmp/board-crowded-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return 1;
+  const fs::path work = pattern;
+  const fs::path board = work / "C" / "TG";
+  bool ok = measure({MAKE_SAMPLE_BOARD, work.string(), "100"}, work.string())
+                    .exitStatus == 0 &&
+            crowd(board / "BULLETIN", entries) &&
+            crowd(board / "DATA", entries);
+  std::printf("%ld more entries of 250-byte names in BULLETIN and DATA\n",
+              entries);
+  const std::vector<std::pair<const char*, std::vector<std::string>>> runs = {
+      {"gaugebar 5", {programs.gaugebar, "5"}},
+      {"vacater 160 -P", {programs.vacater, "160", "-P"}},
+      {"vacater 160 -K", {programs.vacater, "160", "-K"}},
+  };
+  for (const auto& [title, command] : runs) {
+    if (!ok) break;
+    const Measurement run = measure(command, board.string());
+    ok = run.exitStatus == 0;
+    std::printf("%-22s | %8.2f s (cpu %6.2f), peak %6ld KB, exit %d\n", title,
+                run.seconds, run.cpuSeconds, run.peakKilobytes, run.exitStatus);
+    std::fflush(stdout);
+  }
+  fs::remove_all(work);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "crowded") {
+    return benchCrowded(Programs{},
+                        argc > 2 ? std::max(1L, std::atol(argv[2])) : 1000000L);
+  }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   Programs programs;
   if (argc > 3) {

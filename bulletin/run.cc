@@ -15,6 +15,7 @@
 #include "common/drives/board_drives.h"
 #include "common/drives/dos_board_files.h"
 #include "common/drives/dos_path.h"
+#include "common/host/folder_listings.h"
 
 namespace bulletin {
 
@@ -72,8 +73,10 @@ bbs::Outcome findBulletinCopies(bbs::Env& env, const bbs::DriveRoot& root,
 
 }  // namespace
 
-int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env,
+int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
                 bbs::Terminal& terminal) {
+  // Each folder is read from the host once in the run.
+  bbs::FolderListings env(&hostEnv);
   if (bbs::asksForVersion(arguments)) {
     terminal.writeOutput(bbs::versionLine("gaugebar") + "\n");
     terminal.flushOutput();

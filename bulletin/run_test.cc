@@ -53,6 +53,20 @@ TEST_F(BulletinRunTest, WritesBothCopiesAndSaysNothing) {
   EXPECT_EQ(readFile(board / "BULL/BULLET5.ANS").substr(0, 6), "@7@!\r\n");
 }
 
+// However often the run looks names up in a folder (the board directory,
+// the bulletin folder for both copies and for what killed runs left), it
+// reads the folder from the host once.
+TEST_F(BulletinRunTest, EachFolderIsReadOnce) {
+  for (int round = 0; round < 2; ++round) {
+    env.folderReadings.clear();
+    ASSERT_EQ(run({"5"}), 0);
+    EXPECT_EQ(env.folderReadings.count(board / "BULL"), 1u);
+    for (const auto& [folder, readings] : env.folderReadings) {
+      EXPECT_EQ(readings, 1) << folder;
+    }
+  }
+}
+
 TEST_F(BulletinRunTest, NumberIsCutToTwoCharactersAndMustNameAFile) {
   ASSERT_EQ(run({"123"}), 0);
   EXPECT_EQ(directoryNames(board / "BULL"),

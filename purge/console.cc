@@ -48,7 +48,7 @@ class TerminalConsole : public Console {
 
   void writeFailureLine(std::string_view text) override {
     handOver();
-    bbs::writeFailureLine(terminal_, bbs::cp437ToUtf8(text));
+    bbs::writeFailureLine(terminal_, text);
   }
 
  protected:

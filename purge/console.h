@@ -53,10 +53,11 @@ class Console {
     endLine();
   }
 
-  // Writes CP437 `text` as a line that says why the run stopped: shown as
-  // writeLine() does, everything so far flushed, and also sent to standard
-  // error where that leads elsewhere than the console (see
-  // common/board/failure_line.h).
+  // Writes `text` as a line that says why the run stopped, everything so
+  // far flushed, and also sends it to standard error where that leads
+  // elsewhere than the console (see common/board/failure_line.h). Unlike
+  // the report's own lines, `text` is UTF-8, as the host names the paths in
+  // it; text from the board's files in it was converted from CP437 first.
   virtual void writeFailureLine(std::string_view text) { writeLine(text); }
 };
 

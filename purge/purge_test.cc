@@ -152,6 +152,21 @@ TEST_F(PurgeTest, DeleteModeMarksOnlyTheFlagAndRebuildsTheIndex) {
                 "put in place STATUS.DAT", "put in place NAMES.LST"}));
 }
 
+// However often a run looks names up in a folder, it reads the folder from
+// the host once: a purge, a kill, a preview and a purge with nobody to go.
+TEST_F(PurgeTest, EachFolderIsReadOnceInARun) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{
+           {"160", "-P"}, {"160", "-K"}, {"160"}, {"1000"}}) {
+    env.folderReadings.clear();
+    ASSERT_EQ(run(arguments), 0) << terminal.output;
+    EXPECT_EQ(env.folderReadings.count(board / "DATA"), 1u);
+    for (const auto& [folder, readings] : env.folderReadings) {
+      EXPECT_EQ(readings, 1) << folder << " with " << arguments[0];
+    }
+  }
+}
+
 TEST_F(PurgeTest, KillModeBlanksThePersonalFields) {
   const std::string before = readFile(board / "DATA/USER.LST");
   for (const char* option : {"-K", "-k"}) {

@@ -10,6 +10,7 @@
 #include "common/drives/board_drives.h"
 #include "common/drives/dos_board_files.h"
 #include "common/drives/dos_path.h"
+#include "common/host/folder_listings.h"
 #include "purge/command_line.h"
 #include "purge/purge.h"
 #include "purge/scan.h"
@@ -148,8 +149,10 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
 
 int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
              bbs::Terminal& terminal) {
-  const std::unique_ptr<Console> console = makeConsole(terminal, env);
-  return runPurge(arguments, env, *console);
+  // Each folder is read from the host once in the run.
+  bbs::FolderListings listings(&env);
+  const std::unique_ptr<Console> console = makeConsole(terminal, listings);
+  return runPurge(arguments, listings, *console);
 }
 
 }  // namespace purge

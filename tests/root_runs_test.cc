@@ -10,11 +10,13 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -98,6 +100,13 @@ std::optional<std::string> attribute(const std::string& path,
   const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
   if (size < 0) return std::nullopt;
   return std::string(value, static_cast<size_t>(size));
+}
+
+// How a run as root names a folder other accounts may write, and its fix.
+std::string unsafeFolder(const std::string& folder) {
+  return "its folder " + folder +
+         " can be written by accounts other than root; to fix: chown root: " +
+         folder + " && chmod go-w " + folder;
 }
 
 bool haveCommand(const char* name) {
@@ -369,9 +378,8 @@ TEST_F(RootRun, RootRefusesFilesInFoldersOthersMayWrite) {
     ran = run(VACATER_PATH, {"160", option});
     EXPECT_EQ(ran.exitStatus, 1) << ran.output;
     EXPECT_NE(
-        ran.output.find("USER.LST cannot be opened (its folder " + data() +
-                        " can be written by accounts other than root); "
-                        "nothing was changed.\n"),
+        ran.output.find("USER.LST cannot be opened (" + unsafeFolder(data()) +
+                        "); nothing was changed.\n"),
         std::string::npos)
         << ran.output;
   }
@@ -379,10 +387,9 @@ TEST_F(RootRun, RootRefusesFilesInFoldersOthersMayWrite) {
   ASSERT_EQ(::chown(bulletins().c_str(), account_, accountGroup_), 0);
   ran = run(GAUGEBAR_PATH, {"5"});
   EXPECT_EQ(ran.exitStatus, 5);
-  EXPECT_EQ(ran.output, "BULLET5.ANS cannot be replaced (its folder " +
-                            bulletins() +
-                            " can be written by accounts other than root); "
-                            "nothing was changed.\n"
+  EXPECT_EQ(ran.output, "BULLET5.ANS cannot be replaced (" +
+                            unsafeFolder(bulletins()) +
+                            "); nothing was changed.\n"
                             "Runtime error 005 at write BULLET5.ANS.\n");
   EXPECT_EQ(bbs::testing::snapshot(board()), before);
   // Safe again, the board is root's to purge.
@@ -656,3 +663,121 @@ TEST(RootRunSettings, TheBoardAccountsOwnEmulatorConfigurationGivesTheDrives) {
 }
 
 }  // namespace
+
+// The board account swaps its board directory with a link to a board of
+// root's own, again and again, while root runs both programs from the
+// board directory's path: whichever directory a run finds itself in, no run
+// stays root on the account's board, and root's board, whose drive folder
+// the account may write, is never touched.
+TEST_F(RootRun, ABoardSwappedForALinkNeverKeepsARunAsRoot) {
+  SKIP_UNLESS_ROOT();
+  const std::string drive = *root_ / "C";
+  const std::string hidden = drive + "/TG.real";
+  // Root's own board, in the account's drive folder's place beside it.
+  const std::string rootsBoard = rootOnly() + "/C/TG";
+  fs::create_directories(rootsBoard);
+  fs::copy(board(), rootsBoard, fs::copy_options::recursive);
+  for (const auto& entry : fs::recursive_directory_iterator(rootOnly())) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), 0, 0), 0);
+  }
+  outsideBefore_ = describeOutside(root_->path(), board());
+  ASSERT_EQ(::chown(drive.c_str(), account_, accountGroup_), 0);
+
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    if (::setgid(accountGroup_) != 0 || ::setuid(account_) != 0) ::_exit(1);
+    for (;;) {
+      // The board goes aside and a link to root's board takes its name;
+      // then the board comes back.
+      if (::rename(board().c_str(), hidden.c_str()) == 0) {
+        if (::symlink(rootsBoard.c_str(), board().c_str()) != 0) continue;
+        ::usleep(200);
+        ::unlink(board().c_str());
+        ::rename(hidden.c_str(), board().c_str());
+      }
+      ::usleep(200);
+    }
+  }
+  int runs = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (const auto& [program, argument] :
+         {std::pair{VACATER_PATH, "160"}, std::pair{GAUGEBAR_PATH, "5"}}) {
+      // The path may name a link, or nothing, when the run starts.
+      RunOptions options;
+      options.killAfterMicroseconds = 20'000'000;
+      const ProgramRun ran = runProgram(program, {argument}, board(), options);
+      EXPECT_EQ(ran.signal, 0) << program;
+      ++runs;
+    }
+  }
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  // The swapper may have been stopped half way.
+  if (fs::is_symlink(board())) fs::remove(board());
+  if (fs::exists(hidden)) fs::rename(hidden, board());
+  EXPECT_EQ(runs, 80);
+  // Nothing the runs made on the account's board is root's.
+  expectBoardOwnedByAccount();
+  ASSERT_EQ(::chown(drive.c_str(), 0, 0), 0);
+}
+
+// Root's own board in a drive folder the board account may write: the
+// account plants a link named like the board directory in another case,
+// leading to another board of root's, which DOS name matching could take
+// for C:\TG. Root refuses the board before anything is opened, naming the
+// folder and its fix; so too when a folder further up is open to others.
+TEST_F(RootRun, RootsBoardBelowAFolderOthersMayWriteIsRefused) {
+  SKIP_UNLESS_ROOT();
+  const std::string drive = *root_ / "C";
+  const std::string otherBoard = rootOnly() + "/OTHER/TG";
+  fs::create_directories(otherBoard);
+  fs::copy(board(), otherBoard, fs::copy_options::recursive);
+  for (const std::string& top : {board(), rootOnly()}) {
+    ASSERT_EQ(::lchown(top.c_str(), 0, 0), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), 0, 0), 0);
+    }
+  }
+  for (const char* alias : {"tg", "Tg", "tG"}) {
+    fs::create_symlink(otherBoard, drive + "/" + alias);
+    ASSERT_EQ(::lchown((drive + "/" + alias).c_str(), account_, accountGroup_),
+              0);
+  }
+  struct Case {
+    std::string folder;  // the folder the account may write
+    uid_t owner;
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {drive, account_, 0755}, {drive, 0, 0775}, {root_->path(), 0, 0777}};
+  outsideBefore_ = describeOutside(root_->path(), board());
+  const bbs::testing::Snapshot before = bbs::testing::snapshot(board());
+  const bbs::testing::Snapshot otherBefore = bbs::testing::snapshot(otherBoard);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    struct stat saved {};
+    ASSERT_EQ(::stat(c.folder.c_str(), &saved), 0);
+    ASSERT_EQ(::chown(c.folder.c_str(), c.owner, saved.st_gid), 0);
+    ASSERT_EQ(::chmod(c.folder.c_str(), c.mode), 0);
+    for (const auto& [program, argument] :
+         {std::pair{VACATER_PATH, "160"}, std::pair{GAUGEBAR_PATH, "5"}}) {
+      const ProgramRun ran = run(program, {argument});
+      EXPECT_EQ(ran.exitStatus, bbs::kNotBoardAccount) << ran.output;
+      EXPECT_EQ(lines(ran.output).back(),
+                "Not run as root: above the board directory " + board() + ", " +
+                    unsafeFolder(c.folder) + "; nothing was changed.");
+    }
+    ASSERT_EQ(::chown(c.folder.c_str(), saved.st_uid, saved.st_gid), 0);
+    ASSERT_EQ(::chmod(c.folder.c_str(), saved.st_mode & 07777), 0);
+  }
+  EXPECT_EQ(bbs::testing::snapshot(board()), before);
+  EXPECT_EQ(bbs::testing::snapshot(otherBoard), otherBefore);
+  // Root's alone again, the board is root's to purge, and the other board
+  // is still left alone.
+  for (const char* alias : {"tg", "Tg", "tG"}) fs::remove(drive + "/" + alias);
+  outsideBefore_ = describeOutside(root_->path(), board());
+  EXPECT_EQ(run(VACATER_PATH, {"160"}).exitStatus, 0);
+  EXPECT_EQ(run(GAUGEBAR_PATH, {"5"}).exitStatus, 0);
+  EXPECT_EQ(bbs::testing::snapshot(otherBoard), otherBefore);
+}

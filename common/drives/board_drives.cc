@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/board/cp437.h"
 #include "common/drives/drive_map.h"
 #include "common/host/host_path.h"
 
@@ -91,7 +92,7 @@ Outcome findDriveC(Env& env, std::string_view dataDirectory,
     }
     return Outcome::Stop(kPathNotFound, "")
         .explained("C: could be any of " + named + ", each holding " +
-                   std::string(text) + ": " + kHowToGiveTheMap +
+                   cp437ToUtf8(text) + ": " + kHowToGiveTheMap +
                    "; nothing was changed.");
   }
   return Outcome();

@@ -109,11 +109,11 @@ void removeBoardLeftovers(Env& env, const DriveRoot& root,
           .ok()) {
     hostPaths.push_back(hostPath);
     const std::string bulletins = hostParentDirectory(hostPath);
-    for (const std::string& name : env.listDirectory(bulletins)) {
+    env.forEachEntry(bulletins, [&](std::string_view name) {
       if (isBulletinFile(name)) {
-        hostPaths.push_back(joinHostPath(bulletins, name));
+        hostPaths.push_back(joinHostPath(bulletins, std::string(name)));
       }
-    }
+    });
   }
   std::set<std::string> folders;
   for (const std::string& path : hostPaths) {

@@ -52,16 +52,25 @@ bool hasHighBytes(const std::vector<std::string>& names) {
 // none.
 std::string findEntry(Env& env, const std::string& folder,
                       const std::string& name) {
-  const std::vector<std::string> listed = env.listDirectory(folder);
-  if (listed.empty()) {
-    // A folder that may be entered but not listed still has its entries.
+  // A folder that may be entered but not listed still has its entries.
+  const auto probed = [&]() {
     return env.entryKind(joinHostPath(folder, name)) != EntryKind::kNone
                ? name
                : std::string();
-  }
+  };
   if (DosboxFolderNames::isPlain(name)) {
-    return DosboxFolderNames::plainHostNameOf(listed, name);
+    // One pass keeping no name but the one found: a folder of a million
+    // names costs no more memory than one.
+    std::string found;
+    const bool listed = env.forEachEntry(folder, [&](std::string_view entry) {
+      if (found.empty() && DosboxFolderNames::bearsPlainName(entry, name)) {
+        found = entry;
+      }
+    });
+    return listed ? found : probed();
   }
+  const std::vector<std::string> listed = env.listDirectory(folder);
+  if (listed.empty()) return probed();
   std::string found =
       DosboxFolderNames(listed, HostNameLetters::kCodePage437).hostNameOf(name);
   if (found.empty() && hasHighBytes(listed)) {

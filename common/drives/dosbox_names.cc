@@ -159,30 +159,37 @@ std::string DosboxFolderNames::hostNameOf(std::string_view dosName) const {
 }
 
 bool DosboxFolderNames::isPlain(std::string_view dosName) {
-  return !dosName.empty() && dosName.size() <= 8 &&
-         std::all_of(dosName.begin(), dosName.end(), [](char c) {
-           return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-         });
+  const auto plainLetters = [](std::string_view part, size_t most) {
+    return !part.empty() && part.size() <= most &&
+           std::all_of(part.begin(), part.end(), [](char c) {
+             return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+  };
+  const size_t dot = dosName.find('.');
+  if (dot == std::string_view::npos) return plainLetters(dosName, 8);
+  return plainLetters(dosName.substr(0, dot), 8) &&
+         plainLetters(dosName.substr(dot + 1), 3);
+}
+
+bool DosboxFolderNames::bearsPlainName(std::string_view hostName,
+                                       std::string_view dosName) {
+  const size_t length = dosName.size();
+  const bool withDot = dosName.find('.') == std::string_view::npos &&
+                       hostName.size() == length + 1 && hostName.back() == '.';
+  if (hostName.size() != length && !withDot) return false;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(hostName[i]);
+    if (std::toupper(c) != static_cast<unsigned char>(dosName[i])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string DosboxFolderNames::plainHostNameOf(
     const std::vector<std::string>& listed, std::string_view dosName) {
-  const auto sameLetters = [&](std::string_view hostName) {
-    for (size_t i = 0; i < dosName.size(); ++i) {
-      const auto c = static_cast<unsigned char>(hostName[i]);
-      if (std::toupper(c) != static_cast<unsigned char>(dosName[i])) {
-        return false;
-      }
-    }
-    return true;
-  };
   for (const std::string& hostName : listed) {
-    const size_t length = dosName.size();
-    if ((hostName.size() == length ||
-         (hostName.size() == length + 1 && hostName.back() == '.')) &&
-        sameLetters(hostName)) {
-      return hostName;
-    }
+    if (bearsPlainName(hostName, dosName)) return hostName;
   }
   return std::string();
 }

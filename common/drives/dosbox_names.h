@@ -36,14 +36,21 @@ class DosboxFolderNames {
   // The DOS name DOSBox shows for each entry, in listing order.
   std::vector<std::string> dosNames() const;
 
-  // Whether `dosName` is of capitals and digits alone, at most 8, as most
-  // boards' folders and files are named: such a name is never an alias.
+  // Whether `dosName` is of capitals and digits alone, at most 8, with or
+  // without a dot and at most 3 more, as the board's files (USER.LST,
+  // BULLET5.ANS) and most boards' folders are named: such a name is never
+  // an alias.
   static bool isPlain(std::string_view dosName);
-  // The host name of the entry that plain DOS name `dosName` names in a
-  // folder `listed` in listing order, either way the host's letters are
-  // read, found without naming every entry: the first whose name is
-  // `dosName` in any case, with or without a dot after it. No other entry
-  // can bear it, since a letter DOS lacks becomes "_". Empty when none.
+  // Whether the entry `hostName` bears plain DOS name `dosName`, either way
+  // the host's letters are read, unless an entry listed before it bears it
+  // already: its name is `dosName` in any case, or, for a name without an
+  // extension, that and a dot. No other entry can bear it, since a letter
+  // DOS lacks becomes "_" and an alias has a "~". So the first entry in
+  // listing order that does is the one, found without naming every entry.
+  static bool bearsPlainName(std::string_view hostName,
+                             std::string_view dosName);
+  // The host name of the first entry of a folder `listed` in listing order
+  // that bears plain DOS name `dosName`; empty when none.
   static std::string plainHostNameOf(const std::vector<std::string>& listed,
                                      std::string_view dosName);
 

@@ -132,12 +132,16 @@ TEST(DosboxNamesTest, ManyLongNamesReachTwoDigitAndThreeDigitNumbers) {
 // alias, names with letters DOS lacks, and longer names that start alike.
 TEST(DosboxNamesTest, PlainNamesAreFoundAsTheWholeFolderNamesThem) {
   const std::vector<std::string> kinds = {
-      "tg",    "TG",    "Tg.",       "TG ",      "t g",       "TG..",
-      ".tg",   "TG~1",  "TG.TXT",    "tgboards", "TGBOARDS1", "TÃ©G",
-      "TGÃ©",  "t_g",   "data",      "DATA",     "Data.",     "DATA.",
-      "DATA1", "da ta", "DATAFILES", "déta"};
-  const std::vector<std::string> wanted = {"TG",       "DATA", "DATA1",
-                                           "TGBOARDS", "T",    "ZZ"};
+      "tg", "TG", "Tg.", "TG ", "t g", "TG..", ".tg", "TG~1", "TG.TXT",
+      "tgboards", "TGBOARDS1", "TÃ©G", "TGÃ©", "t_g", "data", "DATA", "Data.",
+      "DATA.", "DATA1", "da ta", "DATAFILES", "déta",
+      // Names with an extension, as the board's files have.
+      "bullet5.ans", "BULLET5.ANS", "Bullet5.Ans.", "BULLET5.ANS ",
+      "bullet5 .ans", "BULLET5.ANSI", "BULLET~1.ANS", "bullet5.an",
+      ".bullet5.ans", "BULLET5..ANS", "bulletin5.ans", "tg.txt"};
+  const std::vector<std::string> wanted = {
+      "TG", "DATA",        "DATA1",  "TGBOARDS",  "T",
+      "ZZ", "BULLET5.ANS", "TG.TXT", "BULLET5.AN"};
   uint32_t seed = 2026;
   const auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -145,7 +149,7 @@ TEST(DosboxNamesTest, PlainNamesAreFoundAsTheWholeFolderNamesThem) {
   };
   for (int folder = 0; folder < 400; ++folder) {
     std::vector<std::string> listed;
-    const size_t size = 1 + next() % 8;
+    const size_t size = 1 + next() % 12;
     for (size_t k = 0; k < size; ++k) {
       const std::string& name = kinds[next() % kinds.size()];
       if (std::find(listed.begin(), listed.end(), name) == listed.end()) {
@@ -164,7 +168,8 @@ TEST(DosboxNamesTest, PlainNamesAreFoundAsTheWholeFolderNamesThem) {
       }
     }
   }
-  for (const char* notPlain : {"TG~1", "T_G", "TG.TXT", "TGBOARDS1", ""}) {
+  for (const char* notPlain : {"TG~1", "T_G", "TGBOARDS1", "BULLET5.ANSI",
+                               "TG.", ".TG", "A.B.C", "BULLET~1.ANS", ""}) {
     EXPECT_FALSE(DosboxFolderNames::isPlain(notPlain)) << notPlain;
   }
 }

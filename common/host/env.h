@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -209,10 +210,22 @@ class Env {
   // What, if anything, is at `hostPath`.
   virtual EntryKind entryKind(const std::string& hostPath) = 0;
 
-  // The names in directory `hostPath`, without "." and "..", in no set order;
-  // empty when it cannot be read.
-  virtual std::vector<std::string> listDirectory(
-      const std::string& hostPath) = 0;
+  // Hands `visit` each name in directory `hostPath`, without "." and "..",
+  // in the host's listing order, one at a time, keeping none: a folder of a
+  // million names costs no more memory than one. False, with no name
+  // handed over, when the folder cannot be read.
+  virtual bool forEachEntry(
+      const std::string& hostPath,
+      const std::function<void(std::string_view name)>& visit) = 0;
+
+  // The names forEachEntry() gives, collected; empty when the folder
+  // cannot be read. For folders known to be small.
+  std::vector<std::string> listDirectory(const std::string& hostPath) {
+    std::vector<std::string> names;
+    forEachEntry(hostPath,
+                 [&names](std::string_view name) { names.emplace_back(name); });
+    return names;
+  }
 
   // Opens an existing file for reading and writing. Fails with 2 when it is
   // missing, 3 when a directory on the way is missing or is a file, 5 when

@@ -210,13 +210,9 @@ void syncDirectory(const std::string& directory) {
 // The file that `path` finally names, following every symbolic link on the
 // way: the one whose content a replacement changes. A link to a file that
 // does not exist yet names the file it would create. Empty for a loop.
-// `folders`, when given, receives the folder of `path` and of every link's
-// target on the way, the last one's included.
-std::string finalTarget(const std::string& path,
-                        std::vector<std::string>* folders = nullptr) {
+std::string finalTarget(const std::string& path) {
   std::string current = path;
   for (int hop = 0; hop < 40; ++hop) {
-    if (folders != nullptr) folders->push_back(directoryOf(current));
     struct stat info {};
     if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
       return current;
@@ -241,21 +237,6 @@ std::string notAFile(mode_t mode) {
                      : S_ISSOCK(mode) ? "a socket"
                                       : "something else";
   return std::string(kind) + ", not a file";
-}
-
-// For a run as root: why the file at `path` must not be used, a folder its
-// links lead through being open to other accounts; empty when nothing
-// stands in the way (a loop of links is reported where it is followed).
-std::string unsafeForRoot(const std::string& path) {
-  if (::geteuid() != 0) return "";
-  std::vector<std::string> folders;
-  finalTarget(path, &folders);
-  for (const std::string& folder : folders) {
-    if (std::string why = unsafeFolderForRoot(folder); !why.empty()) {
-      return why;
-    }
-  }
-  return "";
 }
 
 // Whether this run could give a new file the owner and group of `old`: as
@@ -422,8 +403,9 @@ class PosixEnv : public Env {
     if (logical != nullptr && isPlainAbsolutePath(logical)) {
       struct stat here {
       }, named{};
-      if (::stat(".", &here) == 0 && ::stat(logical, &named) == 0 &&
-          here.st_dev == named.st_dev && here.st_ino == named.st_ino) {
+      if (::fstat(boardDirectory(), &here) == 0 &&
+          ::stat(logical, &named) == 0 && here.st_dev == named.st_dev &&
+          here.st_ino == named.st_ino) {
         return logical;
       }
     }
@@ -437,7 +419,10 @@ class PosixEnv : public Env {
   }
 
   bool settleBoardAccount(std::string* refusal) override {
-    return bbs::settleBoardAccount(currentDirectory(), refusal);
+    const char* pathTaken = std::getenv("PWD");
+    return bbs::settleBoardAccount(boardDirectory(), currentDirectory(),
+                                   pathTaken != nullptr ? pathTaken : "",
+                                   refusal);
   }
 
   EntryKind entryKind(const std::string& hostPath) override {
@@ -448,16 +433,17 @@ class PosixEnv : public Env {
     return EntryKind::kOther;
   }
 
-  std::vector<std::string> listDirectory(const std::string& hostPath) override {
-    std::vector<std::string> names;
+  bool forEachEntry(
+      const std::string& hostPath,
+      const std::function<void(std::string_view name)>& visit) override {
     DIR* directory = ::opendir(hostPath.c_str());
-    if (directory == nullptr) return names;
+    if (directory == nullptr) return false;
     while (const dirent* entry = ::readdir(directory)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") visit(name);
     }
     ::closedir(directory);
-    return names;
+    return true;
   }
 
   Outcome openExisting(const std::string& hostPath,
@@ -498,7 +484,7 @@ class PosixEnv : public Env {
   }
 
   std::string refusalForRoot(const std::string& hostPath) override {
-    return unsafeForRoot(hostPath);
+    return unsafePathForRoot(hostPath);
   }
 
   bool folderTakesNewFiles(const std::string& hostPath) override {
@@ -587,7 +573,7 @@ class PosixEnv : public Env {
                   std::unique_ptr<BoardLock>* lock) override {
     // Opened as the file itself would be: never a device, never through a
     // folder another account could have planted a link in, as root.
-    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+    if (std::string why = unsafePathForRoot(hostPath); !why.empty()) {
       return Outcome::Stop(kAccessDenied, "").explained(why);
     }
     int descriptor = -1;
@@ -652,11 +638,21 @@ class PosixEnv : public Env {
   }
 
  private:
+  // The directory the run was started in, the board directory, held open
+  // from the first use to the end of the run: whose board it is, and
+  // whether a name still leads to it, are decided on this handle.
+  int boardDirectory() {
+    if (boardDirectory_ < 0) {
+      boardDirectory_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    return boardDirectory_;
+  }
+
   Outcome openWith(const std::string& hostPath, int access,
                    std::unique_ptr<HostFile>* file) {
     // As root, not even read where another account could have put a link
     // to root's own files: a preview would show them.
-    if (std::string why = unsafeForRoot(hostPath); !why.empty()) {
+    if (std::string why = unsafePathForRoot(hostPath); !why.empty()) {
       return Outcome::Stop(kAccessDenied, "").explained(why);
     }
     int descriptor = -1;
@@ -671,6 +667,7 @@ class PosixEnv : public Env {
   }
 
   std::optional<std::vector<DriveSpace>> drives_;
+  int boardDirectory_ = -1;
 };
 
 }  // namespace

@@ -347,8 +347,9 @@ class WindowsEnv : public Env {
     return EntryKind::kFile;
   }
 
-  std::vector<std::string> listDirectory(const std::string& hostPath) override {
-    std::vector<std::string> names;
+  bool forEachEntry(
+      const std::string& hostPath,
+      const std::function<void(std::string_view name)>& visit) override {
     std::wstring pattern = toUtf16(hostPath);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') {
       pattern += L'\\';
@@ -356,13 +357,13 @@ class WindowsEnv : public Env {
     pattern += L'*';
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    if (search == INVALID_HANDLE_VALUE) return false;
     do {
       const std::wstring name = found.cFileName;
-      if (name != L"." && name != L"..") names.push_back(toUtf8(name));
+      if (name != L"." && name != L"..") visit(toUtf8(name));
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
-    return names;
+    return true;
   }
 
   Outcome openExisting(const std::string& hostPath,

@@ -66,8 +66,10 @@ class EnvWrapper : public Env {
   EntryKind entryKind(const std::string& hostPath) override {
     return target_->entryKind(hostPath);
   }
-  std::vector<std::string> listDirectory(const std::string& hostPath) override {
-    return target_->listDirectory(hostPath);
+  bool forEachEntry(
+      const std::string& hostPath,
+      const std::function<void(std::string_view name)>& visit) override {
+    return target_->forEachEntry(hostPath, visit);
   }
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {

@@ -330,9 +330,16 @@ void removeLeftoverReplacements(
   // As root, only where no other account could have planted anything.
   if (!env.refusalForRoot(hostPath).empty()) return;
   const std::string folder = hostParentDirectory(target);
-  for (const std::string& name : env.listDirectory(folder)) {
-    const std::optional<ReplacementName> parsed = parseReplacementName(name);
-    if (!parsed || !isReplacedName(parsed->fileName)) continue;
+  // Only the names of leftovers are kept from the listing.
+  std::vector<std::pair<std::string, ReplacementName>> leftovers;
+  env.forEachEntry(folder, [&](std::string_view name) {
+    std::optional<ReplacementName> parsed = parseReplacementName(name);
+    if (parsed && isReplacedName(parsed->fileName)) {
+      leftovers.emplace_back(std::string(name), std::move(*parsed));
+    }
+  });
+  for (const auto& [name, leftover] : leftovers) {
+    const ReplacementName* parsed = &leftover;
     const std::string path = joinHostPath(folder, name);
     // Only this account's own new content: a regular file, never a link,
     // and never a second name of some other file.

@@ -98,6 +98,14 @@ class FakeEnv : public EnvWrapper {
   void pause(int64_t microseconds) override {
     pausedMicroseconds += microseconds;
   }
+  // How often each folder was read from the host, by host path.
+  std::map<std::string, int> folderReadings;
+  bool forEachEntry(
+      const std::string& hostPath,
+      const std::function<void(std::string_view name)>& visit) override {
+    ++folderReadings[hostPath];
+    return EnvWrapper::forEachEntry(hostPath, visit);
+  }
 
  private:
   std::string currentDirectory_;

@@ -211,17 +211,20 @@ EntryKind MemoryEnv::entryKind(const std::string& hostPath) {
   return EntryKind::kNone;
 }
 
-std::vector<std::string> MemoryEnv::listDirectory(const std::string& hostPath) {
+bool MemoryEnv::forEachEntry(
+    const std::string& hostPath,
+    const std::function<void(std::string_view name)>& visit) {
+  if (directories_.count(hostPath) == 0) return false;
+  // The names first, as a visit may make or remove entries.
   std::vector<std::string> names;
-  const auto add = [&](const std::string& path) {
-    if (path != hostPath && hostParentDirectory(path) == hostPath) {
+  for (const std::string& path : madeInOrder_) {
+    if ((directories_.count(path) != 0 || files_.count(path) != 0) &&
+        path != hostPath && hostParentDirectory(path) == hostPath) {
       names.push_back(path.substr(joinHostPath(hostPath, "").size()));
     }
-  };
-  for (const std::string& path : madeInOrder_) {
-    if (directories_.count(path) != 0 || files_.count(path) != 0) add(path);
   }
-  return names;
+  for (const std::string& name : names) visit(name);
+  return true;
 }
 
 Outcome MemoryEnv::open(const std::string& hostPath, bool forWriting,

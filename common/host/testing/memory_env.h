@@ -50,7 +50,9 @@ class MemoryEnv : public Env {
   Date today() override { return date; }
   std::string currentDirectory() override { return boardDirectory_; }
   EntryKind entryKind(const std::string& hostPath) override;
-  std::vector<std::string> listDirectory(const std::string& hostPath) override;
+  bool forEachEntry(
+      const std::string& hostPath,
+      const std::function<void(std::string_view name)>& visit) override;
   Outcome openExisting(const std::string& hostPath,
                        std::unique_ptr<HostFile>* file) override {
     return open(hostPath, true, file);
