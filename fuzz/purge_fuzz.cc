@@ -1,6 +1,8 @@
 // A whole purge over any USER.LST bytes, on a board in memory: the run must
-// end normally, change USER.LST only where a purge may, and leave a name
-// index that holds SysOp and then every active user in name order.
+// end normally, change USER.LST only where a purge may (without -K, only
+// qualifying users' deleted flags, whatever the records hold), leave a name
+// index that holds SysOp and then every active user in name order, and
+// leave every byte of the three files as the reference model does.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "fuzz/fuzz_check.h"
 #include "purge/name_entry.h"
 #include "purge/purge.h"
+#include "purge/testing/purge_model.h"
 #include "purge/testing/purge_records.h"
 #include "purge/user_record.h"
 
@@ -79,5 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(bbs::compareText(entry(i - 1).name, entry(i).name) <= 0);
     }
   }
+  const purge::testing::ModelBoard expected = purge::testing::purgeModel(
+      {users, "old index", bbs::testing::rawStatus({.patternStep = 0})},
+      {env.date, 160, killMode});
+  FUZZ_CHECK(after == expected.users);
+  FUZZ_CHECK(names == *expected.names);
+  FUZZ_CHECK(*env.file(env.pathOf("STATUS.DAT")) == expected.status);
   return 0;
 }

@@ -38,14 +38,6 @@ void storeByte(std::span<uint8_t> live, size_t offset, uint8_t value,
   change->add(offset, offset + 1);
 }
 
-// Which bytes of an erasure a store holds.
-enum class ErasePart {
-  kName,  // the name's first character, and its length unless a page edge
-          // parts them
-  kRest,  // everything but kName's bytes
-  kAll,
-};
-
 // The stretches of a user record that the texts a kill blanks (the name and
 // the personal texts) fill, in ascending order, neighbouring fields as one.
 struct KilledTexts {
@@ -141,27 +133,14 @@ void storeStretch(std::span<uint8_t> live, const uint8_t* wanted, size_t begin,
   change->add(first, last);
 }
 
-// Erases user `record` in `live`, in an order that a record caught half
-// stored always shows: the name " " first (for a name whose length byte
-// ends a 4 KB page, its character before its length), then the rest of
-// the name, the personal texts and bytes, the deleted flag last.
-void eraseInto(std::span<uint8_t> live, uint32_t record, ErasePart part,
-               Change* change) {
-  const size_t name = UserRecord::kName.offset;
-  if (nameStraddlesPage(record)) {
-    if (part != ErasePart::kRest) storeByte(live, name + 1, ' ', change);
-    if (part != ErasePart::kName) storeByte(live, name, 1, change);
-  } else if (part != ErasePart::kRest) {
-    storeByte(live, name, 1, change);  // one store with the character
-    storeByte(live, name + 1, ' ', change);
-  }
-  if (part == ErasePart::kName) return;
-  // The name's first two bytes are done.
+// Erases the user in `live`: the name and every personal text blanked,
+// the personal bytes 0, the deleted flag set. Only the bytes that change
+// are stored.
+void eraseInto(std::span<uint8_t> live, Change* change) {
   const uint8_t* const blank = blankedRecord().bytes.data();
   for (size_t k = 0; k < kKilledTexts.count; ++k) {
     const bbs::ByteRange stretch = kKilledTexts.stretches[k];
-    storeStretch(live, blank, std::max(stretch.begin, name + 2), stretch.end,
-                 change);
+    storeStretch(live, blank, stretch.begin, stretch.end, change);
   }
   for (const size_t offset : UserRecord::kPersonalBytes) {
     storeByte(live, offset, 0, change);
@@ -186,58 +165,55 @@ bbs::Outcome changeRecords(
       kExamined);
 }
 
-// Puts the erasure list for `entries` on disk beside USER.LST (at DOS
-// path `dosPath`); false when the folder takes no new file.
-bool writeErasureList(bbs::Env& env, const bbs::DriveRoot& root,
-                      const std::string& dosPath,
-                      const std::vector<ErasureEntry>& entries,
-                      std::string* hostPath) {
-  std::unique_ptr<bbs::PendingReplacement> pending;
-  return bbs::resolveDosPath(env, root, dosPath, bbs::PathUse::kCreate,
+// The erasure list's host path, for making it.
+bbs::Outcome erasureListPath(bbs::Env& env, const bbs::DriveRoot& root,
+                             const std::string& listDosPath,
+                             std::string* hostPath) {
+  return bbs::resolveDosPath(env, root, listDosPath, bbs::PathUse::kCreate,
                              hostPath)
-             .ok() &&
-         bbs::prepareFileReplacement(env, *hostPath,
-                                     erasureListContent(entries), &pending)
-             .ok() &&
-         pending->commit().ok();
+      .at("write " + std::string(kErasureListFileName));
 }
 
-// How the erasures whose bytes span two pages are guarded against a power
-// cut: by the erasure list on disk (`listed`, at host path `listPath`), or,
-// when the folder takes no new file, by their names blanked and flushed
-// before anything else (`namesFirst`).
-struct SpanningGuard {
-  bool listed = false;
-  bool namesFirst = false;
-  std::string listPath;
-};
+// The stop of a kill that cannot have its erasure list, for the sysop.
+bbs::Outcome refuseKill(const bbs::Outcome& outcome, const std::string& why) {
+  return outcome.explained("-K needs " + std::string(kErasureListFileName) +
+                           " in the data folder, and " + why +
+                           "; nothing was changed.");
+}
 
-// Puts the erasure list on disk for the planned erasures that span two
-// pages, if any.
-SpanningGuard guardSpanningErasures(bbs::Env& env, const bbs::DriveRoot& root,
-                                    const std::string& listDosPath,
-                                    const Plan& plan) {
-  std::vector<ErasureEntry> spanning;
+// Puts the erasure list of the planned erasures on disk beside USER.LST,
+// at host path `*hostPath`; `*listed` says whether there was any to list.
+bbs::Outcome writeErasureList(bbs::Env& env, const bbs::DriveRoot& root,
+                              const std::string& listDosPath, const Plan& plan,
+                              std::string* hostPath, bool* listed) {
+  std::vector<ErasureEntry> entries;
   for (const Removal& removal : plan.removals) {
-    if (removal.erase && !removal.repair && killSpansPages(removal.record)) {
-      spanning.push_back(removal.before);
-    }
+    if (removal.erase) entries.push_back(removal.before);
   }
-  SpanningGuard guard;
-  guard.listed =
-      !spanning.empty() &&
-      writeErasureList(env, root, listDosPath, spanning, &guard.listPath);
-  guard.namesFirst = !spanning.empty() && !guard.listed;
-  return guard;
+  *listed = false;
+  if (entries.empty()) return bbs::Outcome();
+  if (bbs::Outcome outcome = erasureListPath(env, root, listDosPath, hostPath);
+      !outcome.ok()) {
+    return refuseKill(outcome, "its folder cannot be found");
+  }
+  std::unique_ptr<bbs::PendingReplacement> pending;
+  bbs::Outcome outcome = bbs::prepareFileReplacement(
+      env, *hostPath, erasureListContent(entries), &pending);
+  if (outcome.ok()) outcome = pending->commit();
+  if (!outcome.ok()) {
+    return refuseKill(outcome.at("write " + std::string(kErasureListFileName)),
+                      outcome.errorNumber() == bbs::kWriteFailed
+                          ? "the disk is full"
+                          : "it could not be made");
+  }
+  *listed = true;
+  return bbs::Outcome();
 }
 
-// Lists and changes the removals that are no repairs, in batches: each
-// batch's lines are flushed, then its records changed. With `namesFirst`,
-// of an erasure that spans two pages only the name is blanked, and the
-// rest of every erasure is left to storeRest().
+// Lists and changes the removals, in batches: each batch's lines are
+// flushed, then its records changed.
 bbs::Outcome storeInBatches(Console& console, bbs::RecordFile& users,
-                            Plan& plan, const RemovalRules& rules,
-                            bool namesFirst) {
+                            Plan& plan, const RemovalRules& rules) {
   std::string line;
   std::vector<Removal*> batch;
   batch.reserve(kBatchSize);
@@ -246,14 +222,12 @@ bbs::Outcome storeInBatches(Console& console, bbs::RecordFile& users,
     size_t end = first;
     for (; end < plan.removals.size() && batch.size() < kBatchSize; ++end) {
       Removal& removal = plan.removals[end];
-      if (removal.repair) continue;
       batch.push_back(&removal);
       showRemoval(console, removal, line,
                   removal.erase ? "...Erased" : "...Deleted",
                   removal.erase ? 56 : 57);
     }
     first = end;
-    if (batch.empty()) continue;
     console.flush();
     const bbs::Outcome outcome = changeRecords(
         users, batch,
@@ -262,12 +236,10 @@ bbs::Outcome storeInBatches(Console& console, bbs::RecordFile& users,
             removal.kept = true;
             return;
           }
-          if (!removal.erase) {
+          if (removal.erase) {
+            eraseInto(live, change);
+          } else {
             storeByte(live, UserRecord::kDeletedFlagOffset, 1, change);
-          } else if (!namesFirst) {
-            eraseInto(live, removal.record, ErasePart::kAll, change);
-          } else if (killSpansPages(removal.record)) {
-            eraseInto(live, removal.record, ErasePart::kName, change);
           }
         });
     showKept(console, batch);
@@ -276,138 +248,154 @@ bbs::Outcome storeInBatches(Console& console, bbs::RecordFile& users,
   return bbs::Outcome();
 }
 
-// Finishes the repairs, and with `namesFirst` (the names already blanked
-// are flushed first) the rest of every erasure not kept.
-bbs::Outcome storeRest(Console& console, bbs::RecordFile& users, Plan& plan,
-                       const RemovalRules& rules, bool namesFirst) {
-  std::vector<Removal*> rest;
-  for (Removal& removal : plan.removals) {
-    if (removal.repair || (namesFirst && removal.erase && !removal.kept)) {
-      rest.push_back(&removal);
-    }
-  }
-  if (namesFirst) {
-    if (bbs::Outcome outcome = users.sync(); !outcome.ok()) return outcome;
-  }
-  if (rest.empty()) return bbs::Outcome();
-  const bbs::Outcome outcome = changeRecords(
-      users, rest,
-      [&](Removal& removal, std::span<uint8_t> live, Change* change) {
-        if (removal.repair) {
-          UserRecord now;
-          std::copy(live.begin(), live.end(), now.bytes.begin());
-          if (now.deletedFlag() == 1 &&
-              now.killBegun(nameStraddlesPage(removal.record))) {
-            eraseInto(live, removal.record, ErasePart::kAll, change);
-          }
-          return;
-        }
-        if (!rules.qualifies(live.data())) {
-          removal.kept = true;
-          return;
-        }
-        eraseInto(
-            live, removal.record,
-            killSpansPages(removal.record) ? ErasePart::kRest : ErasePart::kAll,
-            change);
-      });
-  showKept(console, rest);
-  return outcome;
-}
-
-// Reads the erasure list at DOS path `listDosPath` into `*entries`: those
-// of users 1 to `userCount` - 1, once each, by record number. `*found` says
-// whether there is a list, at host path `*hostPath`.
-bbs::Outcome readErasureList(bbs::Env& env, const bbs::DriveRoot& root,
-                             const std::string& listDosPath, uint64_t userCount,
-                             std::string* hostPath, bool* found,
-                             std::vector<ErasureEntry>* entries) {
+// Reads the erasure list at host path `hostPath`, a regular file of at most
+// `largest` bytes, into `*bytes`; anything else reads as nothing.
+bbs::Outcome readErasureList(bbs::Env& env, const std::string& hostPath,
+                             uint64_t largest, std::string* bytes) {
   std::unique_ptr<bbs::HostFile> file;
-  *found =
-      bbs::resolveDosPath(env, root, listDosPath, bbs::PathUse::kOpen, hostPath)
-          .ok() &&
-      env.openForReading(*hostPath, &file).ok();
-  if (!*found) return bbs::Outcome();
-  std::string bytes(static_cast<size_t>(file->size()), '\0');
+  if (!env.openForReading(hostPath, &file).ok() || file->size() > largest) {
+    return bbs::Outcome();
+  }
+  bytes->assign(static_cast<size_t>(file->size()), '\0');
   size_t got = 0;
   if (bbs::Outcome outcome = file->readAt(
-          0, bytes.size(), reinterpret_cast<uint8_t*>(bytes.data()), &got);
+          0, bytes->size(), reinterpret_cast<uint8_t*>(bytes->data()), &got);
       !outcome.ok()) {
     return outcome.at("read " + std::string(kErasureListFileName));
   }
-  file.reset();
-  bytes.resize(got);
-  *entries = decodeErasureList(bytes);
-  std::erase_if(*entries, [userCount](const ErasureEntry& entry) {
-    return entry.record == 0 || entry.record >= userCount;
-  });
-  std::sort(entries->begin(), entries->end(),
-            [](const ErasureEntry& a, const ErasureEntry& b) {
-              return a.record < b.record;
-            });
-  entries->erase(std::unique(entries->begin(), entries->end(),
-                             [](const ErasureEntry& a, const ErasureEntry& b) {
-                               return a.record == b.record;
-                             }),
-                 entries->end());
+  bytes->resize(got);
   return bbs::Outcome();
 }
 
 }  // namespace
+
+bbs::Outcome checkErasureListCanBeMade(bbs::Env& env,
+                                       const bbs::DriveRoot& root,
+                                       const std::string& listDosPath) {
+  std::string hostPath;
+  if (bbs::Outcome outcome = erasureListPath(env, root, listDosPath, &hostPath);
+      !outcome.ok()) {
+    return refuseKill(outcome, "its folder cannot be found");
+  }
+  if (env.entryKind(hostPath) != bbs::EntryKind::kNone) {
+    return refuseKill(
+        bbs::Outcome::Stop(bbs::kAccessDenied,
+                           "write " + std::string(kErasureListFileName)),
+        "a file of that name that is not VACATER's is there");
+  }
+  std::string reason;
+  if (bbs::Outcome outcome = bbs::checkFileReplaceable(env, hostPath, &reason);
+      !outcome.ok()) {
+    return refuseKill(outcome.at("write " + std::string(kErasureListFileName)),
+                      "it cannot be made (" + reason + ")");
+  }
+  return bbs::Outcome();
+}
+
+bbs::Outcome lookErasureListCanBeMade(bbs::Env& env, const bbs::DriveRoot& root,
+                                      const std::string& listDosPath,
+                                      uint64_t userCount, bool* unwritable) {
+  *unwritable = false;
+  std::string hostPath;
+  if (bbs::Outcome outcome = erasureListPath(env, root, listDosPath, &hostPath);
+      !outcome.ok()) {
+    return refuseKill(outcome, "its folder cannot be found");
+  }
+  if (const bbs::EntryKind kind = env.entryKind(hostPath);
+      kind != bbs::EntryKind::kNone) {
+    std::string bytes;
+    if (kind == bbs::EntryKind::kFile) {
+      static_cast<void>(readErasureList(env, hostPath,
+                                        largestErasureList(userCount), &bytes));
+    }
+    // A list of this program's goes before the kill needs the name.
+    if (decodeErasureList(bytes, userCount).form == ErasureListForm::kForeign) {
+      return refuseKill(
+          bbs::Outcome::Stop(bbs::kAccessDenied,
+                             "write " + std::string(kErasureListFileName)),
+          "a file of that name that is not VACATER's is there");
+    }
+  }
+  std::string reason;
+  if (bbs::Outcome outcome =
+          bbs::lookFileReplaceable(env, hostPath, &reason, unwritable);
+      !outcome.ok()) {
+    return refuseKill(outcome.at("write " + std::string(kErasureListFileName)),
+                      "it cannot be made (" + reason + ")");
+  }
+  return bbs::Outcome();
+}
 
 bbs::Outcome applyRemovals(bbs::Env& env, const bbs::DriveRoot& root,
                            const std::string& listDosPath, Console& console,
                            bbs::RecordFile& users, Plan& plan,
                            const RemovalRules& rules,
                            const std::function<bbs::Outcome()>& beforeChanges) {
-  const SpanningGuard guard =
-      guardSpanningErasures(env, root, listDosPath, plan);
   if (beforeChanges) {
-    if (bbs::Outcome outcome = beforeChanges(); !outcome.ok()) {
-      if (guard.listed) static_cast<void>(env.removeFile(guard.listPath));
-      return outcome;
-    }
+    if (bbs::Outcome outcome = beforeChanges(); !outcome.ok()) return outcome;
   }
+  std::string listPath;
+  bool listed = false;
   if (bbs::Outcome outcome =
-          storeInBatches(console, users, plan, rules, guard.namesFirst);
+          writeErasureList(env, root, listDosPath, plan, &listPath, &listed);
       !outcome.ok()) {
     return outcome;
   }
-  if (bbs::Outcome outcome =
-          storeRest(console, users, plan, rules, guard.namesFirst);
+  if (bbs::Outcome outcome = storeInBatches(console, users, plan, rules);
       !outcome.ok()) {
     return outcome;
   }
-  if (guard.listed) {
+  if (listed) {
     // The list goes once what it guards is on disk.
     if (bbs::Outcome outcome = users.sync(); !outcome.ok()) return outcome;
-    static_cast<void>(env.removeFile(guard.listPath));
+    static_cast<void>(env.removeFile(listPath));
   }
   return bbs::Outcome();
 }
 
 bbs::Outcome finishCutErasures(bbs::Env& env, const bbs::DriveRoot& root,
-                               const std::string& listDosPath,
+                               const std::string& listDosPath, Console& console,
                                bbs::RecordFile& users) {
   std::string hostPath;
-  bool found = false;
-  std::vector<ErasureEntry> entries;
-  if (bbs::Outcome outcome =
-          readErasureList(env, root, listDosPath, users.recordCount(),
-                          &hostPath, &found, &entries);
-      !outcome.ok() || !found) {
-    return outcome;
+  if (!bbs::resolveDosPath(env, root, listDosPath, bbs::PathUse::kOpen,
+                           &hostPath)
+           .ok() ||
+      env.entryKind(hostPath) == bbs::EntryKind::kNone) {
+    return bbs::Outcome();
+  }
+  std::string bytes;
+  // Only a regular file is read: a FIFO or device of that name is
+  // nobody's list.
+  if (env.entryKind(hostPath) == bbs::EntryKind::kFile) {
+    if (bbs::Outcome outcome = readErasureList(
+            env, hostPath, largestErasureList(users.recordCount()), &bytes);
+        !outcome.ok()) {
+      return outcome;
+    }
+  }
+  const ErasureList list = decodeErasureList(bytes, users.recordCount());
+  if (list.form == ErasureListForm::kForeign) {
+    console.writeLine(" " + std::string(kErasureListFileName) +
+                      " in the data folder is not VACATER's erasure list, so "
+                      "it is left as it is.");
+    return bbs::Outcome();
+  }
+  if (list.form == ErasureListForm::kDamaged) {
+    console.writeLine(" " + std::string(kErasureListFileName) +
+                      " was damaged, so no erasure it names was finished; it "
+                      "is removed.");
   }
   std::vector<uint32_t> records;
-  records.reserve(entries.size());
-  for (const ErasureEntry& entry : entries) records.push_back(entry.record);
+  records.reserve(list.entries.size());
+  for (const ErasureEntry& entry : list.entries) {
+    records.push_back(entry.record);
+  }
   size_t next = 0;
   if (bbs::Outcome outcome = users.update(
           records,
           [&](uint64_t, std::span<uint8_t> live, Change* change) {
-            const ErasureEntry& entry = entries[next++];
-            if (erasureCutShort(entry, live.data())) {
-              eraseInto(live, entry.record, ErasePart::kAll, change);
+            if (erasureCutShort(list.entries[next++], live.data())) {
+              eraseInto(live, change);
             }
           },
           kExamined);

@@ -74,10 +74,12 @@ ScanMode requestedMode(const std::vector<std::string>& arguments) {
                   })) {
     return ScanMode::kPreview;
   }
-  if (arguments.size() >= 2 && (arguments[1] == "-K" || arguments[1] == "-k")) {
-    return ScanMode::kKill;
-  }
-  return ScanMode::kDelete;
+  return asksToKill(arguments) ? ScanMode::kKill : ScanMode::kDelete;
+}
+
+bool asksToKill(const std::vector<std::string>& arguments) {
+  return arguments.size() >= 2 &&
+         (arguments[1] == "-K" || arguments[1] == "-k");
 }
 
 }  // namespace purge

@@ -28,6 +28,10 @@ bool isPreviewRequest(std::string_view argument);
 // second is "-K" or "-k"; else a plain purge, whatever else stands there.
 ScanMode requestedMode(const std::vector<std::string>& arguments);
 
+// Whether `arguments` ask for kill mode, a preview request aside: the
+// second is "-K" or "-k". A preview of such a line foretells a kill.
+bool asksToKill(const std::vector<std::string>& arguments);
+
 }  // namespace purge
 
 #endif  // PURGE_COMMAND_LINE_H_

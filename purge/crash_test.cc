@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "common/board/testing/board_bytes.h"
+#include "common/drives/dos_path.h"
+#include "common/host/env_wrapper.h"
 #include "common/host/testing/fault_env.h"
+#include "common/testing/scratch_board.h"
 #include "purge/erasure_list.h"
 #include "purge/purge.h"
 #include "purge/testing/purge_records.h"
@@ -234,32 +237,54 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
   }
 }
 
+// A host on which NAMES.LST and STATUS.DAT have a second name, so that
+// each is rewritten in place rather than replaced by a rename.
+class LinkedIndexFiles : public bbs::EnvWrapper {
+ public:
+  using EnvWrapper::EnvWrapper;
+  bbs::Outcome fileFacts(const std::string& hostPath, bbs::FollowLinks follow,
+                         bbs::FileFacts* facts) override {
+    const bbs::Outcome outcome = EnvWrapper::fileFacts(hostPath, follow, facts);
+    const std::string name = bbs::fileNameOf(hostPath);
+    if (outcome.ok() && (name == "NAMES.LST" || name == "STATUS.DAT")) {
+      facts->links = 2;
+    }
+    return outcome;
+  }
+};
+
 // Changes reach USER.LST through a map, whose dirty pages may reach the
 // disk in any order before the flush: after every event of a -K run, with
-// the erasure list and with a folder that takes no new file (the names are
-// then blanked and flushed first), each changed page alone and all but
-// each one are tried as well.
+// the new NAMES.LST and STATUS.DAT renamed into place and with them
+// rewritten in place, each changed page alone and all but each one are
+// tried as well.
 TEST_F(PowerCutTest, AnyPagesOfAKillMayReachTheDiskBeforeItsFlush) {
   makeBoard(fewGone);
-  for (const bool listTaken : {true, false}) {
-    SCOPED_TRACE(listTaken ? "erasure list" : "names first");
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "renamed");
     FaultEnv recorded("/board");
-    if (!listTaken) {
-      recorded.memory().foldersTakingNoNewFile.insert(
-          recorded.memory().pathOf("DATA"));
+    LinkedIndexFiles linked(&recorded);
+    recorded.memory().makeDirectories(recorded.memory().pathOf("DATA"));
+    for (const auto& [path, bytes] : filesOf(original_, recorded)) {
+      recorded.memory().writeFile(path, bytes);
     }
-    ASSERT_EQ(purge(recorded, filesOf(original_, recorded), {"160", "-K"}), 0)
+    ASSERT_EQ(runPurge({"160", "-K"},
+                       inPlace ? static_cast<bbs::Env&>(linked) : recorded,
+                       recorded.terminal),
+              0)
         << recorded.terminal.output;
     expectWholeBoard(recorded, original_.users, true, true);
     expectReportLeadsEveryChange(recorded, original_.users);
     const std::vector<DiskEvent>& events = recorded.events;
     const std::string userFile = recorded.memory().pathOf("DATA/USER.LST");
-    const bool listWritten =
-        std::any_of(events.begin(), events.end(), [&](const DiskEvent& e) {
-          return e.kind == DiskEvent::kReplace &&
-                 e.path == recorded.memory().pathOf("DATA/ERASING.LST");
-        });
-    EXPECT_EQ(listWritten, listTaken);
+    const auto renamed = [&](const std::string& file) {
+      return std::any_of(events.begin(), events.end(), [&](const DiskEvent& e) {
+        return e.kind == DiskEvent::kReplace &&
+               e.path == recorded.memory().pathOf(file);
+      });
+    };
+    EXPECT_TRUE(renamed("DATA/ERASING.LST"));
+    EXPECT_EQ(renamed("DATA/NAMES.LST"), !inPlace);
     size_t states = 0;
     for (size_t count = 0; count <= events.size(); ++count) {
       const std::vector<uint64_t> pages =
@@ -286,9 +311,35 @@ TEST_F(PowerCutTest, AnyPagesOfAKillMayReachTheDiskBeforeItsFlush) {
       }
     }
     std::printf("160 -K, %s: %zu events, %zu page states tried\n",
-                listTaken ? "erasure list" : "names first", events.size(),
-                states);
+                inPlace ? "in place" : "renamed", events.size(), states);
   }
+}
+
+// A data folder that takes no new file cannot hold the erasure list, so a
+// kill is refused before anything changes, with one line saying why and
+// the status of a file that cannot be replaced; a plain purge still runs.
+TEST_F(PowerCutTest, AKillThatCannotListItsErasuresChangesNothing) {
+  FaultEnv env("/board");
+  env.memory().makeDirectories(env.memory().pathOf("DATA"));
+  env.memory().foldersTakingNoNewFile.insert(env.memory().pathOf("DATA"));
+  const auto files = filesOf(original_, env);
+  EXPECT_EQ(purge(env, files, {"160", "-K"}), 5);
+  const std::vector<std::string> said =
+      bbs::testing::lines(env.terminal.output);
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(said.end() - 2, said.end()),
+            (std::vector<std::string>{
+                "-K needs ERASING.LST in the data folder, and it cannot be "
+                "made (its folder is read-only); nothing was changed.",
+                "Runtime error 005 at write ERASING.LST."}));
+  for (const auto& [path, bytes] : files) {
+    EXPECT_EQ(*env.memory().file(path), bytes) << path;
+  }
+  FaultEnv plain("/board");
+  plain.memory().makeDirectories(plain.memory().pathOf("DATA"));
+  plain.memory().foldersTakingNoNewFile.insert(plain.memory().pathOf("DATA"));
+  ASSERT_EQ(purge(plain, files, {"160"}), 0) << plain.terminal.output;
+  expectWholeBoard(plain, original_.users, false, false);
 }
 
 // A kill stores only into what it changes: every run of bytes it stores
@@ -322,37 +373,177 @@ TEST_F(PowerCutTest, AKillStoresOnlyIntoTheFieldsItChanges) {
   EXPECT_GT(pieces, 0u);
 }
 
+// The bytes of user `number` of `users` with the 512-byte sectors of the
+// file numbered in `sectors` (counted from the record's first) as a kill
+// leaves them, and the rest as they were: what a cut can leave.
+std::string partlyErased(const std::string& users, int number,
+                         const std::set<size_t>& sectors) {
+  const size_t start = static_cast<size_t>(number) * 893;
+  const std::string erased =
+      testing::purgedRecord(users.substr(start, 893), true);
+  std::string record = users.substr(start, 893);
+  for (size_t i = 0; i < 893; ++i) {
+    if (sectors.count((start + i) / 512 - start / 512) != 0) {
+      record[i] = erased[i];
+    }
+  }
+  return record;
+}
+
+// An entry of the headerless list earlier versions wrote: the record
+// number, the last-on date's 9 bytes and one FNV-1a of the bytes a kill
+// changes, as they were.
+std::string headerlessEntry(const std::string& users, int number) {
+  const std::string record =
+      users.substr(static_cast<size_t>(number) * 893, 893);
+  uint32_t sum = 2166136261u;
+  const auto add = [&](size_t offset) {
+    sum = (sum ^ static_cast<uint8_t>(record[offset])) * 16777619u;
+  };
+  for (size_t i = 0; i < std::size(bbs::testing::kKilledTextOffsets); ++i) {
+    for (size_t k = 0; k <= bbs::testing::kKilledTextCapacities[i]; ++k) {
+      add(bbs::testing::kKilledTextOffsets[i] + k);
+    }
+  }
+  add(366);
+  add(778);
+  add(779);
+  std::string entry(17, '\0');
+  for (int i = 0; i < 4; ++i) {
+    entry[static_cast<size_t>(i)] = static_cast<char>(number >> (8 * i));
+    entry[13 + static_cast<size_t>(i)] = static_cast<char>(sum >> (8 * i));
+  }
+  entry.replace(4, 9, record.substr(128, 9));
+  return entry;
+}
+
 // An erasure list left by a cut names users whose erasure is finished only
-// when the record shows the kill began and is still that caller's.
+// where the record shows exactly that erasure begun and is still that
+// caller's; no record it does not name is touched, whatever it holds. The
+// list of earlier versions, without a header, is finished the same way.
 TEST_F(PowerCutTest, AnErasureListFinishesOnlyErasuresItsUsersShow) {
-  // Users 3, 6 and 9 qualify; 3 was caught half erased (only the deleted
-  // flag reached the disk), 6 not at all, and 9 has called since (a new
-  // date, the flag set by hand).
+  // Users 3, 6, 9 and 12 qualify, and so does 15, who is in no list.
   std::string users = original_.users;
-  users[3 * 893 + 366] = 1;
+  const auto put = [&](int number, const std::string& record) {
+    users.replace(static_cast<size_t>(number) * 893, 893, record);
+  };
+  // 3: the sector with the name and the flag reached the disk, the one
+  // with the personal bytes did not.
+  put(3, partlyErased(original_.users, 3, {0}));
+  // 6: untouched. 9: has called since (a new date, the flag set by hand).
   users[9 * 893 + 366] = 1;
   users.replace(9 * 893 + 129, 8, "03/06/93");
+  // 12: a sector erased, and another changed as no kill changes it.
+  std::string twelve = partlyErased(original_.users, 12, {1});
+  twelve.replace(1, 6, "SOMEON");
+  put(12, twelve);
+  // 15: looks half erased (the name " ", the flag set), but is no entry.
+  put(15, partlyErased(original_.users, 15, {0}));
+  const std::string atCut = users;
   const auto entry = [&](int number) {
     return erasureEntryFor(
         static_cast<uint32_t>(number),
         reinterpret_cast<const uint8_t*>(original_.users.data()) +
             number * 893);
   };
-  FaultEnv next("/board");
-  std::map<std::string, std::string> disk = filesOf(original_, next);
-  disk[next.memory().pathOf("DATA/USER.LST")] = users;
-  disk[next.memory().pathOf("DATA/ERASING.LST")] =
-      erasureListContent({entry(3), entry(6), entry(9)});
-  ASSERT_EQ(purge(next, disk, {"160"}), 0) << next.terminal.output;
-  const std::string after =
-      *next.memory().file(next.memory().pathOf("DATA/USER.LST"));
-  EXPECT_TRUE(recordOf(after, 3).blanked());
-  UserRecord deleted = recordOf(original_.users, 6);
-  deleted.markDeleted();
-  EXPECT_TRUE(recordOf(after, 6).bytes == deleted.bytes);
-  EXPECT_EQ(recordOf(after, 9).name(), recordOf(original_.users, 9).name());
-  EXPECT_EQ(next.memory().file(next.memory().pathOf("DATA/ERASING.LST")),
-            nullptr);
+  const std::string withHeader =
+      erasureListContent({entry(3), entry(6), entry(9), entry(12)});
+  std::string headerless;
+  for (const int number : {3, 6, 9}) {
+    headerless += headerlessEntry(original_.users, number);
+  }
+  for (const auto& [form, list] :
+       {std::pair<std::string, std::string>{"list", withHeader},
+        {"headerless list", headerless}}) {
+    SCOPED_TRACE(form);
+    FaultEnv next("/board");
+    std::map<std::string, std::string> disk = filesOf(original_, next);
+    disk[next.memory().pathOf("DATA/USER.LST")] = atCut;
+    disk[next.memory().pathOf("DATA/ERASING.LST")] = list;
+    ASSERT_EQ(purge(next, disk, {"1000"}), 0) << next.terminal.output;
+    const std::string after =
+        *next.memory().file(next.memory().pathOf("DATA/USER.LST"));
+    EXPECT_TRUE(recordOf(after, 3).blanked());
+    for (const int number : {6, 9, 12, 15}) {
+      EXPECT_TRUE(recordOf(after, number).bytes ==
+                  recordOf(atCut, number).bytes)
+          << "user " << number;
+    }
+    // Nobody else changed either.
+    EXPECT_EQ(after.substr(0, 3 * 893), atCut.substr(0, 3 * 893));
+    EXPECT_EQ(after.substr(4 * 893), atCut.substr(4 * 893));
+    EXPECT_EQ(next.memory().file(next.memory().pathOf("DATA/ERASING.LST")),
+              nullptr);
+  }
+}
+
+// Only a list this program wrote, by its mark, is ever removed: a damaged
+// one goes with a line saying so and nothing finished; any other file of
+// that name stays as it is, named in one line, and a kill, which would need
+// the name, is refused before anything changes.
+TEST_F(PowerCutTest, AFileNamedLikeTheListIsRemovedOnlyWhenItIsOne) {
+  std::string damaged = erasureListContent({erasureEntryFor(
+      3, reinterpret_cast<const uint8_t*>(original_.users.data()) + 3 * 893)});
+  damaged[30] ^= 1;
+  struct Case {
+    std::string what, bytes;
+    bool removed;
+    std::string line;
+  };
+  const std::string foreign =
+      " ERASING.LST in the data folder is not VACATER's erasure list, so it "
+      "is left as it is.";
+  const std::vector<Case> cases = {
+      {"damaged", damaged, true,
+       " ERASING.LST was damaged, so no erasure it names was finished; it is "
+       "removed."},
+      {"a text", "Shopping: eggs, milk\r\n", false, foreign},
+      {"empty", "", false, foreign},
+      {"17-byte entries out of order",
+       headerlessEntry(original_.users, 6) +
+           headerlessEntry(original_.users, 3),
+       false, foreign},
+      {"the mark alone", "VACATER ERASING\x1A", true,
+       " ERASING.LST was damaged, so no erasure it names was finished; it is "
+       "removed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string users = original_.users;
+    users.replace(3 * 893, 893, partlyErased(original_.users, 3, {0}));
+    for (const bool kill : {false, true}) {
+      FaultEnv next("/board");
+      std::map<std::string, std::string> disk = filesOf(original_, next);
+      disk[next.memory().pathOf("DATA/USER.LST")] = users;
+      disk[next.memory().pathOf("DATA/ERASING.LST")] = c.bytes;
+      const int status = purge(next, disk,
+                               kill ? std::vector<std::string>{"160", "-K"}
+                                    : std::vector<std::string>{"1000"});
+      const std::vector<std::string> said =
+          bbs::testing::lines(next.terminal.output);
+      EXPECT_NE(std::find(said.begin(), said.end(), c.line), said.end())
+          << next.terminal.output;
+      const std::string* list =
+          next.memory().file(next.memory().pathOf("DATA/ERASING.LST"));
+      if (c.removed) {
+        EXPECT_EQ(list, nullptr);
+      } else {
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(*list, c.bytes);
+      }
+      // User 3 stays as the cut left it, unless a kill erases it anew.
+      const std::string after =
+          *next.memory().file(next.memory().pathOf("DATA/USER.LST"));
+      if (kill && !c.removed) {
+        EXPECT_EQ(status, 5);
+        EXPECT_EQ(said.back(), "Runtime error 005 at write ERASING.LST.");
+        EXPECT_EQ(after, users);
+      } else if (!kill) {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(after, users);
+      }
+    }
+  }
 }
 
 // Another program shortens USER.LST while the purge changes it: the run

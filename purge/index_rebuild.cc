@@ -2,7 +2,7 @@
 
 #include <array>
 #include <string_view>
-#include <tuple>
+#include <utility>
 
 #include "common/board/text_field.h"
 #include "common/host/file_replacement.h"
@@ -45,18 +45,13 @@ std::string nameIndexContent(const std::vector<IndexEntry>& entries) {
   return content;
 }
 
-bbs::Outcome IndexReplacement::prepare(const std::vector<IndexEntry>& active) {
-  pending_.clear();
-  files_.clear();
-  status_.setActiveUserCount(static_cast<int16_t>(active.size()));
-  names_ = nameIndexContent(active);
-  for (const auto& [dosPath, root, contents] :
-       {std::tuple<std::string, bbs::DriveRoot, std::string_view>{
-            bbs::kStatusFileName, bbs::DriveRoot{},
-            std::string_view(
-                reinterpret_cast<const char*>(status_.bytes.data()),
-                status_.bytes.size())},
-        {status_.dataDirectory() + kNameIndexFileName, root_, names_}}) {
+bbs::Outcome IndexReplacement::findFiles(
+    std::vector<bbs::FileReplacement>* files) {
+  files->clear();
+  for (const auto& [dosPath, root] :
+       {std::pair<std::string, bbs::DriveRoot>{bbs::kStatusFileName,
+                                               bbs::DriveRoot{}},
+        {status_.dataDirectory() + kNameIndexFileName, root_}}) {
     const std::string fileName = bbs::fileNameOf(dosPath);
     std::string hostPath;
     if (bbs::Outcome outcome = bbs::resolveDosPath(
@@ -64,9 +59,40 @@ bbs::Outcome IndexReplacement::prepare(const std::vector<IndexEntry>& active) {
         !outcome.ok()) {
       return outcome.at("write " + fileName);
     }
-    files_.push_back({hostPath, contents, fileName});
+    files->push_back({hostPath, {}, fileName});
   }
-  return bbs::prepareFiles(env_, files_, &pending_);
+  return bbs::Outcome();
+}
+
+bbs::Outcome IndexReplacement::prepare(const std::vector<IndexEntry>& active) {
+  pending_.clear();
+  status_.setActiveUserCount(static_cast<int16_t>(active.size()));
+  names_ = nameIndexContent(active);
+  if (bbs::Outcome outcome = findFiles(&files_); !outcome.ok()) return outcome;
+  files_[0].contents =
+      std::string_view(reinterpret_cast<const char*>(status_.bytes.data()),
+                       status_.bytes.size());
+  files_[1].contents = names_;
+  const bbs::Outcome outcome = bbs::prepareFiles(env_, files_, &pending_);
+  if (outcome.ok() || !outcome.explanation().empty()) return outcome;
+  // A disk found full only while writing the new content beside.
+  const bbs::FileReplacement& failed = failedFile(outcome);
+  return outcome.explained(failed.fileName + " could not be written (" +
+                           whyNotReplaced(env_, failed, outcome) +
+                           "); nothing was changed.");
+}
+
+bbs::Outcome IndexReplacement::lookReplaceable(bool* unwritable) {
+  std::vector<bbs::FileReplacement> files;
+  if (bbs::Outcome outcome = findFiles(&files); !outcome.ok()) return outcome;
+  for (const bbs::FileReplacement& file : files) {
+    if (bbs::Outcome outcome = bbs::lookReplaceable(env_, file.hostPath,
+                                                    file.fileName, unwritable);
+        !outcome.ok()) {
+      return outcome;
+    }
+  }
+  return bbs::Outcome();
 }
 
 const bbs::FileReplacement& IndexReplacement::failedFile(

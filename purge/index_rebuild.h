@@ -35,8 +35,14 @@ class IndexReplacement {
   // Makes both files ready for `active` (sorted into index order): written
   // beside, or room checked for a rewrite in place, after both
   // were found replaceable. Nothing the board sees changes. May be called
-  // again, for other users, before commit().
+  // again, for other users, before commit(). A disk too full for either is
+  // explained for the sysop: "NAMES.LST could not be written (the disk is
+  // full); nothing was changed."
   bbs::Outcome prepare(const std::vector<IndexEntry>& active);
+
+  // Whether both files could be replaced, found by looking only
+  // (bbs::lookReplaceable()), for a preview; `*unwritable` as there.
+  bbs::Outcome lookReplaceable(bool* unwritable);
 
   // Puts both new files on the disk, nothing in place yet; a failure is
   // explained for the sysop ("NAMES.LST could not be replaced (the disk is
@@ -49,6 +55,8 @@ class IndexReplacement {
   bbs::Outcome commit(const std::string& done);
 
  private:
+  // The host path of STATUS.DAT, then of NAMES.LST, each with its name.
+  bbs::Outcome findFiles(std::vector<bbs::FileReplacement>* files);
   // The file a stop of flushFiles() or commitFiles() names.
   const bbs::FileReplacement& failedFile(const bbs::Outcome& outcome) const;
 

@@ -8,42 +8,21 @@ namespace purge {
 
 namespace {
 
-// Whether a kill of user `record`, whose bytes are `bytes`, has begun.
-bool killBegun(const uint8_t* bytes, uint32_t record) {
-  return UserRecord::killBegunIn(bytes, nameStraddlesPage(record));
-}
-
-// Whether `bytes` hold a record blanked whole, copied into `user` to see.
-bool blankedAlready(UserRecord& user, const uint8_t* bytes) {
-  std::copy_n(bytes, user.bytes.size(), user.bytes.begin());
-  return user.blanked();
-}
-
-// Adds user `number`, whose record is `bytes`, to `*plan`: a removal, an
-// index entry or a kill cut short to finish.
+// Adds user `number`, whose record is `bytes`, to `*plan`: a removal or an
+// index entry.
 void planUser(const uint8_t* bytes, uint32_t number, const RemovalRules& rules,
-              ScanMode mode, UserRecord& user, Plan* plan) {
-  const uint8_t deleted = bytes[UserRecord::kDeletedFlagOffset];
+              ScanMode mode, Plan* plan) {
   if (int32_t elapsed = 0; rules.qualifies(bytes, &elapsed)) {
     Removal& removal = plan->removals.emplace_back();
     removal.record = number;
     removal.elapsed = elapsed;
-    removal.erase = mode == ScanMode::kKill || killBegun(bytes, number);
+    removal.erase = mode == ScanMode::kKill;
     std::copy_n(bytes, removal.name.size(), removal.name.begin());
-    if (removal.erase && killSpansPages(number)) {
-      removal.before = erasureEntryFor(number, bytes);
-    }
-    ++plan->listed;
-  } else if (deleted == 0 &&
-             (mode != ScanMode::kPreview || plan->listed == 0)) {
+    if (removal.erase) removal.before = erasureEntryFor(number, bytes);
+  } else if (bytes[UserRecord::kDeletedFlagOffset] == 0 &&
+             (mode != ScanMode::kPreview || plan->removals.empty())) {
     // A preview that lists somebody checks no index.
     plan->active.push_back(indexEntryFor(bytes, static_cast<int16_t>(number)));
-  } else if (deleted == 1 && killBegun(bytes, number) &&
-             mode != ScanMode::kPreview && !blankedAlready(user, bytes)) {
-    Removal& removal = plan->removals.emplace_back();
-    removal.record = number;
-    removal.erase = true;
-    removal.repair = true;
   }
 }
 
@@ -75,10 +54,6 @@ bool RemovalRules::qualifies(const uint8_t* record,
   return true;
 }
 
-bool nameStraddlesPage(uint32_t record) {
-  return (uint64_t{record} * kUserRecordSize) % 4096 == 4095;
-}
-
 bbs::Outcome planPurge(bbs::RecordFile& users, const RemovalRules& rules,
                        ScanMode mode, Plan* plan) {
   const uint64_t count = users.recordCount();
@@ -89,7 +64,6 @@ bbs::Outcome planPurge(bbs::RecordFile& users, const RemovalRules& rules,
   plan->removals.reserve(static_cast<size_t>(count));
   users.seek(1);
   // Each record is decoded where it lies in the read-ahead buffer.
-  UserRecord user;
   for (uint64_t j = 1; j < count;) {
     std::span<const uint8_t> records;
     if (bbs::Outcome outcome = users.readRecordsInPlace(&records);
@@ -98,7 +72,7 @@ bbs::Outcome planPurge(bbs::RecordFile& users, const RemovalRules& rules,
     }
     for (size_t at = 0; at < records.size() && j < count;
          at += kUserRecordSize, ++j) {
-      planUser(records.data() + at, static_cast<uint32_t>(j), rules, mode, user,
+      planUser(records.data() + at, static_cast<uint32_t>(j), rules, mode,
                plan);
     }
   }

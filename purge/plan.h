@@ -1,8 +1,7 @@
 // The purge's plan: one pass over USER.LST, nothing written, that works out
-// who goes (and who a kill cut short left half erased) and who stays in the
-// name index, as keys made from the records where they lie. The steps
-// after it (apply.h, index_rebuild.h) work from the plan alone; nothing
-// reads USER.LST whole a second time.
+// who goes and who stays in the name index, as keys made from the records where
+// they lie. The steps after it (apply.h, index_rebuild.h) work from the plan
+// alone; nothing reads USER.LST whole a second time.
 #ifndef PURGE_PLAN_H_
 #define PURGE_PLAN_H_
 
@@ -32,20 +31,17 @@ enum class ScanMode {
 struct Removal {
   uint32_t record = 0;
   int32_t elapsed = 0;
-  bool erase = false;   // the personal fields are blanked too
-  bool repair = false;  // deleted already by a kill cut short: the blanking
-                        // is finished, nothing is listed
-  bool kept = false;    // called again since the plan: left as it is
+  bool erase = false;  // the personal fields are blanked too
+  bool kept = false;   // called again since the plan: left as it is
   bool keptShown = false;
   std::array<uint8_t, UserRecord::kName.capacity + 1> name{};
-  ErasureEntry before;  // for an erasure whose bytes span two pages
+  ErasureEntry before;  // for an erasure: its entry in the erasure list
 };
 
 // What the plan found: who goes, and who stays in the index.
 struct Plan {
   std::vector<Removal> removals;   // by record number
   std::vector<IndexEntry> active;  // by record number
-  size_t listed = 0;               // removals that are not repairs
 };
 
 // The characters of the text field at `place` of the user record at
@@ -65,16 +61,11 @@ struct RemovalRules {
   bool qualifies(const uint8_t* record, int32_t* elapsedDays = nullptr) const;
 };
 
-// Whether the name's length byte and first character of user `record` lie
-// on either side of a 4 KB page edge of the file, so that a power cut could
-// keep one without the other.
-bool nameStraddlesPage(uint32_t record);
-
 // Plans the purge in `mode` over the users of `users`, read from record 1
-// on: `*plan` (empty before) receives each user `rules` remove, each user a
-// kill cut short left deleted and not blanked whole (not for a preview),
-// and every other active user's index entry (for a preview, only until
-// somebody is found to remove). A failed read is its stop.
+// on: `*plan` (empty before) receives each user `rules` remove, and every
+// other active user's index entry (for a preview, only until somebody is
+// found to remove). A user who does not qualify is only read, whatever its
+// bytes hold. A failed read is its stop.
 bbs::Outcome planPurge(bbs::RecordFile& users, const RemovalRules& rules,
                        ScanMode mode, Plan* plan);
 

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "common/board/cp437.h"
 #include "common/board/testing/board_bytes.h"
 #include "common/drives/dos_path.h"
 #include "common/host/env_wrapper.h"
+#include "common/host/testing/memory_env.h"
+#include "common/host/testing/memory_terminal.h"
 #include "common/testing/scratch_board.h"
+#include "purge/erasure_list.h"
 #include "purge/index_rebuild.h"
 #include "purge/testing/purge_records.h"
 
@@ -503,6 +507,35 @@ TEST_F(PurgeTest, FullDiskDuringTheRebuildKeepsBothOldFiles) {
   }
 }
 
+// A disk that takes the new index files but not the erasure list a kill
+// needs: the kill stops before any record changes, saying so, and every
+// file keeps its old content.
+TEST_F(PurgeTest, FullDiskWritingTheErasureListChangesNothing) {
+  const std::string statusBefore = readFile(board / "STATUS.DAT");
+  const std::string usersBefore = readFile(board / "DATA/USER.LST");
+  for (const bool atFlush : {false, true}) {
+    SCOPED_TRACE(atFlush ? "flush" : "write");
+    terminal.output.clear();
+    env.failReplacementsFrom(2, atFlush);
+    EXPECT_EQ(run({"160", "-K"}), 101);
+    env.stopFailing();
+    const std::vector<std::string> said = lines(terminal.output);
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(said.end() - 2, said.end()),
+              (std::vector<std::string>{
+                  "-K needs ERASING.LST in the data folder, and the disk is "
+                  "full; nothing was changed.",
+                  "Runtime error 101 at write ERASING.LST."}));
+    EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
+    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+    EXPECT_EQ(directoryNames(board / "DATA"),
+              (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
+    EXPECT_EQ(directoryNames(board.path()),
+              (std::vector<std::string>{"DATA", "STATUS.DAT"}));
+  }
+}
+
 // A new file whose flush fails when the index is put in place, as after
 // the plan was made ready again for users who called since, is the one the
 // sysop is told of, and neither old file is touched.
@@ -638,6 +671,110 @@ TEST(BoardLockTest, ARunWaitsForAnotherThenStopsWithNothingChanged) {
     }
     EXPECT_EQ(readFile(board / "DATA/USER.LST"), users);
     EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(1));
+  }
+}
+
+// A preview makes the checks the purge makes before its first change, by
+// looking only, and says in one line where the purge would stop: with the
+// purge's own status for what no purge can write (no regular file), and
+// with 0 for a board the purge may not write now (read-only).
+TEST(PreviewTest, APreviewSaysWhereThePurgeWouldStop) {
+  const bbs::Date today{2026, 12, 22};
+  const std::vector<RawUser> users = {{"ALICE", testing::daysAgo(today, 400)},
+                                      {"BOB", testing::daysAgo(today, 3)}};
+  const std::string userFile = rawUserFile(users);
+  const std::string names = testing::rawNameIndex(testing::nameIndexOf(users));
+  const std::string ownList = erasureListContent({erasureEntryFor(
+      1, reinterpret_cast<const uint8_t*>(userFile.data()) + 893)});
+  struct Case {
+    std::string what;
+    std::vector<std::string> arguments;
+    std::function<void(bbs::testing::MemoryEnv&)> spoil;
+    int exitStatus;
+    std::string stop;  // the last line, when the purge would stop
+  };
+  const std::string wouldStop = "The purge would stop: ";
+  const std::vector<Case> cases = {
+      {"a board a purge may change", {"160", "-K", "-P"}, nullptr, 0, ""},
+      {"a read-only NAMES.LST",
+       {"160", "-P"},
+       [](bbs::testing::MemoryEnv& env) {
+         env.readOnlyFiles.insert(env.pathOf("DATA/NAMES.LST"));
+       },
+       0,
+       wouldStop + "NAMES.LST cannot be replaced (read-only)."},
+      {"a read-only USER.LST",
+       {"160", "-P"},
+       [](bbs::testing::MemoryEnv& env) {
+         env.readOnlyFiles.insert(env.pathOf("DATA/USER.LST"));
+       },
+       0,
+       wouldStop + "USER.LST cannot be written (read-only)."},
+      {"a data folder that takes no new file, for a kill",
+       {"160", "-K", "-P"},
+       [](bbs::testing::MemoryEnv& env) {
+         env.foldersTakingNoNewFile.insert(env.pathOf("DATA"));
+       },
+       0,
+       wouldStop +
+           "-K needs ERASING.LST in the data folder, and it cannot be made "
+           "(its folder is read-only)."},
+      {"the same, for a purge that only deletes",
+       {"160", "-P"},
+       [](bbs::testing::MemoryEnv& env) {
+         env.foldersTakingNoNewFile.insert(env.pathOf("DATA"));
+       },
+       0,
+       ""},
+      {"somebody else's ERASING.LST, for a kill",
+       {"160", "-K", "-P"},
+       [](bbs::testing::MemoryEnv& env) {
+         env.writeFile(env.pathOf("DATA/ERASING.LST"), "notes");
+       },
+       5,
+       wouldStop +
+           "-K needs ERASING.LST in the data folder, and a file of that name "
+           "that is not VACATER's is there."},
+      {"an erasure list of this program's, which the purge finishes first",
+       {"160", "-K", "-P"},
+       [&ownList](bbs::testing::MemoryEnv& env) {
+         env.writeFile(env.pathOf("DATA/ERASING.LST"), ownList);
+       },
+       0,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bbs::testing::MemoryEnv env("/board");
+    bbs::testing::MemoryTerminal terminal;
+    env.date = today;
+    env.makeDirectories(env.pathOf("DATA"));
+    env.writeFile(env.pathOf("STATUS.DAT"),
+                  bbs::testing::rawStatus(
+                      {.dataDirectory = "DATA\\", .activeUserCount = 2}));
+    env.writeFile(env.pathOf("DATA/USER.LST"), userFile);
+    env.writeFile(env.pathOf("DATA/NAMES.LST"), names);
+    if (c.spoil) c.spoil(env);
+    const std::string list = env.file(env.pathOf("DATA/ERASING.LST")) != nullptr
+                                 ? *env.file(env.pathOf("DATA/ERASING.LST"))
+                                 : "";
+    EXPECT_EQ(runPurge(c.arguments, env, terminal), c.exitStatus)
+        << terminal.output;
+    const std::vector<std::string> said = lines(terminal.output);
+    ASSERT_FALSE(said.empty());
+    if (c.stop.empty()) {
+      EXPECT_EQ(said.back(), "    Total of 1 Users would be deleted...");
+    } else {
+      EXPECT_EQ(said.back(), c.stop);
+      EXPECT_EQ(said[said.size() - 2],
+                "    Total of 1 Users would be deleted...");
+    }
+    // Nothing changed.
+    EXPECT_EQ(*env.file(env.pathOf("DATA/USER.LST")), userFile);
+    EXPECT_EQ(*env.file(env.pathOf("DATA/NAMES.LST")), names);
+    if (!list.empty()) {
+      EXPECT_EQ(*env.file(env.pathOf("DATA/ERASING.LST")), list);
+    }
   }
 }
 

@@ -141,7 +141,8 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     return stop(console, outcome);
   }
   const bbs::Outcome outcome =
-      runScan(env, console, status, root, threshold, mode, &exitStatus);
+      runScan(env, console, status, root, threshold, mode,
+              asksToKill(arguments), &exitStatus);
   if (!outcome.ok()) return stop(console, outcome);
   return exitStatus;
 }

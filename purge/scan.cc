@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/board/board_files.h"
@@ -52,13 +53,15 @@ bbs::Outcome explainUserFileStop(const bbs::RecordFile& users,
 class PurgeRun {
  public:
   PurgeRun(bbs::Env& env, Console& console, const bbs::StatusRecord& status,
-           const bbs::DriveRoot& root, int16_t threshold, ScanMode mode)
+           const bbs::DriveRoot& root, int16_t threshold, ScanMode mode,
+           bool killAsked)
       : env_(env),
         console_(console),
         status_(status),
         root_(root),
         threshold_(threshold),
         mode_(mode),
+        killAsked_(killAsked),
         userPath_(status.dataDirectory() + kUserFileName),
         listDosPath_(status.dataDirectory() + kErasureListFileName) {}
 
@@ -78,21 +81,28 @@ class PurgeRun {
   // USER.LST, and reads STATUS.DAT as it is now, with the lock held.
   bbs::Outcome plan();
 
-  // Whether the plan lists nobody to remove (it may hold repairs).
-  bool nobodyListed() const { return plan_.listed == 0; }
+  // Whether the plan lists nobody to remove.
+  bool nobodyListed() const { return plan_.removals.empty(); }
 
   // For a preview: the line for each user the plan removes.
   void showPreview();
   // For a preview that lists somebody: the total, then USER.LST closed.
   bbs::Outcome showPreviewTotal();
 
-  // With nobody to remove: finishes the repairs the plan found, then
-  // rebuilds NAMES.LST and the count when they no longer match (only says
-  // so for a preview).
+  // With nobody to remove: rebuilds NAMES.LST and the count when they no
+  // longer match (only says so for a preview).
   bbs::Outcome checkIndex();
 
+  // For a preview: makes the checks the purge makes before its first
+  // change, by looking only, and says in one line where the purge would
+  // stop. A board file that is no regular file, or out of reach, sets
+  // `*exitStatus` to the purge's own status; one the purge could not write
+  // (read-only, on a read-only medium) leaves it 0.
+  void foretellStop(int* exitStatus);
+
   // Makes the new NAMES.LST and STATUS.DAT for the planned active users
-  // ready and checked before USER.LST changes.
+  // ready and checked, and for a kill finds that the erasure list can be
+  // made, before USER.LST changes.
   bbs::Outcome prepare();
   // Changes USER.LST as planned and puts it on the disk.
   bbs::Outcome apply();
@@ -120,6 +130,9 @@ class PurgeRun {
   const bbs::DriveRoot& root_;
   const int16_t threshold_;
   const ScanMode mode_;
+  const bool killAsked_;    // for a preview: what it foretells is a kill
+  bool rebuilds_ = false;   // the purge would rewrite NAMES.LST and the count
+  uint64_t userCount_ = 0;  // USER.LST's records when planned
   const std::string userPath_;
   const std::string listDosPath_;
   std::unique_ptr<bbs::BoardLock> lock_;  // held until the run ends
@@ -173,7 +186,7 @@ bbs::Outcome PurgeRun::clearWhatAKilledRunLeft() {
   // With the lock held, no other run is writing any.
   bbs::removeBoardLeftovers(env_, root_, status_);
   if (bbs::Outcome outcome =
-          finishCutErasures(env_, root_, listDosPath_, *users_);
+          finishCutErasures(env_, root_, listDosPath_, console_, *users_);
       !outcome.ok()) {
     return stopChanging(outcome);
   }
@@ -190,6 +203,7 @@ bbs::Outcome PurgeRun::plan() {
   console_.writeLine(" Checking for users not on in " +
                      numberToText(threshold_) + " days..");
   console_.endLine();
+  userCount_ = users_->recordCount();
   if (bbs::Outcome outcome = planPurge(*users_, rules_, mode_, &plan_);
       !outcome.ok()) {
     return stop(outcome);
@@ -212,20 +226,57 @@ void PurgeRun::showPreview() {
 
 bbs::Outcome PurgeRun::showPreviewTotal() {
   console_.writeLine("    Total of " +
-                     numberToText(static_cast<int64_t>(plan_.listed)) +
+                     numberToText(static_cast<int64_t>(plan_.removals.size())) +
                      " Users would be deleted...");
   return users_->close();
 }
 
-bbs::Outcome PurgeRun::checkIndex() {
-  if (!plan_.removals.empty()) {
-    // Only kills cut short to finish: the index is as it was.
-    if (bbs::Outcome outcome = applyRemovals(env_, root_, listDosPath_,
-                                             console_, *users_, plan_, rules_);
-        !outcome.ok()) {
-      return stopChanging(outcome);
+void PurgeRun::foretellStop(int* exitStatus) {
+  bool unwritable = false;
+  // Opened for writing as the purge opens them, first of all.
+  const bbs::DriveRoot boardDirectory;
+  for (const auto& [dosPath, root] :
+       {std::pair<std::string, const bbs::DriveRoot*>{bbs::kStatusFileName,
+                                                      &boardDirectory},
+        {userPath_, &root_}}) {
+    std::string hostPath;
+    if (!bbs::resolveDosPath(env_, *root, dosPath, bbs::PathUse::kOpen,
+                             &hostPath)
+             .ok()) {
+      continue;
+    }
+    if (bbs::Outcome writable = env_.lookWritable(hostPath); !writable.ok()) {
+      console_.writeLine("The purge would stop: " + bbs::fileNameOf(dosPath) +
+                         " cannot be written (" + writable.explanation() +
+                         ").");
+      return;
     }
   }
+  const bool removes = !plan_.removals.empty();
+  bbs::Outcome outcome;
+  if (removes || rebuilds_) {
+    IndexReplacement index(env_, root_, current_);
+    outcome = index.lookReplaceable(&unwritable);
+  }
+  if (outcome.ok() && removes && killAsked_) {
+    outcome = lookErasureListCanBeMade(env_, root_, listDosPath_, userCount_,
+                                       &unwritable);
+  }
+  if (outcome.ok()) return;
+  // The stop's own line, without what it says of the board: a preview
+  // changes nothing in any case.
+  std::string said =
+      outcome.explanation().empty() ? outcome.message() : outcome.explanation();
+  const std::string unchanged = "; nothing was changed.";
+  if (said.ends_with(unchanged)) {
+    said.resize(said.size() - unchanged.size());
+    said += ".";
+  }
+  console_.writeLine("The purge would stop: " + said);
+  if (!unwritable) *exitStatus = outcome.errorNumber();
+}
+
+bbs::Outcome PurgeRun::checkIndex() {
   if (bbs::Outcome outcome = users_->close(); !outcome.ok()) return outcome;
   const IndexState state =
       checkNameIndex(env_, root_, status_.dataDirectory(), plan_.active,
@@ -240,7 +291,8 @@ bbs::Outcome PurgeRun::checkIndex() {
     console_.writeLine(
         "  The active user count in STATUS.DAT is wrong, so it " + rebuilt);
   }
-  if (state != IndexState::kMatches && !preview()) {
+  rebuilds_ = state != IndexState::kMatches;
+  if (rebuilds_ && !preview()) {
     if (bbs::Outcome outcome = rebuildIndex(); !outcome.ok()) return outcome;
   }
   console_.writeLine("    No users found to delete. All users active.");
@@ -265,6 +317,13 @@ bbs::Outcome PurgeRun::readyIndex() {
 }
 
 bbs::Outcome PurgeRun::prepare() {
+  if (mode_ == ScanMode::kKill) {
+    if (bbs::Outcome outcome =
+            checkErasureListCanBeMade(env_, root_, listDosPath_);
+        !outcome.ok()) {
+      return stop(outcome);
+    }
+  }
   if (bbs::Outcome outcome = readyIndex(); !outcome.ok()) return stop(outcome);
   return bbs::Outcome();
 }
@@ -272,16 +331,14 @@ bbs::Outcome PurgeRun::prepare() {
 bbs::Outcome PurgeRun::apply() {
   // The new index files reach the disk before any record changes, so that
   // a disk that cannot take them stops the run with nothing changed.
-  bool indexNotFlushed = false;
-  const auto flushIndex = [&]() {
-    bbs::Outcome flushed = index_->flush();
-    indexNotFlushed = !flushed.ok();
-    return flushed;
-  };
-  if (bbs::Outcome outcome = applyRemovals(env_, root_, listDosPath_, console_,
-                                           *users_, plan_, rules_, flushIndex);
+  if (bbs::Outcome outcome =
+          applyRemovals(env_, root_, listDosPath_, console_, *users_, plan_,
+                        rules_, [&]() { return index_->flush(); });
       !outcome.ok()) {
-    return indexNotFlushed ? stop(outcome) : stopChanging(outcome);
+    // A stop before any record changed says so already.
+    return !users_->written() && !outcome.explanation().empty()
+               ? stop(outcome)
+               : stopChanging(outcome);
   }
   if (bbs::Outcome outcome = users_->close(); !outcome.ok()) {
     return explainUserFileStop(*users_, outcome);
@@ -294,7 +351,6 @@ bbs::Outcome PurgeRun::finish() {
   size_t removed = 0;
   bool anyKept = false;
   for (const Removal& removal : plan_.removals) {
-    if (removal.repair) continue;
     if (removal.kept) {
       anyKept = true;
       sorted.push_back(indexEntryFor(removal.name.data(),
@@ -330,9 +386,9 @@ bbs::Outcome PurgeRun::finish() {
 bbs::Outcome runScan(bbs::Env& env, Console& console,
                      const bbs::StatusRecord& status,
                      const bbs::DriveRoot& root, int16_t threshold,
-                     ScanMode mode, int* exitStatus) {
+                     ScanMode mode, bool killAsked, int* exitStatus) {
   *exitStatus = 0;
-  PurgeRun run(env, console, status, root, threshold, mode);
+  PurgeRun run(env, console, status, root, threshold, mode, killAsked);
   if (bbs::Outcome outcome = run.open(exitStatus);
       !outcome.ok() || *exitStatus != 0) {
     return outcome;
@@ -341,9 +397,14 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
     return outcome;
   }
   if (bbs::Outcome outcome = run.plan(); !outcome.ok()) return outcome;
-  if (run.preview()) run.showPreview();
+  if (run.preview()) {
+    run.showPreview();
+    bbs::Outcome outcome =
+        run.nobodyListed() ? run.checkIndex() : run.showPreviewTotal();
+    if (outcome.ok()) run.foretellStop(exitStatus);
+    return outcome;
+  }
   if (run.nobodyListed()) return run.checkIndex();
-  if (run.preview()) return run.showPreviewTotal();
   if (bbs::Outcome outcome = run.prepare(); !outcome.ok()) return outcome;
   if (bbs::Outcome outcome = run.apply(); !outcome.ok()) return outcome;
   return run.finish();

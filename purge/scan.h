@@ -23,13 +23,17 @@ namespace purge {
 // files are put in place: after a removal, or when the index or the active
 // user count no longer matches USER.LST (a killed run, a user undeleted by
 // hand). `*exitStatus` becomes 0, or 1 when the user file cannot be opened
-// or holds more than kMostUsers users (then nothing is written). A failed
+// or holds more than kMostUsers users (then nothing is written). A preview
+// (`mode`; of a kill when `killAsked`) then makes the checks the purge
+// makes before its first change, by looking only, and says where the purge
+// would stop; a board file that is no regular file or out of reach ends it
+// with the purge's own status in `*exitStatus`. A failed
 // outcome is a run-time stop whose explanation says what was changed; a
 // board another run kept locked is a stop kBoardBusy.
 bbs::Outcome runScan(bbs::Env& env, Console& console,
                      const bbs::StatusRecord& status,
                      const bbs::DriveRoot& root, int16_t threshold,
-                     ScanMode mode, int* exitStatus);
+                     ScanMode mode, bool killAsked, int* exitStatus);
 
 }  // namespace purge
 

@@ -33,11 +33,6 @@ bool UserRecord::exempt() const {
   return (byte & (1u << (kPurgeExemption % 8))) != 0;
 }
 
-bool UserRecord::killBegunIn(const uint8_t* record, bool nameSplitByPage) {
-  return (record[kName.offset] == 1 || nameSplitByPage) &&
-         record[kName.offset + 1] == ' ';
-}
-
 bool UserRecord::blanked() const {
   UserRecord blank = *this;
   blank.blankPersonalFields();

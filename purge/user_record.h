@@ -48,16 +48,6 @@ struct UserRecord {
   // Whether element 23 of the exemption set is on.
   bool exempt() const;
 
-  // Whether a kill of this user has begun: the name reads " ", which no
-  // caller's name can, because a kill blanks the name before anything else
-  // and only then the rest. Where a 4 KB page edge of the file splits the
-  // name's length byte from its first character (`nameSplitByPage`), the
-  // character is blanked first, and a name starting with a space is enough.
-  bool killBegun(bool nameSplitByPage = false) const {
-    return killBegunIn(bytes.data(), nameSplitByPage);
-  }
-  // The same for the record whose bytes are at `record`.
-  static bool killBegunIn(const uint8_t* record, bool nameSplitByPage);
   // Whether every field a kill blanks holds what blankPersonalFields()
   // leaves there.
   bool blanked() const;

@@ -206,10 +206,12 @@ filesAndTimes(const std::string& root) {
 // Runs each kind of preview on the board under `root` from `directory` with
 // `options`: each shows what a purge would do and changes nothing, no byte,
 // no modification time, no new file.
+// `stop` is the line that says where the purge would stop, if any.
 void expectPreviewsChangeNothing(const bbs::testing::ScratchDirectory& root,
                                  const std::string& directory,
                                  const bbs::testing::RunOptions& options,
-                                 const std::string& label) {
+                                 const std::string& label,
+                                 const std::string& stop = "") {
   const std::vector<std::string> userLines = {
       "  User #2 (GONE SINCE 1999) : ",
       std::string(48, ' ') + "...Would be deleted",
@@ -234,7 +236,8 @@ void expectPreviewsChangeNothing(const bbs::testing::ScratchDirectory& root,
         "    No users found to delete. All users active."}},
   };
   const auto before = filesAndTimes(root / "C");
-  for (const Case& c : cases) {
+  for (Case c : cases) {
+    if (!stop.empty()) c.tail.push_back(stop);
     const auto run = runProgram(VACATER_PATH, c.arguments, directory, options);
     SCOPED_TRACE(c.arguments[1] + label);
     EXPECT_EQ(run.exitStatus, 0) << run.output;
@@ -282,7 +285,10 @@ TEST_F(VacaterTest, APreviewOfAReadOnlyBoardChangesNothing) {
                                      std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
   }
-  expectPreviewsChangeNothing(root, boardDirectory(), options, ", read-only");
+  // It says where the purge would stop, and ends with 0 all the same.
+  expectPreviewsChangeNothing(
+      root, boardDirectory(), options, ", read-only",
+      "The purge would stop: STATUS.DAT cannot be written (read-only).");
   // Writable again, so that the scratch board can go.
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(root / "C")) {

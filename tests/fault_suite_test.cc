@@ -123,6 +123,18 @@ class FaultSuite : public ::testing::Test {
 
 // --- A full disk at each write ----------------------------------------
 
+// The last lines of `run`'s output are `expected`.
+void expectLastLines(const ProgramRun& run,
+                     const std::vector<std::string>& expected) {
+  const std::vector<std::string> said = lines(run.output);
+  ASSERT_GE(said.size(), expected.size()) << run.output;
+  EXPECT_EQ(std::vector<std::string>(
+                said.end() - static_cast<std::ptrdiff_t>(expected.size()),
+                said.end()),
+            expected)
+      << run.output;
+}
+
 class FullDiskFaults : public FaultSuite {
  protected:
   void SetUp() override {
@@ -138,7 +150,9 @@ TEST_F(FullDiskFaults, FullDiskWritingUserFileInPlace) {
   // the full disk stops.
   const auto run = vacater({"160"}, {.fileSizeLimit = 1000});
   EXPECT_EQ(run.exitStatus, 101);
-  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write STATUS.DAT.");
+  expectLastLines(run, {"STATUS.DAT could not be written (the disk is full); "
+                        "nothing was changed.",
+                        "Runtime error 101 at write STATUS.DAT."});
   EXPECT_TRUE(snapshot(root.path()) == before);
 }
 
@@ -146,7 +160,9 @@ TEST_F(FullDiskFaults, FullDiskWritingStatus) {
   const Snapshot before = snapshot(root.path());
   const auto run = vacater({"160", "-K"}, {.fileSizeLimit = 5600});
   EXPECT_EQ(run.exitStatus, 101);
-  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write STATUS.DAT.");
+  expectLastLines(run, {"STATUS.DAT could not be written (the disk is full); "
+                        "nothing was changed.",
+                        "Runtime error 101 at write STATUS.DAT."});
   expectOnlyPurgeChanges(before, true, false);
 }
 
@@ -157,9 +173,24 @@ TEST_F(FullDiskFaults, FullDiskWritingNameIndex) {
   const Snapshot before = snapshot(root.path());
   const auto run = vacater({"160"}, {.fileSizeLimit = 6000});
   EXPECT_EQ(run.exitStatus, 101);
-  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write NAMES.LST.");
+  expectLastLines(run, {"NAMES.LST could not be written (the disk is full); "
+                        "nothing was changed.",
+                        "Runtime error 101 at write NAMES.LST."});
   // STATUS.DAT waits for the index: both keep their old content.
   expectOnlyPurgeChanges(before, false, false);
+}
+
+// A stale index, rebuilt with nobody to remove, on a disk too full for the
+// new one: the stop says that nothing was changed.
+TEST_F(FullDiskFaults, FullDiskRebuildingAStaleIndex) {
+  writeUsers(160);
+  const Snapshot before = snapshot(root.path());
+  const auto run = vacater({"30000"}, {.fileSizeLimit = 6000});
+  EXPECT_EQ(run.exitStatus, 101);
+  expectLastLines(run, {"NAMES.LST could not be written (the disk is full); "
+                        "nothing was changed.",
+                        "Runtime error 101 at write NAMES.LST."});
+  EXPECT_TRUE(snapshot(root.path()) == before);
 }
 
 TEST_F(FullDiskFaults, FullDiskWritingTheBulletin) {

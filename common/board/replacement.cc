@@ -2,13 +2,31 @@
 
 namespace bbs {
 
-Outcome checkReplaceable(Env& env, const std::string& hostPath,
-                         const std::string& fileName) {
-  std::string reason;
-  const Outcome outcome = checkFileReplaceable(env, hostPath, &reason);
+namespace {
+
+Outcome explainNotReplaceable(const Outcome& outcome,
+                              const std::string& fileName,
+                              const std::string& reason) {
   return outcome.at("write " + fileName)
       .explained(fileName + " cannot be replaced (" + reason +
                  "); nothing was changed.");
+}
+
+}  // namespace
+
+Outcome checkReplaceable(Env& env, const std::string& hostPath,
+                         const std::string& fileName) {
+  std::string reason;
+  return explainNotReplaceable(checkFileReplaceable(env, hostPath, &reason),
+                               fileName, reason);
+}
+
+Outcome lookReplaceable(Env& env, const std::string& hostPath,
+                        const std::string& fileName, bool* unwritable) {
+  std::string reason;
+  return explainNotReplaceable(
+      lookFileReplaceable(env, hostPath, &reason, unwritable), fileName,
+      reason);
 }
 
 Outcome prepareFiles(

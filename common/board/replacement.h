@@ -30,6 +30,11 @@ struct FileReplacement {
 Outcome checkReplaceable(Env& env, const std::string& hostPath,
                          const std::string& fileName);
 
+// The same found by looking only (lookFileReplaceable()), for a preview;
+// `*unwritable` as there.
+Outcome lookReplaceable(Env& env, const std::string& hostPath,
+                        const std::string& fileName, bool* unwritable);
+
 // Runs `attempt` again, every 25 ms for half a second at most, while it
 // fails with a file not found or access denied that says nothing more: on
 // some hosts (Windows' ReplaceFileW is no single step) a file that another

@@ -277,6 +277,15 @@ class Env {
   // "read-only", "in use by another program", "a FIFO, not a file".
   virtual Outcome checkWritable(const std::string& hostPath) = 0;
 
+  // Whether the running account may write the file or folder at
+  // `hostPath`, found by looking only, for a preview: nothing is opened,
+  // made or changed. On POSIX hosts, its permissions as the account's
+  // effective identity has them (faccessat with AT_EACCESS) and whether its
+  // file system is mounted read-only (statvfs's ST_RDONLY); on Windows, its
+  // read-only attribute. Fails with 5 explained in a few words: "read-only",
+  // "on a read-only medium".
+  virtual Outcome lookWritable(const std::string& hostPath) = 0;
+
   // Makes a new, empty file at `hostPath` for writing, failing with
   // kFileExists when anything is there already. With `like`, the path of
   // an existing file, the new one gets what that file has and a rename

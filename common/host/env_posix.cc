@@ -505,6 +505,20 @@ class PosixEnv : public Env {
     return Outcome();
   }
 
+  Outcome lookWritable(const std::string& hostPath) override {
+    if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) != 0) {
+      return Outcome::Stop(kAccessDenied, "")
+          .explained(errno == EROFS ? "on a read-only medium" : "read-only");
+    }
+    struct statvfs info {};
+    if (::statvfs(hostPath.c_str(), &info) == 0 &&
+        (info.f_flag & ST_RDONLY) != 0) {
+      return Outcome::Stop(kAccessDenied, "")
+          .explained("on a read-only medium");
+    }
+    return Outcome();
+  }
+
   Outcome createNewFile(const std::string& hostPath, const std::string* like,
                         std::unique_ptr<HostFile>* file) override {
     const int descriptor =

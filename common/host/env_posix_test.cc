@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -134,7 +135,38 @@ TEST(PosixEnvTest, ReadOnlyFilesAreRefused) {
       5);
   EXPECT_EQ(
       asUser(*user, [&] { return replaceFile(path, "new").errorNumber(); }), 5);
+  // Looking only finds the same, opening nothing.
+  EXPECT_EQ(asUser(*user,
+                   [&] {
+                     return Env::Default()->lookWritable(path).explanation() ==
+                                    "read-only"
+                                ? 1
+                                : 0;
+                   }),
+            1);
+  EXPECT_TRUE(Env::Default()->lookWritable(board.path()).ok());
   EXPECT_EQ(readFile(path), "users");
+}
+
+// A file system mounted read-only is seen by looking, whoever looks.
+TEST(PosixEnvTest, LookingFindsAReadOnlyMedium) {
+  std::string mountPoint;
+  {
+    std::FILE* mounts = std::fopen("/proc/mounts", "r");
+    if (mounts == nullptr) GTEST_SKIP() << "no /proc/mounts";
+    char device[512], point[512], type[128], options[512];
+    while (mountPoint.empty() &&
+           std::fscanf(mounts, "%511s %511s %127s %511s %*d %*d", device, point,
+                       type, options) == 4) {
+      const std::string flags = options;
+      if (flags == "ro" || flags.rfind("ro,", 0) == 0) mountPoint = point;
+    }
+    std::fclose(mounts);
+  }
+  if (mountPoint.empty()) GTEST_SKIP() << "nothing is mounted read-only";
+  const Outcome looked = Env::Default()->lookWritable(mountPoint);
+  EXPECT_EQ(looked.errorNumber(), kAccessDenied);
+  EXPECT_EQ(looked.explanation(), "on a read-only medium");
 }
 
 ino_t inodeOf(const std::string& path) {

@@ -468,6 +468,16 @@ class WindowsEnv : public Env {
     return Outcome();
   }
 
+  Outcome lookWritable(const std::string& hostPath) override {
+    const DWORD attributes = ::GetFileAttributesW(toUtf16(hostPath).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return Outcome::Stop(kAccessDenied, "").explained("read-only");
+    }
+    return Outcome();
+  }
+
   Outcome checkWritable(const std::string& hostPath) override {
     const std::wstring path = toUtf16(hostPath);
     const DWORD attributes = ::GetFileAttributesW(path.c_str());

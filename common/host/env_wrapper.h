@@ -95,6 +95,9 @@ class EnvWrapper : public Env {
   Outcome checkWritable(const std::string& hostPath) override {
     return target_->checkWritable(hostPath);
   }
+  Outcome lookWritable(const std::string& hostPath) override {
+    return target_->lookWritable(hostPath);
+  }
   Outcome createNewFile(const std::string& hostPath, const std::string* like,
                         std::unique_ptr<HostFile>* file) override {
     return target_->createNewFile(hostPath, like, file);

@@ -185,9 +185,15 @@ Outcome writeBeside(Env& env, const std::string& target,
   return Outcome();
 }
 
-// For a file not there yet: whether `folder` takes it.
+// How a check finds whether a file may be written: by opening it for
+// writing, or by looking only (a preview).
+enum class WriteCheck { kOpening, kLooking };
+
+// For a file not there yet: whether `folder` takes it. `*unwritable` is
+// set when the folder is there but may not be written.
 Outcome checkFolderTakesTheFile(Env& env, const std::string& folder,
-                                std::string* reason) {
+                                WriteCheck check, std::string* reason,
+                                bool* unwritable) {
   FileFacts facts;
   const Outcome found = env.fileFacts(folder, FollowLinks::kYes, &facts);
   if (found.errorNumber() == kAccessDenied) {
@@ -198,8 +204,69 @@ Outcome checkFolderTakesTheFile(Env& env, const std::string& folder,
     *reason = "its folder is missing";
     return Outcome::Stop(kPathNotFound, "");
   }
+  *unwritable = true;
   if (!env.folderTakesNewFiles(folder)) {
     *reason = "its folder is read-only";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  if (check == WriteCheck::kLooking) {
+    if (Outcome writable = env.lookWritable(folder); !writable.ok()) {
+      *reason = "its folder is " + writable.explanation();
+      return Outcome::Stop(kAccessDenied, "");
+    }
+  }
+  *unwritable = false;
+  return Outcome();
+}
+
+// checkFileReplaceable() and lookFileReplaceable(), as `check` says.
+Outcome checkReplaceableBy(Env& env, const std::string& hostPath,
+                           WriteCheck check, std::string* reason,
+                           bool* unwritable) {
+  *unwritable = false;
+  const std::string target = env.finalTarget(hostPath);
+  if (target.empty()) {
+    *reason = "a loop of links";
+    return Outcome::Stop(kPathNotFound, "");
+  }
+  if (std::string why = env.refusalForRoot(hostPath); !why.empty()) {
+    *reason = why;
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  FileFacts facts;
+  const Outcome found = env.fileFacts(target, FollowLinks::kYes, &facts);
+  if (found.errorNumber() == kFileNotFound ||
+      found.errorNumber() == kPathNotFound) {
+    return checkFolderTakesTheFile(env, hostParentDirectory(target), check,
+                                   reason, unwritable);
+  }
+  if (!found.ok()) {
+    *reason = "out of this account's reach";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  if (facts.kind == EntryKind::kDirectory) {
+    *reason = "a directory";
+    return Outcome::Stop(kAccessDenied, "");
+  }
+  if (check == WriteCheck::kLooking) {
+    if (facts.kind != EntryKind::kFile) {
+      *reason = facts.notAFile.empty() ? "not a file" : facts.notAFile;
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    if (Outcome writable = env.lookWritable(target); !writable.ok()) {
+      *reason = writable.explanation();
+      *unwritable = true;
+      return Outcome::Stop(kAccessDenied, "");
+    }
+    return Outcome();
+  }
+  // Opening it for writing, without changing a byte, asks everything the
+  // rewrite in place would need: permissions, a read-only medium, an
+  // immutable file, a program holding it. What is no regular file is never
+  // opened.
+  if (Outcome writable = env.checkWritable(target); !writable.ok()) {
+    *reason =
+        writable.explanation().empty() ? "read-only" : writable.explanation();
     return Outcome::Stop(kAccessDenied, "");
   }
   return Outcome();
@@ -244,39 +311,15 @@ Outcome prepareFileReplacement(Env& env, const std::string& hostPath,
 
 Outcome checkFileReplaceable(Env& env, const std::string& hostPath,
                              std::string* reason) {
-  const std::string target = env.finalTarget(hostPath);
-  if (target.empty()) {
-    *reason = "a loop of links";
-    return Outcome::Stop(kPathNotFound, "");
-  }
-  if (std::string why = env.refusalForRoot(hostPath); !why.empty()) {
-    *reason = why;
-    return Outcome::Stop(kAccessDenied, "");
-  }
-  FileFacts facts;
-  const Outcome found = env.fileFacts(target, FollowLinks::kYes, &facts);
-  if (found.errorNumber() == kFileNotFound ||
-      found.errorNumber() == kPathNotFound) {
-    return checkFolderTakesTheFile(env, hostParentDirectory(target), reason);
-  }
-  if (!found.ok()) {
-    *reason = "out of this account's reach";
-    return Outcome::Stop(kAccessDenied, "");
-  }
-  if (facts.kind == EntryKind::kDirectory) {
-    *reason = "a directory";
-    return Outcome::Stop(kAccessDenied, "");
-  }
-  // Opening it for writing, without changing a byte, asks everything the
-  // rewrite in place would need: permissions, a read-only medium, an
-  // immutable file, a program holding it. What is no regular file is never
-  // opened.
-  if (Outcome writable = env.checkWritable(target); !writable.ok()) {
-    *reason =
-        writable.explanation().empty() ? "read-only" : writable.explanation();
-    return Outcome::Stop(kAccessDenied, "");
-  }
-  return Outcome();
+  bool unwritable = false;
+  return checkReplaceableBy(env, hostPath, WriteCheck::kOpening, reason,
+                            &unwritable);
+}
+
+Outcome lookFileReplaceable(Env& env, const std::string& hostPath,
+                            std::string* reason, bool* unwritable) {
+  return checkReplaceableBy(env, hostPath, WriteCheck::kLooking, reason,
+                            unwritable);
 }
 
 void removeLeftoverReplacements(

@@ -72,6 +72,15 @@ Outcome prepareFileReplacement(Env& env, const std::string& hostPath,
 Outcome checkFileReplaceable(Env& env, const std::string& hostPath,
                              std::string* reason);
 
+// What checkFileReplaceable() would find, found by looking only, for a
+// preview: the entry's kind, and Env::lookWritable() of the file or, for a
+// missing one, its folder; nothing is opened for writing or made. A program
+// holding the file open is not seen. `*unwritable` is set when the trouble
+// is only that the file or its folder may not be written now (read-only,
+// a read-only medium), not what or where the file is.
+Outcome lookFileReplaceable(Env& env, const std::string& hostPath,
+                            std::string* reason, bool* unwritable);
+
 // Removes the new content that killed runs left beside the file at
 // `hostPath` (beside the file its links finally name), and beside any other
 // file in that folder whose name `isReplacedName` accepts: only regular

@@ -265,6 +265,14 @@ Outcome MemoryEnv::fileFacts(const std::string& hostPath, FollowLinks,
   return Outcome();
 }
 
+Outcome MemoryEnv::lookWritable(const std::string& hostPath) {
+  if (readOnlyFiles.count(hostPath) != 0 ||
+      foldersTakingNoNewFile.count(hostPath) != 0) {
+    return Outcome::Stop(kAccessDenied, "").explained("read-only");
+  }
+  return Outcome();
+}
+
 Outcome MemoryEnv::checkWritable(const std::string& hostPath) {
   std::unique_ptr<HostFile> opened;
   const Outcome outcome = open(hostPath, true, &opened);

@@ -72,6 +72,8 @@ class MemoryEnv : public Env {
     return foldersTakingNoNewFile.count(hostPath) == 0;
   }
   Outcome checkWritable(const std::string& hostPath) override;
+  // Read-only files, and folders that take no new file, are not writable.
+  Outcome lookWritable(const std::string& hostPath) override;
   Outcome createNewFile(const std::string& hostPath, const std::string* like,
                         std::unique_ptr<HostFile>* file) override;
   // Files opened before keep the bytes they had, as after a real rename.
