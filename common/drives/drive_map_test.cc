@@ -24,6 +24,13 @@ std::string describe(const std::vector<MountCommand>& commands) {
   return text;
 }
 
+// The mount lines of `configuration`'s [autoexec].
+std::vector<MountCommand> mountsOf(std::string_view configuration) {
+  Autoexec autoexec;
+  readAutoexec(configuration, "dosbox.conf", &autoexec);
+  return autoexec.mounts;
+}
+
 TEST(DriveMapTest, ReadsTheMountLinesOfAutoexecOnly) {
   struct Case {
     const char* why;
@@ -61,8 +68,7 @@ TEST(DriveMapTest, ReadsTheMountLinesOfAutoexecOnly) {
        "C [/here]; "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe(parseAutoexecMounts(c.configuration)), c.expected)
-        << c.why;
+    EXPECT_EQ(describe(mountsOf(c.configuration)), c.expected) << c.why;
   }
 }
 
@@ -76,8 +82,8 @@ class MountedDrivesTest : public ::testing::Test {
   std::string drivesOf(const std::string& autoexec) {
     std::string text;
     for (const MountedDrive& drive :
-         mountDrives(env, parseAutoexecMounts("[autoexec]\n" + autoexec),
-                     root / "home")) {
+         mountDrives(env, mountsOf("[autoexec]\n" + autoexec), root / "home",
+                     root / "home/dos")) {
       std::string folder = drive.hostPath.substr(
           std::min(root.path().size(), drive.hostPath.size()));
       std::replace(folder.begin(), folder.end(), '\\', '/');
@@ -101,8 +107,10 @@ TEST_F(MountedDrivesTest, TheFirstMountOfALetterStandsAsInDosbox) {
        "C=/home/dos; "},
       {"mount c " + r + "/home/dos\nmount -u c\nmount c " + r + "/files\n",
        "C=/files; "},
-      // ~ is the home folder; a relative path cannot be placed.
-      {"mount c ~/dos\nmount d files\n", "C=/home/dos; "},
+      // ~ is the home folder; a relative path counts from the folder
+      // DOSBox starts in.
+      {"mount c ~/dos\nmount d files\nmount e TG\n",
+       "C=/home/dos; E=/home/dos/TG; "},
       {"mount d " + r + "/files -t cdrom\nimgmount e " + r +
            "/games.iso -t iso\nimgmount f " + r + "/none.iso\nmount c ~/dos\n",
        "C=/home/dos; D=/files read-only; E=image; "},
@@ -114,25 +122,27 @@ TEST_F(MountedDrivesTest, TheFirstMountOfALetterStandsAsInDosbox) {
 
 TEST_F(MountedDrivesTest, AMapIsUsedOnlyWhenADriveHoldsTheBoard) {
   const std::string configuration = root / "dosbox.conf";
+  const MapFiles map{{configuration}, ""};
   DriveRoot drives;
-  EXPECT_EQ(readDriveMap(env, configuration, 'C', &drives),
+  std::string note;
+  EXPECT_EQ(readDriveMap(env, map, 'C', 0, &drives, &note),
             MapReading::kUnreadable);
   writeFile(configuration, "[autoexec]\nmount c " + root.path() + "/files\n");
-  EXPECT_EQ(readDriveMap(env, configuration, 'C', &drives),
+  EXPECT_EQ(readDriveMap(env, map, 'C', 0, &drives, &note),
             MapReading::kNotHolding);
   writeFile(configuration,
             "[autoexec]\nmount d " + root.path() + "/home\nmount c " +
                 root.path() + "/home/dos\nmount e " + root.path() + "/files\n");
-  ASSERT_EQ(readDriveMap(env, configuration, 'C', &drives), MapReading::kUsed);
+  ASSERT_EQ(readDriveMap(env, map, 'C', 0, &drives, &note), MapReading::kUsed);
   EXPECT_EQ(drives.currentLetter, 'C');
   EXPECT_EQ(drives.boardFolders, std::vector<std::string>{"TG"});
   EXPECT_EQ(drives.mapFile, configuration);
   EXPECT_EQ(drives.drives.size(), 3u);
   // Two drives hold the board: the data directory's letter is its drive,
   // else the first.
-  ASSERT_EQ(readDriveMap(env, configuration, 'E', &drives), MapReading::kUsed);
+  ASSERT_EQ(readDriveMap(env, map, 'E', 0, &drives, &note), MapReading::kUsed);
   EXPECT_EQ(drives.currentLetter, 'C');
-  ASSERT_EQ(readDriveMap(env, configuration, 'D', &drives), MapReading::kUsed);
+  ASSERT_EQ(readDriveMap(env, map, 'D', 0, &drives, &note), MapReading::kUsed);
   EXPECT_EQ(drives.currentLetter, 'D');
   EXPECT_EQ(drives.boardFolders, (std::vector<std::string>{"dos", "TG"}));
 }
