@@ -60,24 +60,48 @@ DriveRoot driveCAt(Env& env, const std::string& folder) {
   return root;
 }
 
-// The maps DOSBox may read by itself for this board, in the order tried:
-// a dosbox.conf in the board directory or a folder above it, up to the
-// home folder when the board lies in it or else up to the host's root,
-// whose relative paths count from its folder; then the user's own files.
-std::vector<MapFiles> candidateMaps(Env& env) {
-  std::vector<MapFiles> maps;
+// The folders DOSBox may be started in for this board, where it reads a
+// dosbox.conf by itself: the board directory and each folder above it, up
+// to the home folder when the board lies in it, else up to the host's root.
+std::vector<std::string> startFolders(Env& env) {
+  std::vector<std::string> folders;
   const std::string home = homeFolder(env);
   const std::string board = env.currentDirectory();
   std::vector<std::string> below;
   const bool inHome = !home.empty() && hostPathWithin(home, board, &below);
   for (std::string folder = board;;) {
+    folders.push_back(folder);
+    const std::string parent = hostParentDirectory(folder);
+    if (parent == folder || (inHome && sameHostName(folder, home))) break;
+    folder = parent;
+  }
+  return folders;
+}
+
+// The folder relative mounts of `files` count from: that of the first of
+// them that is a dosbox.conf in a start folder, which DOSBox reads when
+// started there; empty when none is.
+std::string startFolderOf(Env& env, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    for (const std::string& folder : startFolders(env)) {
+      if (sameHostName(file, joinHostPath(folder, "dosbox.conf"))) {
+        return folder;
+      }
+    }
+  }
+  return "";
+}
+
+// The maps DOSBox may read by itself for this board, in the order tried:
+// a dosbox.conf in a start folder, whose relative paths count from that
+// folder; then the user's own files.
+std::vector<MapFiles> candidateMaps(Env& env) {
+  std::vector<MapFiles> maps;
+  for (const std::string& folder : startFolders(env)) {
     const std::string file = joinHostPath(folder, "dosbox.conf");
     if (env.entryKind(file) == EntryKind::kFile) {
       maps.push_back(MapFiles{{file}, folder});
     }
-    const std::string parent = hostParentDirectory(folder);
-    if (parent == folder || (inHome && sameHostName(folder, home))) break;
-    folder = parent;
   }
   for (const std::string& file : usualConfigurationFiles(env)) {
     maps.push_back(MapFiles{{file}, ""});
@@ -178,6 +202,7 @@ Outcome findBoardDrives(Env& env, std::string_view dataDirectory,
       if (end > start) map.files.push_back(named->substr(start, end - start));
       start = end + 1;
     }
+    map.start = startFolderOf(env, map.files);
     switch (readDriveMap(env, map, dataLetter, bulletinLetter, root, &note)) {
       case MapReading::kUsed:
         return Outcome();

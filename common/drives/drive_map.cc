@@ -365,6 +365,14 @@ MapReading readDriveMap(Env& env, const MapFiles& map, char dataLetter,
             "changed.";
     return MapReading::kUncertain;
   };
+  for (const UncertainLine& line : autoexec.uncertain) {
+    for (size_t i = line.mountsBefore;
+         chosen != nullptr && i < autoexec.mounts.size(); ++i) {
+      if (ofTheBoard(autoexec.mounts[i].letter)) {
+        return uncertain(line.file, line.lineNumber, line.what);
+      }
+    }
+  }
   for (const MountCommand& command : autoexec.mounts) {
     if (!ofTheBoard(command.letter) || command.unmount ||
         isAbsoluteHostPath(expandHome(command.path, homeFolder(env)))) {
@@ -383,13 +391,6 @@ MapReading readDriveMap(Env& env, const MapFiles& map, char dataLetter,
     }
   }
   if (chosen == nullptr) return MapReading::kNotHolding;
-  for (const UncertainLine& line : autoexec.uncertain) {
-    for (size_t i = line.mountsBefore; i < autoexec.mounts.size(); ++i) {
-      if (ofTheBoard(autoexec.mounts[i].letter)) {
-        return uncertain(line.file, line.lineNumber, line.what);
-      }
-    }
-  }
   *root = DriveRoot{};
   root->currentLetter = chosen->letter;
   root->boardFolders = boardFolders;
