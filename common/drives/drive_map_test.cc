@@ -66,9 +66,71 @@ TEST(DriveMapTest, ReadsTheMountLinesOfAutoexecOnly) {
        "mount c /before\n[dos]\nmount c /dos\n[autoexec]\nmount c /here\n"
        "[serial]\nmount d /after\n",
        "C [/here]; "},
+      {"only a header DOSBox knows opens a section",
+       "[autoexec]\nmount c /a\n[bbs]\nmount d /b\n[sdl\nmount e /c\n"
+       "[ dos ]\nmount f /d\n[sdl]\n[ autoexec ]\nmount g /e\n"
+       "[AutoExec] the board\nmount h /f\n",
+       "C [/a]; D [/b]; E [/c]; F [/d]; H [/f]; "},
+      {"only spaces separate a mount's words",
+       "[autoexec]\nmount\tc\t/a\nmount c\t/b\n\tmount d /c\t\n"
+       "mount e /d -t\tcdrom\nmount f \"/e f\"g\nmount g /h\"i\n",
+       "D [/c]; E [/d]; F [/e f]; G [/h\"i]; "},
+      {"the mount program by its other names",
+       "[autoexec]\nMOUNT.COM c /a\nz:\\mount.com d /b\nz:mount e /c\n"
+       "@ mount f /d\nmountx g /e\n",
+       "C [/a]; D [/b]; E [/c]; F [/d]; "},
+      {"nothing after exit runs",
+       "[autoexec]\nmount c /a\nexit.\nmount d /b\n[autoexec]\nmount e /c\n",
+       "C [/a]; "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(describe(mountsOf(c.configuration)), c.expected) << c.why;
+  }
+}
+
+// The lines whose effect only running can tell, as "LINE what", and
+// whether a change of drive came before each mount.
+TEST(DriveMapTest, TellsTheLinesOnlyRunningCanTell) {
+  struct Case {
+    const char* line;
+    const char* what;  // empty: a line that can be told
+  };
+  const Case cases[] = {
+      {"if exist c:\\x mount d /a", "if"},
+      {"IF errorlevel 1 goto end", "if"},
+      {"goto go", "goto"},
+      {"goto=end", "goto"},
+      {"goto:end", ""},  // to DOSBox no command at all
+      {":go", "a label"},
+      {"call c:\\setup.bat", "call"},
+      {"choice /c:yn Mount the CD", "choice"},
+      {"set D=%CDROM%", "a %variable%"},
+      {"echo 100% ready", "a %variable%"},
+      {":: a comment", ""},
+      {"rem if goto call %x%", ""},
+      {"% a comment", ""},
+      {"echo if goto", ""},
+      {"ifx", ""},
+      {"c:", ""},
+  };
+  for (const Case& c : cases) {
+    Autoexec autoexec;
+    readAutoexec(
+        std::string("[autoexec]\nmount c /a\n") + c.line + "\nmount d /b\n",
+        "x.conf", &autoexec);
+    std::string found;
+    for (const UncertainLine& line : autoexec.uncertain) {
+      found += std::to_string(line.lineNumber) + " " + line.what + " after " +
+               std::to_string(line.mountsBefore) + ";";
+    }
+    EXPECT_EQ(found, *c.what == 0 ? std::string()
+                                  : std::string("3 ") + c.what + " after 1;")
+        << c.line;
+    ASSERT_EQ(autoexec.mounts.size(), 2u) << c.line;
+    EXPECT_EQ(autoexec.mounts[1].lineNumber, 4);
+    EXPECT_EQ(autoexec.mounts[1].file, "x.conf");
+    EXPECT_EQ(autoexec.mounts[1].afterDriveChange, std::string(c.line) == "c:")
+        << c.line;
   }
 }
 
