@@ -298,4 +298,29 @@ TEST_F(EmulatorDrives, ADiskIsAddedUpOnceHoweverManyLettersItHolds) {
   EXPECT_EQ(figures[3], figures[0]);
 }
 
+// A board in a Windows drive's own folders, STATUS.DAT naming C:\\ and the
+// whole path from the drive's root, as on a real C:\\TG: found without a
+// map on Windows, where the drive's root is C:, and never on POSIX, where
+// "/" is no drive.
+TEST_F(EmulatorDrives, ABoardOnARealDriveIsFoundWithoutAMapOnWindows) {
+  std::string board = "C:";
+  for (const std::string& name : bbs::hostPathNames(root / "TG")) {
+    if (name.find_first_of("\\/") == std::string::npos) board += "\\" + name;
+  }
+  writeStatus("TG", board + "\\DATA\\", board + "\\");
+  writeUsers("TG/DATA");
+  const ProgramRun purge = vacater("TG");
+  const ProgramRun bulletin = gaugebar("TG");
+  if (onPosix()) {
+    EXPECT_EQ(purge.exitStatus, 1) << purge.output;
+    EXPECT_TRUE(says(purge, kNoUserFile)) << purge.output;
+    EXPECT_EQ(bulletin.exitStatus, 3) << bulletin.output;
+    return;
+  }
+  EXPECT_EQ(purge.exitStatus, 0) << purge.output;
+  EXPECT_TRUE(purged("TG/DATA"));
+  EXPECT_EQ(bulletin.exitStatus, 0) << bulletin.output;
+  EXPECT_NE(readFile(root / "TG/BULLET5.MSG"), "");
+}
+
 }  // namespace

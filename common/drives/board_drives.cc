@@ -15,19 +15,22 @@ namespace {
 constexpr char kHowToGiveTheMap[] =
     "name the emulator's configuration file in DOSBOX_CONF";
 
-// The folders, the board directory and each one above it but the host's
-// root, under which `directory` exists whole.
+// The folders, the board directory and each one above it (the top of the
+// path only where the host's roots can be drives), under which `directory`
+// exists whole.
 std::vector<std::string> foldersHolding(Env& env,
                                         const DosDirectory& directory) {
   std::vector<std::string> folders;
   std::string folder = env.currentDirectory();
   for (;;) {
     const std::string parent = hostParentDirectory(folder);
-    if (parent == folder) break;  // the host's root is never a drive
+    const bool top = parent == folder;
+    if (top && !hostRootCanBeDrive()) break;
     std::string reached;
     if (walkDosNames(env, folder, directory.names, &reached)) {
       folders.push_back(folder);
     }
+    if (top) break;
     folder = parent;
   }
   return folders;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/drives/drive_map.h"
+#include "common/host/host_path.h"
 #include "common/testing/scratch_board.h"
 
 namespace bbs {
@@ -161,6 +162,27 @@ TEST_F(BoardDrivesTest, DosboxConfBesideTheBoardIsACandidate) {
                 " line 2: the relative path files counts from the folder "
                 "DOSBox is started in: give its full path; nothing was "
                 "changed.");
+}
+
+// A board in the real C:\\TG of a Windows host: the drive's root is C:.
+// POSIX's "/" is never a drive.
+TEST_F(BoardDrivesTest, ADriveRootIsCOnlyOnWindows) {
+  makeDirectories(root / "TG/DATA");
+  std::string data = "C:";
+  for (const std::string& name : hostPathNames(root / "TG/DATA")) {
+    if (name.find_first_of("\\/") == std::string::npos) data += "\\" + name;
+  }
+  data += "\\";
+  const std::vector<std::string> top = hostPathNames(root.path());
+  testing::FakeEnv env(root / "TG");
+  DriveRoot drives;
+  ASSERT_TRUE(findBoardDrives(env, data, "", &drives).ok());
+  if (hostRootCanBeDrive()) {
+    ASSERT_TRUE(drives.found()) << data;
+    EXPECT_TRUE(sameHostName(drives.drive('C')->hostPath, top.front()));
+  } else {
+    EXPECT_FALSE(drives.found()) << data;
+  }
 }
 
 }  // namespace
