@@ -211,9 +211,9 @@ void readAutoexec(std::string_view configuration, const std::string& file,
     };
     if (runsShellCommand(shell.name, "rem")) continue;
     if (line[0] == ':') {
-      uncertain("a label");
+      uncertain("label");
     } else if (line.find('%') != std::string::npos) {
-      uncertain("a %variable%");
+      uncertain("%variable%");
     } else if (runsShellCommand(shell.name, "exit")) {
       autoexec->exited = true;
     } else if (shell.name.size() == 2 && shell.name[1] == ':') {
@@ -359,8 +359,8 @@ MapReading readDriveMap(Env& env, const MapFiles& map, char dataLetter,
   };
   const auto uncertain = [note](const std::string& file, int lineNumber,
                                 const std::string& what) {
-    *note = file + " line " + std::to_string(lineNumber) + ": " + what +
-            " has an effect only running DOSBox can tell: set " +
+    *note = file + " line " + std::to_string(lineNumber) + ": what this " +
+            what + " does is known only once DOSBox runs it; set " +
             "DOSBOX_CONF to a file with plain mount lines; nothing was "
             "changed.";
     return MapReading::kUncertain;
@@ -387,7 +387,7 @@ MapReading readDriveMap(Env& env, const MapFiles& map, char dataLetter,
     }
     if (command.afterDriveChange) {
       return uncertain(command.file, command.lineNumber,
-                       "a relative mount after a change of drive");
+                       "relative mount after a change of drive");
     }
   }
   if (chosen == nullptr) return MapReading::kNotHolding;

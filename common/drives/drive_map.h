@@ -37,7 +37,7 @@ struct MountCommand {
 struct UncertainLine {
   std::string file;
   int lineNumber = 0;
-  std::string what;         // "if", "goto", "a label", ...
+  std::string what;         // "if", "goto", "label", "%variable%", ...
   size_t mountsBefore = 0;  // the mount lines that come before it
 };
 
