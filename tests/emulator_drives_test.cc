@@ -303,10 +303,8 @@ TEST_F(EmulatorDrives, ADiskIsAddedUpOnceHoweverManyLettersItHolds) {
 // map on Windows, where the drive's root is C:, and never on POSIX, where
 // "/" is no drive.
 TEST_F(EmulatorDrives, ABoardOnARealDriveIsFoundWithoutAMapOnWindows) {
-  std::string board = "C:";
-  for (const std::string& name : bbs::hostPathNames(root / "TG")) {
-    if (name.find_first_of("\\/") == std::string::npos) board += "\\" + name;
-  }
+  makeDirectories(root / "TG");
+  const std::string board = bbs::testing::dosPathFromHostRoot(root / "TG");
   writeStatus("TG", board + "\\DATA\\", board + "\\");
   writeUsers("TG/DATA");
   const ProgramRun purge = vacater("TG");

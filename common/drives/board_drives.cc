@@ -1,5 +1,6 @@
 #include "common/drives/board_drives.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -87,7 +88,9 @@ std::vector<std::string> startFolders(Env& env) {
 std::string startFolderOf(Env& env, const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     for (const std::string& folder : startFolders(env)) {
-      if (sameHostName(file, joinHostPath(folder, "dosbox.conf"))) {
+      std::vector<std::string> below;
+      if (hostPathWithin(joinHostPath(folder, "dosbox.conf"), file, &below) &&
+          below.empty()) {
         return folder;
       }
     }
@@ -116,9 +119,17 @@ std::vector<MapFiles> candidateMaps(Env& env) {
 // place the board's drive and `letters` on the same host folders.
 bool placesAlike(const DriveRoot& a, const DriveRoot& b,
                  std::initializer_list<char> letters) {
-  if (a.currentLetter != b.currentLetter || a.boardFolders != b.boardFolders) {
+  if (a.currentLetter != b.currentLetter ||
+      !std::equal(a.boardFolders.begin(), a.boardFolders.end(),
+                  b.boardFolders.begin(), b.boardFolders.end(), sameHostName)) {
     return false;
   }
+  // The same folder, however its path is written.
+  const auto sameFolder = [](const std::string& first,
+                             const std::string& second) {
+    std::vector<std::string> below;
+    return hostPathWithin(first, second, &below) && below.empty();
+  };
   std::vector<char> compared = letters;
   compared.push_back(a.currentLetter);
   for (const char letter : compared) {
@@ -126,9 +137,10 @@ bool placesAlike(const DriveRoot& a, const DriveRoot& b,
     const MountedDrive* first = a.drive(letter);
     const MountedDrive* second = b.drive(letter);
     if ((first == nullptr) != (second == nullptr)) return false;
-    if (first != nullptr && (first->hostPath != second->hostPath ||
-                             first->readOnly != second->readOnly ||
-                             first->image() != second->image())) {
+    if (first != nullptr &&
+        (first->image() != second->image() ||
+         first->readOnly != second->readOnly ||
+         (!first->image() && !sameFolder(first->hostPath, second->hostPath)))) {
       return false;
     }
   }
