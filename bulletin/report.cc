@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bulletin/text_shaping.h"
+#include "common/host/file_systems.h"
 
 namespace bulletin {
 
@@ -59,14 +60,16 @@ int usedBlocks(const bbs::DriveSpace& drive) {
   return kBarCells - static_cast<int>(std::lround(freeShare * 100 / 2));
 }
 
-std::vector<bbs::DriveSpace> surveyDrives(bbs::Env& env,
-                                          const bbs::DriveRoot& root) {
-  std::vector<bbs::DriveSpace> drives;
+std::vector<SurveyedDrive> surveyDrives(bbs::Env& env,
+                                        const bbs::DriveRoot& root) {
+  std::vector<SurveyedDrive> drives;
+  std::vector<std::string> folders;  // of the drives that are folders
+  std::vector<size_t> folderDrives;  // which drive each folder is
   for (int drive = bbs::kDriveC; drive <= bbs::kDriveZ; ++drive) {
     if (root.mapFile.empty()) {
       const std::optional<bbs::DriveSpace> space = env.driveSpace(drive);
       if (!space) break;
-      drives.push_back(*space);
+      drives.push_back(SurveyedDrive{*space});
       continue;
     }
     const char letter = static_cast<char>(drive + 64);
@@ -75,15 +78,23 @@ std::vector<bbs::DriveSpace> surveyDrives(bbs::Env& env,
     bbs::DriveSpace space;
     if (!mounted->image()) {
       space = env.folderSpace(mounted->hostPath).value_or(bbs::DriveSpace{});
+      folders.push_back(mounted->hostPath);
+      folderDrives.push_back(drives.size());
     }
     space.letter = letter;
-    drives.push_back(space);
+    drives.push_back(SurveyedDrive{space});
+  }
+  if (!folders.empty()) {
+    const std::vector<bool> first = bbs::firstOnTheirFileSystems(env, folders);
+    for (size_t i = 0; i < folders.size() && i < first.size(); ++i) {
+      drives[folderDrives[i]].inTotals = first[i];
+    }
   }
   return drives;
 }
 
 void writeReport(TwinWriter& writer, const std::string& title,
-                 const std::vector<bbs::DriveSpace>& drives) {
+                 const std::vector<SurveyedDrive>& drives) {
   writer.writeLine(kNoColour, "@7@!");
   writer.writeLine(kBrightYellow, centreText(title));
   writer.writeLine(kNoColour, "");
@@ -95,9 +106,12 @@ void writeReport(TwinWriter& writer, const std::string& title,
   uint64_t totalSize = 0;
   uint64_t totalFree = 0;
   char letter = 'C';
-  for (const bbs::DriveSpace& space : drives) {
-    totalSize += space.size;
-    totalFree += space.free;
+  for (const SurveyedDrive& drive : drives) {
+    const bbs::DriveSpace& space = drive.space;
+    if (drive.inTotals) {
+      totalSize += space.size;
+      totalFree += space.free;
+    }
     writeDriveLine(writer, space.letter != 0 ? space.letter : letter, space);
     ++letter;
   }

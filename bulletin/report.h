@@ -19,18 +19,26 @@ inline constexpr int kBarCells = 50;
 // none.
 int usedBlocks(const bbs::DriveSpace& drive);
 
+// A drive the report shows, and whether its figures go into the totals.
+struct SurveyedDrive {
+  bbs::DriveSpace space;
+  bool inTotals = true;
+};
+
 // The drives the report shows, C: upward: with the emulator's drive map,
 // its drives as the emulator shows them, to the first letter it does not
 // mount, each with the space of the file system its folder is on (a disk
-// image, which the programs cannot reach, as size 0); without one, the
-// drives `env` reports. At most C: to Z:.
-std::vector<bbs::DriveSpace> surveyDrives(bbs::Env& env,
-                                          const bbs::DriveRoot& root);
+// image, which the programs cannot reach, as size 0), and only the first
+// drive on each host file system in the totals, so that a disk is added up
+// once; without one, the drives `env` reports, each in the totals. At most
+// C: to Z:.
+std::vector<SurveyedDrive> surveyDrives(bbs::Env& env,
+                                        const bbs::DriveRoot& root);
 
 // Writes the whole report, headed by `title` (markers already stripped),
 // for `drives`.
 void writeReport(TwinWriter& writer, const std::string& title,
-                 const std::vector<bbs::DriveSpace>& drives);
+                 const std::vector<SurveyedDrive>& drives);
 
 }  // namespace bulletin
 

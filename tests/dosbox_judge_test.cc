@@ -1,8 +1,10 @@
-// DOSBox itself as the judge of DOS names: DOSBox lists a folder of long
-// and non-ASCII host names and opens a marker file in each folder through
-// the name it listed; the programs' path layer must find the very folder
-// DOSBox opened for every name. Runs Debian's dosbox headless; skipped with
-// the reason where it cannot start.
+// DOSBox itself as the judge of DOS names and of drive maps: DOSBox lists a
+// folder of long and non-ASCII host names and opens a marker file in each
+// folder through the name it listed, and the programs' path layer must find
+// the very folder DOSBox opened for every name; DOSBox runs a board's
+// configuration and copies the user file it opens to a probe drive, and the
+// purge must change that very file or stop with nothing changed. Runs
+// Debian's dosbox headless; skipped with the reason where it cannot start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "common/board/testing/board_bytes.h"
 #include "common/drives/dos_path.h"
 #include "common/drives/dosbox_names.h"
+#include "common/host/env.h"
 #include "common/testing/scratch_board.h"
+#include "purge/testing/purge_records.h"
 
 namespace {
 
@@ -20,13 +25,31 @@ using bbs::testing::makeDirectories;
 using bbs::testing::readFile;
 using bbs::testing::writeFile;
 
-// Runs DOSBox on `configuration` with no screen and no sound; false when
-// it did not end well within a minute.
-bool runDosbox(const std::string& configuration, const std::string& log) {
-  const std::string command =
-      "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -conf '" +
-      configuration + "' -noconsole >'" + log + "' 2>&1";
+// Runs DOSBox in folder `folder` (the current one when empty) on
+// `configurations`, given with -conf in order (none: DOSBox finds its own),
+// with no screen and no sound; false when it did not end well within a
+// minute.
+bool runDosbox(const std::vector<std::string>& configurations,
+               const std::string& log, const std::string& folder = "") {
+  std::string command = folder.empty() ? "" : "cd '" + folder + "' && ";
+  command += "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox";
+  for (const std::string& configuration : configurations) {
+    command += " -conf '" + configuration + "'";
+  }
+  command += " -noconsole >'" + log + "' 2>&1";
   return std::system(command.c_str()) == 0;
+}
+bool runDosbox(const std::string& configuration, const std::string& log) {
+  return runDosbox(std::vector<std::string>{configuration}, log);
+}
+
+// `text` with every "@" as `root`.
+std::string placed(std::string text, const std::string& root) {
+  for (size_t at = text.find('@'); at != std::string::npos;
+       at = text.find('@', at + root.size())) {
+    text.replace(at, 1, root);
+  }
+  return text;
 }
 
 // The names DOSBox's DIR lists as folders: "MARKED~1     <DIR>  ...".
@@ -148,6 +171,287 @@ TEST_F(DosboxJudge, LongNamesClashesAndLettersOutsideAscii) {
          "R\x9aST", "D\xc3\xbcTA", "D\xc3\xa4tenb\xc3\xa4nk",
          "Caf\xc3\xa9 Files", "R\x81ST"},
         7);
+}
+
+// One board beside DOSBox's configuration, as DOSBox runs it.
+struct MapCase {
+  const char* why;
+  // Files below the scratch folder, with "@" for its path.
+  std::vector<std::pair<std::string, std::string>> files;
+  // The board directory, with STATUS.DAT naming data directory
+  // `dataDirectory`, and the folders that each hold a USER.LST of their own.
+  std::string board;
+  std::string dataDirectory;
+  std::vector<std::string> dataFolders;
+  // Where DOSBox is started, and the files it is given with -conf (none:
+  // it reads what it finds there); the probe goes at the end of the last.
+  std::string dosboxFolder;
+  std::vector<std::string> configurations;
+  // DOSBOX_CONF for the purge, with "@" for the scratch folder.
+  std::string named;
+  // Empty: the purge changes the user file DOSBox opened. Else it stops,
+  // changing nothing, with a line holding this, and exit status 3, or 1
+  // when the user file's drive is not mounted.
+  std::string stop;
+  int status = 3;
+};
+
+TEST_F(DosboxJudge, ThePurgeChangesTheUserFileDosboxOpensOrStops) {
+  const std::string plainC = "[autoexec]\nmount c @/c\n";
+  const std::vector<std::string> d1d2 = {"d1", "d2"};
+  const MapCase cases[] = {
+      {"plain lines",
+       {{"conf/a.conf", plainC + "mount d @/d1\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       ""},
+      {"a tab separates no words: the first mount fails",
+       {{"conf/a.conf", plainC + "mount\td\t@/d1\nmount d @/d2\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       ""},
+      {"a tab inside a mount's words fails it too",
+       {{"conf/a.conf", plainC + "mount d\t@/d1\nmount d @/d2\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       ""},
+      {"an if before the data drive's mount",
+       {{"conf/a.conf", plainC + "if exist c:\\tg\\status.dat mount d "
+                                 "@/d2\nmount d @/d1\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       "a.conf line 3: what this if does is known only once DOSBox runs it; "
+       "set DOSBOX_CONF to a file with plain mount lines; nothing was "
+       "changed."},
+      {"a goto over a mount",
+       {{"conf/a.conf", plainC + "goto go\nmount d @/d1\n:go\nmount d @/d2\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       "a.conf line 3: what this goto does"},
+      {"a %variable% in a mount",
+       {{"conf/a.conf", plainC + "set X=@/d2\nmount d %X%\nmount d @/d1\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       "a.conf line 4: what this %variable% does"},
+      {"a call of a batch file that mounts",
+       {{"c/MOUNTS.BAT", "mount d @/d2\r\n"},
+        {"conf/a.conf", plainC + "call c:\\mounts.bat\nmount d @/d1\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       "a.conf line 3: what this call does"},
+      {"a change of drive before a relative mount",
+       {{"home/dos/dosbox.conf", "[autoexec]\nmount c .\nc:\nmount d files\n"}},
+       "home/dos/TG",
+       "D:\\",
+       {"home/dos/files", "home/dos/TG/files"},
+       "home/dos",
+       {},
+       "",
+       "dosbox.conf line 4: what this relative mount after a change of drive "
+       "does"},
+      {"what follows the mounts may be anything",
+       {{"conf/a.conf", plainC + "mount d @/d1\nif exist c:\\x goto end\n"
+                                 ":end\necho %PATH%\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       ""},
+      {"nothing after exit runs",
+       {{"conf/a.conf", plainC + "exit\nmount d @/d1\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       "D: is not a drive",
+       1},
+      {"an unknown header keeps autoexec open",
+       {{"conf/a.conf", plainC + "[bbs]\nmount d @/d1\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       ""},
+      {"[ autoexec ] is no autoexec",
+       {{"conf/a.conf", plainC + "[sdl]\n[ autoexec ]\nmount d @/d1\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       "D: is not a drive",
+       1},
+      {"a relative mount in a file DOSBox is given",
+       {{"conf/a.conf", plainC + "mount d d1\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/a.conf"},
+       "@/conf/a.conf",
+       "a.conf line 3: the relative path d1"},
+      {"-conf files joined: the first mount of a letter stands",
+       {{"conf/one.conf", plainC + "mount d @/d1\n"},
+        {"conf/two.conf", "[autoexec]\nmount d @/d2\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/one.conf", "conf/two.conf"},
+       "@/conf/one.conf:@/conf/two.conf",
+       ""},
+      {"-conf files joined: an exit in the first ends the second too",
+       {{"conf/one.conf", plainC + "exit\n"},
+        {"conf/two.conf", "[autoexec]\nmount d @/d2\n"}},
+       "c/TG",
+       "D:\\",
+       d1d2,
+       "",
+       {"conf/one.conf", "conf/two.conf"},
+       "@/conf/one.conf:@/conf/two.conf",
+       "D: is not a drive",
+       1},
+      {"dosbox.conf where DOSBox starts, relative paths from there",
+       {{"home/dos/dosbox.conf", "[autoexec]\nmount c .\n"}},
+       "home/dos/TG",
+       "C:\\TG\\DATA\\",
+       {"home/dos/TG/DATA", "home/TG/DATA"},
+       "home/dos",
+       {},
+       "",
+       ""},
+      {"dosbox.conf and the user's own file disagree",
+       {{"home/dos/dosbox.conf", "[autoexec]\nmount c @/home/dos\n"},
+        {"home/.dosbox/dosbox-0.74-3.conf", "[autoexec]\nmount c ~\n"}},
+       "home/dos/TG",
+       "C:\\TG\\DATA\\",
+       {"home/dos/TG/DATA", "home/TG/DATA"},
+       "home/dos",
+       {},
+       "",
+       "set DOSBOX_CONF=@/home/dos/dosbox.conf or "
+       "DOSBOX_CONF=@/home/.dosbox/dosbox-0.74-3.conf"},
+      {"the disagreement settled as the stop line says",
+       {{"home/dos/dosbox.conf", "[autoexec]\nmount c .\n"},
+        {"home/.dosbox/dosbox-0.74-3.conf", "[autoexec]\nmount c ~\n"}},
+       "home/dos/TG",
+       "C:\\TG\\DATA\\",
+       {"home/dos/TG/DATA", "home/TG/DATA"},
+       "home/dos",
+       {},
+       "@/home/dos/dosbox.conf",
+       ""},
+  };
+  bbs::testing::ScopedVariable home("HOME", root / "home");
+  bbs::testing::ScopedVariable xdg("XDG_CONFIG_HOME", "");
+  const bbs::Date today = bbs::Env::Default()->today();
+  int caseNumber = 0;
+  for (const MapCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string scratch = root / ("case" + std::to_string(++caseNumber));
+    makeDirectories(scratch + "/out");
+    makeDirectories(scratch + "/c");
+    makeDirectories(scratch + "/home/.dosbox");
+    makeDirectories(scratch + "/" + c.board);
+    writeFile(scratch + "/" + c.board + "/STATUS.DAT",
+              bbs::testing::rawStatus(
+                  {.dataDirectory = c.dataDirectory, .activeUserCount = 3}));
+    for (const std::string& folder : c.dataFolders) {
+      makeDirectories(scratch + "/" + folder);
+      writeFile(scratch + "/" + folder + "/USER.LST",
+                bbs::testing::rawUserFile(
+                    {{"STAYS", purge::testing::daysAgo(today, 1)},
+                     {"GOES", "01/01/99"},
+                     {folder, purge::testing::daysAgo(today, 2)}}));
+      writeFile(scratch + "/" + folder + "/NAMES.LST", "");
+    }
+    for (const auto& [file, text] : c.files) {
+      const std::string path = scratch + "/" + file;
+      makeDirectories(path.substr(0, path.rfind('/')));
+      writeFile(path, placed(text, scratch));
+    }
+    // DOSBox copies the user file it opens to Y:.
+    const std::string probed =
+        scratch + "/" +
+        (c.configurations.empty() ? c.dosboxFolder + "/dosbox.conf"
+                                  : c.configurations.back());
+    writeFile(probed, readFile(probed) + "[autoexec]\nmount y \"" + scratch +
+                          "/out\"\ncopy " + c.dataDirectory +
+                          "USER.LST y:\\SEEN.LST\nexit\n");
+    std::vector<std::string> configurations;
+    for (const std::string& file : c.configurations) {
+      configurations.push_back(scratch + "/" + file);
+    }
+    bbs::testing::ScopedVariable dosboxHome("HOME", scratch + "/home");
+    ASSERT_TRUE(runDosbox(configurations, scratch + "/dosbox.log",
+                          scratch + "/" + c.dosboxFolder))
+        << readFile(scratch + "/dosbox.log");
+    const std::string seen = readFile(scratch + "/out/SEEN.LST");
+
+    const bbs::testing::Snapshot before = bbs::testing::snapshot(scratch);
+    bbs::testing::ScopedVariable named("DOSBOX_CONF", placed(c.named, scratch));
+    const bbs::testing::ProgramRun run = bbs::testing::runProgram(
+        VACATER_PATH, {"160"}, scratch + "/" + c.board);
+    const bbs::testing::Snapshot after = bbs::testing::snapshot(scratch);
+    if (!c.stop.empty()) {
+      EXPECT_EQ(run.exitStatus, c.status) << run.output;
+      EXPECT_NE(run.output.find(placed(c.stop, scratch)), std::string::npos)
+          << run.output;
+      EXPECT_TRUE(after == before) << "a file changed";
+      continue;
+    }
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_FALSE(seen.empty()) << "DOSBox opened no user file";
+    std::vector<std::string> changed;
+    for (const auto& [file, bytes] : before) {
+      if (after.at(file) != bytes) changed.push_back(file);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& folder : c.dataFolders) {
+      if (before.at(folder + "/USER.LST") == seen) {
+        expected = {folder + "/NAMES.LST", folder + "/USER.LST"};
+      }
+    }
+    ASSERT_FALSE(expected.empty()) << "DOSBox opened another file";
+    expected.push_back(c.board + "/STATUS.DAT");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(changed, expected) << run.output;
+  }
 }
 
 }  // namespace

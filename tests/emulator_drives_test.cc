@@ -274,4 +274,51 @@ TEST_F(EmulatorDrives, TheBulletinShowsTheDrivesOfTheMap) {
   EXPECT_EQ(letters, (std::vector<std::string>{"C:", "D:", "E:"}));
 }
 
+// C:, D: and E: are three folders of one disk: each keeps its line, and the
+// disk is added up once.
+TEST_F(EmulatorDrives, ADiskIsAddedUpOnceHoweverManyLettersItHolds) {
+  writeStatus("C/TG", "C:\\TG\\DATA\\", "C:\\TG\\");
+  writeUsers("C/TG/DATA");
+  makeDirectories(root / "D");
+  makeDirectories(root / "E");
+  bbs::testing::ScopedVariable named(
+      "DOSBOX_CONF", writeConfiguration("dosbox.conf", {"C C", "D D", "E E"}));
+  const ProgramRun run = gaugebar("C/TG");
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  const std::vector<std::string> report =
+      lines(readFile(root / "C/TG/BULLET5.MSG"));
+  std::vector<std::string> figures;  // the drives' and then the totals'
+  for (const std::string& line : report) {
+    if ((line.starts_with("    ") && line.size() > 8 && line[5] == ':') ||
+        line.starts_with("       \xC8")) {
+      figures.push_back(line.substr(line.size() - 18));
+    }
+  }
+  ASSERT_EQ(figures.size(), 4u) << readFile(root / "C/TG/BULLET5.MSG");
+  EXPECT_EQ(figures[3], figures[0]);
+}
+
+// A board in a Windows drive's own folders, STATUS.DAT naming C:\\ and the
+// whole path from the drive's root, as on a real C:\\TG: found without a
+// map on Windows, where the drive's root is C:, and never on POSIX, where
+// "/" is no drive.
+TEST_F(EmulatorDrives, ABoardOnARealDriveIsFoundWithoutAMapOnWindows) {
+  makeDirectories(root / "TG");
+  const std::string board = bbs::testing::dosPathFromHostRoot(root / "TG");
+  writeStatus("TG", board + "\\DATA\\", board + "\\");
+  writeUsers("TG/DATA");
+  const ProgramRun purge = vacater("TG");
+  const ProgramRun bulletin = gaugebar("TG");
+  if (onPosix()) {
+    EXPECT_EQ(purge.exitStatus, 1) << purge.output;
+    EXPECT_TRUE(says(purge, kNoUserFile)) << purge.output;
+    EXPECT_EQ(bulletin.exitStatus, 3) << bulletin.output;
+    return;
+  }
+  EXPECT_EQ(purge.exitStatus, 0) << purge.output;
+  EXPECT_TRUE(purged("TG/DATA"));
+  EXPECT_EQ(bulletin.exitStatus, 0) << bulletin.output;
+  EXPECT_NE(readFile(root / "TG/BULLET5.MSG"), "");
+}
+
 }  // namespace

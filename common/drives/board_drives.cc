@@ -1,5 +1,7 @@
 #include "common/drives/board_drives.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,19 +17,22 @@ namespace {
 constexpr char kHowToGiveTheMap[] =
     "name the emulator's configuration file in DOSBOX_CONF";
 
-// The folders, the board directory and each one above it but the host's
-// root, under which `directory` exists whole.
+// The folders, the board directory and each one above it (the top of the
+// path only where the host's roots can be drives), under which `directory`
+// exists whole.
 std::vector<std::string> foldersHolding(Env& env,
                                         const DosDirectory& directory) {
   std::vector<std::string> folders;
   std::string folder = env.currentDirectory();
   for (;;) {
     const std::string parent = hostParentDirectory(folder);
-    if (parent == folder) break;  // the host's root is never a drive
+    const bool top = parent == folder;
+    if (top && !hostRootCanBeDrive()) break;
     std::string reached;
     if (walkDosNames(env, folder, directory.names, &reached)) {
       folders.push_back(folder);
     }
+    if (top) break;
     folder = parent;
   }
   return folders;
@@ -58,6 +63,99 @@ DriveRoot driveCAt(Env& env, const std::string& folder) {
   root.currentLetter = 'C';
   hostPathWithin(folder, env.currentDirectory(), &root.boardFolders);
   return root;
+}
+
+// The folders DOSBox may be started in for this board, where it reads a
+// dosbox.conf by itself: the board directory and each folder above it, up
+// to the home folder when the board lies in it, else up to the host's root.
+std::vector<std::string> startFolders(Env& env) {
+  std::vector<std::string> folders;
+  const std::string home = homeFolder(env);
+  const std::string board = env.currentDirectory();
+  std::vector<std::string> below;
+  const bool inHome = !home.empty() && hostPathWithin(home, board, &below);
+  for (std::string folder = board;;) {
+    folders.push_back(folder);
+    const std::string parent = hostParentDirectory(folder);
+    if (parent == folder || (inHome && sameHostName(folder, home))) break;
+    folder = parent;
+  }
+  return folders;
+}
+
+// The folder relative mounts of `files` count from: that of the first of
+// them that is a dosbox.conf in a start folder, which DOSBox reads when
+// started there; empty when none is.
+std::string startFolderOf(Env& env, const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    for (const std::string& folder : startFolders(env)) {
+      std::vector<std::string> below;
+      if (hostPathWithin(joinHostPath(folder, "dosbox.conf"), file, &below) &&
+          below.empty()) {
+        return folder;
+      }
+    }
+  }
+  return "";
+}
+
+// The maps DOSBox may read by itself for this board, in the order tried:
+// a dosbox.conf in a start folder, whose relative paths count from that
+// folder; then the user's own files.
+std::vector<MapFiles> candidateMaps(Env& env) {
+  std::vector<MapFiles> maps;
+  for (const std::string& folder : startFolders(env)) {
+    const std::string file = joinHostPath(folder, "dosbox.conf");
+    if (env.entryKind(file) == EntryKind::kFile) {
+      maps.push_back(MapFiles{{file}, folder});
+    }
+  }
+  for (const std::string& file : usualConfigurationFiles(env)) {
+    maps.push_back(MapFiles{{file}, ""});
+  }
+  return maps;
+}
+
+// Whether maps `a` and `b` put the board on the same drive and folder, and
+// place the board's drive and `letters` on the same host folders.
+bool placesAlike(const DriveRoot& a, const DriveRoot& b,
+                 std::initializer_list<char> letters) {
+  if (a.currentLetter != b.currentLetter ||
+      !std::equal(a.boardFolders.begin(), a.boardFolders.end(),
+                  b.boardFolders.begin(), b.boardFolders.end(), sameHostName)) {
+    return false;
+  }
+  // The same folder, however its path is written.
+  const auto sameFolder = [](const std::string& first,
+                             const std::string& second) {
+    std::vector<std::string> below;
+    return hostPathWithin(first, second, &below) && below.empty();
+  };
+  std::vector<char> compared = letters;
+  compared.push_back(a.currentLetter);
+  for (const char letter : compared) {
+    if (letter == 0) continue;
+    const MountedDrive* first = a.drive(letter);
+    const MountedDrive* second = b.drive(letter);
+    if ((first == nullptr) != (second == nullptr)) return false;
+    if (first != nullptr &&
+        (first->image() != second->image() ||
+         first->readOnly != second->readOnly ||
+         (!first->image() && !sameFolder(first->hostPath, second->hostPath)))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// "a, b and c" of the maps' files.
+std::string namedList(const std::vector<DriveRoot>& maps) {
+  std::string named;
+  for (size_t i = 0; i < maps.size(); ++i) {
+    if (i > 0) named += i + 1 == maps.size() ? " and " : ", ";
+    named += maps[i].mapFile;
+  }
+  return named;
 }
 
 }  // namespace
@@ -103,28 +201,72 @@ Outcome findBoardDrives(Env& env, std::string_view dataDirectory,
   DosDirectory data;
   const char dataLetter =
       parseDosDirectory(dataDirectory, &data) ? data.letter : 0;
+  DosDirectory bulletins;
+  const char bulletinLetter =
+      parseDosDirectory(bulletinDirectory, &bulletins) ? bulletins.letter : 0;
+  const auto stop = [](const std::string& line) {
+    return Outcome::Stop(kPathNotFound, "").explained(line);
+  };
+  std::string note;
   const std::optional<std::string> named =
       env.environmentVariable(kConfigurationVariable);
   if (named && !named->empty()) {
-    switch (readDriveMap(env, *named, dataLetter, root)) {
+    MapFiles map;
+    for (size_t start = 0; start <= named->size();) {
+      size_t end = named->find(configurationListSeparator(), start);
+      if (end == std::string::npos) end = named->size();
+      if (end > start) map.files.push_back(named->substr(start, end - start));
+      start = end + 1;
+    }
+    map.start = startFolderOf(env, map.files);
+    switch (readDriveMap(env, map, dataLetter, bulletinLetter, root, &note)) {
       case MapReading::kUsed:
         return Outcome();
       case MapReading::kUnreadable:
-        return Outcome::Stop(kPathNotFound, "")
-            .explained(std::string(kConfigurationVariable) + " names " +
-                       *named + ", which cannot be read; nothing was changed.");
+        return stop(std::string(kConfigurationVariable) + " names " + note +
+                    ", which cannot be read; nothing was changed.");
       case MapReading::kNotHolding:
-        return Outcome::Stop(kPathNotFound, "")
-            .explained("No drive that " + *named + " mounts holds " +
-                       env.currentDirectory() + "; nothing was changed.");
+        return stop("No drive that " + *named + " mounts holds " +
+                    env.currentDirectory() + "; nothing was changed.");
+      case MapReading::kUncertain:
+        return stop(note);
     }
   }
-  for (const std::string& file : usualConfigurationFiles(env)) {
-    if (readDriveMap(env, file, dataLetter, root) == MapReading::kUsed) {
-      return Outcome();
+  // Every file DOSBox may read by itself: dosbox.conf in the folder it is
+  // started in, which is the board directory or one above it, else the
+  // user's own files. Those whose drives hold the board must agree.
+  std::vector<DriveRoot> found;
+  for (const MapFiles& map : candidateMaps(env)) {
+    DriveRoot candidate;
+    switch (
+        readDriveMap(env, map, dataLetter, bulletinLetter, &candidate, &note)) {
+      case MapReading::kUsed:
+        found.push_back(candidate);
+        break;
+      case MapReading::kUncertain:
+        return stop(note);
+      case MapReading::kUnreadable:
+      case MapReading::kNotHolding:
+        break;
     }
   }
-  return findDriveC(env, dataDirectory, bulletinDirectory, root);
+  if (found.empty()) {
+    return findDriveC(env, dataDirectory, bulletinDirectory, root);
+  }
+  std::string choices;
+  for (const DriveRoot& candidate : found) {
+    if (!placesAlike(candidate, found[0], {dataLetter, bulletinLetter})) {
+      for (const DriveRoot& each : found) {
+        choices += (choices.empty() ? "" : " or ") +
+                   std::string("DOSBOX_CONF=") + each.mapFile;
+      }
+      return stop("The board's drives are placed differently by " +
+                  namedList(found) + ": set " + choices +
+                  ", the file DOSBox is started with; nothing was changed.");
+    }
+  }
+  *root = found[0];
+  return Outcome();
 }
 
 std::string unplacedDriveNote(const DriveRoot& root,

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/drives/drive_map.h"
+#include "common/host/host_path.h"
 #include "common/testing/scratch_board.h"
 
 namespace bbs {
@@ -107,6 +109,85 @@ TEST_F(BoardDrivesTest, DosboxConfNamesTheMapOrStopsTheRun) {
   EXPECT_EQ(unplacedDriveNote(drives, "E:\\X\\"),
             "E: is not a drive " + (root / "dosbox.conf") +
                 " mounts; nothing was changed.");
+}
+
+// DOSBox started without -conf reads dosbox.conf in the folder it starts
+// in, and only then the user's own file: each is a candidate, and they must
+// agree.
+TEST_F(BoardDrivesTest, DosboxConfBesideTheBoardIsACandidate) {
+  makeDirectories(root / "home/dos/TG/DATA");
+  const std::string usual =
+      root / (isAbsoluteHostPath("/") ? "home/.dosbox/dosbox-0.74-3.conf"
+                                      : "local/DOSBox/dosbox-0.74-3.conf");
+  makeDirectories(hostParentDirectory(usual));
+  testing::FakeEnv env(root / "home/dos/TG");
+  env.environment["HOME"] = root / "home";
+  env.environment["LOCALAPPDATA"] = root / "local";
+  // Paths with "/" alone, however the host joins them.
+  const auto slashed = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+  };
+  const auto found = [&](const std::string& data = "C:\\TG\\DATA\\") {
+    DriveRoot drives;
+    const Outcome outcome = findBoardDrives(env, data, "", &drives);
+    if (!outcome.ok()) return slashed("stop: " + outcome.explanation());
+    if (drives.mapFile.empty()) return std::string("no map");
+    return shown(drives.mapFile) + " C=" + shown(drives.drive('C')->hostPath);
+  };
+  // Above the home folder nothing is read.
+  writeFile(root / "dosbox.conf", "[autoexec]\nmount c " + root.path() + "\n");
+  EXPECT_EQ(found(), "no map");
+  // Relative paths count from the file's folder.
+  writeFile(root / "home/dos/dosbox.conf", "[autoexec]\nmount c .\n");
+  EXPECT_EQ(found(), "/home/dos/dosbox.conf C=/home/dos/.");
+  // A file that agrees changes nothing.
+  writeFile(usual, "[autoexec]\nmount c ~/dos/.\n");
+  EXPECT_EQ(found(), "/home/dos/dosbox.conf C=/home/dos/.");
+  // One that places C: elsewhere stops the run, saying what to set.
+  writeFile(usual, "[autoexec]\nmount c ~\n");
+  EXPECT_EQ(found(),
+            slashed("stop: The board's drives are placed differently by " +
+                    (root / "home/dos/dosbox.conf") + " and " + usual +
+                    ": set DOSBOX_CONF=" + (root / "home/dos/dosbox.conf") +
+                    " or DOSBOX_CONF=" + usual +
+                    ", the file DOSBox is started with; nothing was changed."));
+  env.environment["DOSBOX_CONF"] = root / "home/dos/dosbox.conf";
+  EXPECT_EQ(found(), "/home/dos/dosbox.conf C=/home/dos/.");
+  env.environment["DOSBOX_CONF"] = usual;
+  EXPECT_EQ(found(), shown(usual) + " C=/home");
+  // Named files are joined in order; the first mount of a letter stands.
+  env.environment["DOSBOX_CONF"] =
+      usual + configurationListSeparator() + (root / "home/dos/dosbox.conf");
+  EXPECT_EQ(found(), shown(usual + configurationListSeparator() +
+                           (root / "home/dos/dosbox.conf")) +
+                         " C=/home");
+  // A relative path in any other file cannot be placed.
+  env.environment.erase("DOSBOX_CONF");
+  writeFile(usual, "[autoexec]\nmount d files\nmount c ~\n");
+  EXPECT_EQ(found("D:\\DATA\\"),
+            slashed("stop: " + usual +
+                    " line 2: the relative path files counts from the folder "
+                    "DOSBox is started in: give its full path; nothing was "
+                    "changed."));
+}
+
+// A board in the real C:\\TG of a Windows host: the drive's root is C:.
+// POSIX's "/" is never a drive.
+TEST_F(BoardDrivesTest, ADriveRootIsCOnlyOnWindows) {
+  makeDirectories(root / "TG/DATA");
+  const std::string data =
+      testing::dosPathFromHostRoot(root / "TG/DATA") + "\\";
+  const std::vector<std::string> top = hostPathNames(root.path());
+  testing::FakeEnv env(root / "TG");
+  DriveRoot drives;
+  ASSERT_TRUE(findBoardDrives(env, data, "", &drives).ok());
+  if (hostRootCanBeDrive()) {
+    ASSERT_TRUE(drives.found()) << data;
+    EXPECT_TRUE(sameHostName(drives.drive('C')->hostPath, top.front()));
+  } else {
+    EXPECT_FALSE(drives.found()) << data;
+  }
 }
 
 }  // namespace

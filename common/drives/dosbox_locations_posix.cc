@@ -36,4 +36,6 @@ std::vector<std::string> usualConfigurationFiles(Env& env) {
   return files;
 }
 
+char configurationListSeparator() { return ':'; }
+
 }  // namespace bbs

@@ -20,4 +20,6 @@ std::vector<std::string> usualConfigurationFiles(Env& env) {
   return files;
 }
 
+char configurationListSeparator() { return ';'; }
+
 }  // namespace bbs

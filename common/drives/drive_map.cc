@@ -27,27 +27,83 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(start, end - start + 1));
 }
 
-// The words of a command line; a word in double quotes may hold spaces.
-std::vector<std::string> wordsOf(const std::string& line) {
+// The words of a program's command line as DOSBox splits them: only a
+// space separates, and a word that starts with a double quote runs to the
+// next one and may hold spaces.
+std::vector<std::string> wordsOf(std::string_view line) {
   std::vector<std::string> words;
   std::string word;
   bool quoted = false;
   bool inWord = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (inWord) words.push_back(word);
+  for (const char c : line) {
+    if (quoted) {
+      if (c != '"') {
+        word.push_back(c);
+        continue;
+      }
+      quoted = false;
+      words.push_back(word);
       word.clear();
+    } else if (inWord) {
+      if (c != ' ') {
+        word.push_back(c);
+        continue;
+      }
       inWord = false;
-    } else {
+      words.push_back(word);
+      word.clear();
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c != ' ') {
       word.push_back(c);
       inWord = true;
     }
   }
-  if (inWord) words.push_back(word);
+  if (inWord || quoted) words.push_back(word);
   return words;
+}
+
+// The sections DOSBox 0.74 knows; a header naming any other leaves the
+// current section open.
+bool isDosboxSection(const std::string& name) {
+  static constexpr const char* kSections[] = {
+      "sdl", "dosbox",  "render",   "cpu",    "mixer", "midi", "sblaster",
+      "gus", "speaker", "joystick", "serial", "dos",   "ipx",  "autoexec"};
+  const std::string lower = lowerCase(name);
+  return std::any_of(std::begin(kSections), std::end(kSections),
+                     [&lower](const char* known) { return lower == known; });
+}
+
+// A command line of the shell split as DOSBox splits it: the command's
+// name, lower case, up to a space, a tab, '/' or '='; and the rest.
+struct ShellLine {
+  std::string name;
+  std::string_view rest;
+};
+ShellLine shellLineOf(std::string_view line) {
+  const size_t end = std::min(line.find_first_of(" \t/="), line.size());
+  return ShellLine{lowerCase(std::string(line.substr(0, end))),
+                   line.substr(end)};
+}
+
+// Whether the shell's own command `command` is what `name` runs: the
+// shell also ends its own commands' names at '.' and '\\' ("exit.").
+bool runsShellCommand(const std::string& name, std::string_view command) {
+  if (!name.starts_with(command)) return false;
+  return name.size() == command.size() || name[command.size()] == '.' ||
+         name[command.size()] == '\\';
+}
+
+// The mount program's name as a line may give it: mount, mount.com,
+// z:\mount.com; imgmount likewise.
+std::string programNameOf(std::string name) {
+  if (name.starts_with("z:\\")) {
+    name = name.substr(3);
+  } else if (name.starts_with("z:")) {
+    name = name.substr(2);
+  }
+  if (name.ends_with(".com")) name.resize(name.size() - 4);
+  return name;
 }
 
 // A drive letter as a mount line gives it: "c" or "c:".
@@ -60,16 +116,16 @@ char driveLetterOf(const std::string& word) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
 }
 
-// The mount command of one [autoexec] line, if it is one.
-bool parseMountLine(const std::string& line, MountCommand* command) {
-  std::vector<std::string> words = wordsOf(line);
-  if (words.empty()) return false;
-  const std::string name = lowerCase(words[0]);
+// The mount command of a shell line running program `name` with the words
+// of `rest`, if it is one.
+bool parseMountLine(const std::string& name, std::string_view rest,
+                    MountCommand* command) {
   if (name != "mount" && name != "imgmount") return false;
+  const std::vector<std::string> words = wordsOf(rest);
   *command = MountCommand{};
   command->image = name == "imgmount";
   std::vector<std::string> positional;
-  for (size_t i = 1; i < words.size(); ++i) {
+  for (size_t i = 0; i < words.size(); ++i) {
     const std::string option = lowerCase(words[i]);
     if (option.size() < 2 || option[0] != '-') {
       positional.push_back(words[i]);
@@ -126,38 +182,61 @@ bool readText(Env& env, const std::string& hostPath, std::string* text) {
 
 }  // namespace
 
-std::vector<MountCommand> parseAutoexecMounts(std::string_view configuration) {
-  std::vector<MountCommand> commands;
+void readAutoexec(std::string_view configuration, const std::string& file,
+                  Autoexec* autoexec) {
   bool inAutoexec = false;
+  int lineNumber = 0;
   size_t start = 0;
-  while (start <= configuration.size()) {
+  while (start < configuration.size()) {
     size_t end = configuration.find('\n', start);
     if (end == std::string_view::npos) end = configuration.size();
     std::string line = trimmed(configuration.substr(start, end - start));
     start = end + 1;
-    if (line.empty()) continue;
+    ++lineNumber;
+    if (line.empty() || line[0] == '#' || line[0] == '%') continue;
     if (line[0] == '[') {
       const size_t close = line.find(']');
-      inAutoexec = close != std::string::npos &&
-                   lowerCase(trimmed(line.substr(1, close - 1))) == "autoexec";
+      if (close == std::string::npos) continue;
+      const std::string name = line.substr(1, close - 1);
+      if (isDosboxSection(name)) inAutoexec = lowerCase(name) == "autoexec";
       continue;
     }
-    if (!inAutoexec || line[0] == '#' || line[0] == '%') continue;
+    if (!inAutoexec || autoexec->exited) continue;
     if (line[0] == '@') line = trimmed(line.substr(1));
-    const std::string lower = lowerCase(line);
-    if (lower.rfind("::", 0) == 0 || lower == "rem" ||
-        lower.rfind("rem ", 0) == 0 || lower.rfind("rem\t", 0) == 0) {
-      continue;
+    if (line.starts_with("::") || line.empty()) continue;
+    const ShellLine shell = shellLineOf(line);
+    const auto uncertain = [&](const char* what) {
+      autoexec->uncertain.push_back(
+          UncertainLine{file, lineNumber, what, autoexec->mounts.size()});
+    };
+    if (runsShellCommand(shell.name, "rem")) continue;
+    if (line[0] == ':') {
+      uncertain("label");
+    } else if (line.find('%') != std::string::npos) {
+      uncertain("%variable%");
+    } else if (runsShellCommand(shell.name, "exit")) {
+      autoexec->exited = true;
+    } else if (shell.name.size() == 2 && shell.name[1] == ':') {
+      autoexec->driveChanged = true;
+    } else {
+      for (const char* command : {"if", "goto", "call", "choice"}) {
+        if (runsShellCommand(shell.name, command)) uncertain(command);
+      }
     }
     MountCommand command;
-    if (parseMountLine(line, &command)) commands.push_back(command);
+    if (parseMountLine(programNameOf(shell.name), shell.rest, &command)) {
+      command.file = file;
+      command.lineNumber = lineNumber;
+      command.afterDriveChange = autoexec->driveChanged;
+      autoexec->mounts.push_back(command);
+    }
   }
-  return commands;
 }
 
 std::vector<MountedDrive> mountDrives(Env& env,
                                       const std::vector<MountCommand>& commands,
-                                      const std::string& home) {
+                                      const std::string& home,
+                                      const std::string& start) {
   std::vector<MountedDrive> drives;
   const auto mounted = [&](char letter) {
     return std::find_if(
@@ -171,8 +250,11 @@ std::vector<MountedDrive> mountDrives(Env& env,
       continue;
     }
     if (existing != drives.end()) continue;
-    const std::string path = expandHome(command.path, home);
-    if (!isAbsoluteHostPath(path)) continue;
+    std::string path = expandHome(command.path, home);
+    if (!isAbsoluteHostPath(path)) {
+      if (start.empty()) continue;
+      path = joinHostPath(start, path);
+    }
     const EntryKind kind = env.entryKind(path);
     if (command.image) {
       if (kind == EntryKind::kNone || kind == EntryKind::kDirectory) continue;
@@ -225,12 +307,20 @@ std::string homeFolder(Env& env) {
   return "";
 }
 
-MapReading readDriveMap(Env& env, const std::string& hostPath, char dataLetter,
-                        DriveRoot* root) {
-  std::string text;
-  if (!readText(env, hostPath, &text)) return MapReading::kUnreadable;
+MapReading readDriveMap(Env& env, const MapFiles& map, char dataLetter,
+                        char bulletinLetter, DriveRoot* root,
+                        std::string* note) {
+  Autoexec autoexec;
+  for (const std::string& file : map.files) {
+    std::string text;
+    if (!readText(env, file, &text)) {
+      *note = file;
+      return MapReading::kUnreadable;
+    }
+    readAutoexec(text, file, &autoexec);
+  }
   std::vector<MountedDrive> drives =
-      mountDrives(env, parseAutoexecMounts(text), homeFolder(env));
+      mountDrives(env, autoexec.mounts, homeFolder(env), map.start);
 
   const std::string board = env.currentDirectory();
   const std::string realBoard = env.realPath(board);
@@ -258,12 +348,57 @@ MapReading readDriveMap(Env& env, const std::string& hostPath, char dataLetter,
     }
     if (drive.letter == dataLetter) break;
   }
+
+  // The board's own letters must come from plain mount lines; while no
+  // drive holds the board, any letter might.
+  const std::string boardLetters = {chosen != nullptr ? chosen->letter : '\0',
+                                    dataLetter, bulletinLetter};
+  const auto ofTheBoard = [&](char letter) {
+    return chosen == nullptr ||
+           (letter != 0 && boardLetters.find(letter) != std::string::npos);
+  };
+  const auto uncertain = [note](const std::string& file, int lineNumber,
+                                const std::string& what) {
+    *note = file + " line " + std::to_string(lineNumber) + ": what this " +
+            what + " does is known only once DOSBox runs it; set " +
+            "DOSBOX_CONF to a file with plain mount lines; nothing was "
+            "changed.";
+    return MapReading::kUncertain;
+  };
+  for (const UncertainLine& line : autoexec.uncertain) {
+    for (size_t i = line.mountsBefore;
+         chosen != nullptr && i < autoexec.mounts.size(); ++i) {
+      if (ofTheBoard(autoexec.mounts[i].letter)) {
+        return uncertain(line.file, line.lineNumber, line.what);
+      }
+    }
+  }
+  for (const MountCommand& command : autoexec.mounts) {
+    if (!ofTheBoard(command.letter) || command.unmount ||
+        isAbsoluteHostPath(expandHome(command.path, homeFolder(env)))) {
+      continue;
+    }
+    if (map.start.empty()) {
+      *note = command.file + " line " + std::to_string(command.lineNumber) +
+              ": the relative path " + command.path +
+              " counts from the folder DOSBox is started in: give its " +
+              "full path; nothing was changed.";
+      return MapReading::kUncertain;
+    }
+    if (command.afterDriveChange) {
+      return uncertain(command.file, command.lineNumber,
+                       "relative mount after a change of drive");
+    }
+  }
   if (chosen == nullptr) return MapReading::kNotHolding;
   *root = DriveRoot{};
   root->currentLetter = chosen->letter;
   root->boardFolders = boardFolders;
   root->drives = drives;
-  root->mapFile = hostPath;
+  for (const std::string& file : map.files) {
+    if (!root->mapFile.empty()) root->mapFile += configurationListSeparator();
+    root->mapFile += file;
+  }
   return MapReading::kUsed;
 }
 

@@ -24,6 +24,13 @@ std::string describe(const std::vector<MountCommand>& commands) {
   return text;
 }
 
+// The mount lines of `configuration`'s [autoexec].
+std::vector<MountCommand> mountsOf(std::string_view configuration) {
+  Autoexec autoexec;
+  readAutoexec(configuration, "dosbox.conf", &autoexec);
+  return autoexec.mounts;
+}
+
 TEST(DriveMapTest, ReadsTheMountLinesOfAutoexecOnly) {
   struct Case {
     const char* why;
@@ -59,10 +66,71 @@ TEST(DriveMapTest, ReadsTheMountLinesOfAutoexecOnly) {
        "mount c /before\n[dos]\nmount c /dos\n[autoexec]\nmount c /here\n"
        "[serial]\nmount d /after\n",
        "C [/here]; "},
+      {"only a header DOSBox knows opens a section",
+       "[autoexec]\nmount c /a\n[bbs]\nmount d /b\n[sdl\nmount e /c\n"
+       "[ dos ]\nmount f /d\n[sdl]\n[ autoexec ]\nmount g /e\n"
+       "[AutoExec] the board\nmount h /f\n",
+       "C [/a]; D [/b]; E [/c]; F [/d]; H [/f]; "},
+      {"only spaces separate a mount's words",
+       "[autoexec]\nmount\tc\t/a\nmount c\t/b\n\tmount d /c\t\n"
+       "mount e /d -t\tcdrom\nmount f \"/e f\"g\nmount g /h\"i\n",
+       "D [/c]; E [/d]; F [/e f]; G [/h\"i]; "},
+      {"the mount program by its other names",
+       "[autoexec]\nMOUNT.COM c /a\nz:\\mount.com d /b\nz:mount e /c\n"
+       "@ mount f /d\nmountx g /e\n",
+       "C [/a]; D [/b]; E [/c]; F [/d]; "},
+      {"nothing after exit runs",
+       "[autoexec]\nmount c /a\nexit.\nmount d /b\n[autoexec]\nmount e /c\n",
+       "C [/a]; "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe(parseAutoexecMounts(c.configuration)), c.expected)
-        << c.why;
+    EXPECT_EQ(describe(mountsOf(c.configuration)), c.expected) << c.why;
+  }
+}
+
+// The lines whose effect only running can tell, as "LINE what", and
+// whether a change of drive came before each mount.
+TEST(DriveMapTest, TellsTheLinesOnlyRunningCanTell) {
+  struct Case {
+    const char* line;
+    const char* what;  // empty: a line that can be told
+  };
+  const Case cases[] = {
+      {"if exist c:\\x mount d /a", "if"},
+      {"IF errorlevel 1 goto end", "if"},
+      {"goto go", "goto"},
+      {"goto=end", "goto"},
+      {"goto:end", ""},  // to DOSBox no command at all
+      {":go", "label"},
+      {"call c:\\setup.bat", "call"},
+      {"choice /c:yn Mount the CD", "choice"},
+      {"set D=%CDROM%", "%variable%"},
+      {"echo 100% ready", "%variable%"},
+      {":: a comment", ""},
+      {"rem if goto call %x%", ""},
+      {"% a comment", ""},
+      {"echo if goto", ""},
+      {"ifx", ""},
+      {"c:", ""},
+  };
+  for (const Case& c : cases) {
+    Autoexec autoexec;
+    readAutoexec(
+        std::string("[autoexec]\nmount c /a\n") + c.line + "\nmount d /b\n",
+        "x.conf", &autoexec);
+    std::string found;
+    for (const UncertainLine& line : autoexec.uncertain) {
+      found += std::to_string(line.lineNumber) + " " + line.what + " after " +
+               std::to_string(line.mountsBefore) + ";";
+    }
+    EXPECT_EQ(found, *c.what == 0 ? std::string()
+                                  : std::string("3 ") + c.what + " after 1;")
+        << c.line;
+    ASSERT_EQ(autoexec.mounts.size(), 2u) << c.line;
+    EXPECT_EQ(autoexec.mounts[1].lineNumber, 4);
+    EXPECT_EQ(autoexec.mounts[1].file, "x.conf");
+    EXPECT_EQ(autoexec.mounts[1].afterDriveChange, std::string(c.line) == "c:")
+        << c.line;
   }
 }
 
@@ -76,8 +144,8 @@ class MountedDrivesTest : public ::testing::Test {
   std::string drivesOf(const std::string& autoexec) {
     std::string text;
     for (const MountedDrive& drive :
-         mountDrives(env, parseAutoexecMounts("[autoexec]\n" + autoexec),
-                     root / "home")) {
+         mountDrives(env, mountsOf("[autoexec]\n" + autoexec), root / "home",
+                     root / "home/dos")) {
       std::string folder = drive.hostPath.substr(
           std::min(root.path().size(), drive.hostPath.size()));
       std::replace(folder.begin(), folder.end(), '\\', '/');
@@ -101,8 +169,10 @@ TEST_F(MountedDrivesTest, TheFirstMountOfALetterStandsAsInDosbox) {
        "C=/home/dos; "},
       {"mount c " + r + "/home/dos\nmount -u c\nmount c " + r + "/files\n",
        "C=/files; "},
-      // ~ is the home folder; a relative path cannot be placed.
-      {"mount c ~/dos\nmount d files\n", "C=/home/dos; "},
+      // ~ is the home folder; a relative path counts from the folder
+      // DOSBox starts in.
+      {"mount c ~/dos\nmount d files\nmount e TG\n",
+       "C=/home/dos; E=/home/dos/TG; "},
       {"mount d " + r + "/files -t cdrom\nimgmount e " + r +
            "/games.iso -t iso\nimgmount f " + r + "/none.iso\nmount c ~/dos\n",
        "C=/home/dos; D=/files read-only; E=image; "},
@@ -114,25 +184,27 @@ TEST_F(MountedDrivesTest, TheFirstMountOfALetterStandsAsInDosbox) {
 
 TEST_F(MountedDrivesTest, AMapIsUsedOnlyWhenADriveHoldsTheBoard) {
   const std::string configuration = root / "dosbox.conf";
+  const MapFiles map{{configuration}, ""};
   DriveRoot drives;
-  EXPECT_EQ(readDriveMap(env, configuration, 'C', &drives),
+  std::string note;
+  EXPECT_EQ(readDriveMap(env, map, 'C', 0, &drives, &note),
             MapReading::kUnreadable);
   writeFile(configuration, "[autoexec]\nmount c " + root.path() + "/files\n");
-  EXPECT_EQ(readDriveMap(env, configuration, 'C', &drives),
+  EXPECT_EQ(readDriveMap(env, map, 'C', 0, &drives, &note),
             MapReading::kNotHolding);
   writeFile(configuration,
             "[autoexec]\nmount d " + root.path() + "/home\nmount c " +
                 root.path() + "/home/dos\nmount e " + root.path() + "/files\n");
-  ASSERT_EQ(readDriveMap(env, configuration, 'C', &drives), MapReading::kUsed);
+  ASSERT_EQ(readDriveMap(env, map, 'C', 0, &drives, &note), MapReading::kUsed);
   EXPECT_EQ(drives.currentLetter, 'C');
   EXPECT_EQ(drives.boardFolders, std::vector<std::string>{"TG"});
   EXPECT_EQ(drives.mapFile, configuration);
   EXPECT_EQ(drives.drives.size(), 3u);
   // Two drives hold the board: the data directory's letter is its drive,
   // else the first.
-  ASSERT_EQ(readDriveMap(env, configuration, 'E', &drives), MapReading::kUsed);
+  ASSERT_EQ(readDriveMap(env, map, 'E', 0, &drives, &note), MapReading::kUsed);
   EXPECT_EQ(drives.currentLetter, 'C');
-  ASSERT_EQ(readDriveMap(env, configuration, 'D', &drives), MapReading::kUsed);
+  ASSERT_EQ(readDriveMap(env, map, 'D', 0, &drives, &note), MapReading::kUsed);
   EXPECT_EQ(drives.currentLetter, 'D');
   EXPECT_EQ(drives.boardFolders, (std::vector<std::string>{"dos", "TG"}));
 }

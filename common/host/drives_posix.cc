@@ -159,28 +159,34 @@ const MountEntry* mountHolding(const std::vector<MountEntry>& mounts,
   return holding;
 }
 
+bool FileSystemsSeen::firstOf(const MountEntry& entry) {
+  // Either the major:minor or the device seen before makes a repeat.
+  bool first = devices_.insert(entry.device).second;
+  if (isDeviceSource(entry.source)) {
+    first = sources_.insert(entry.source).second && first;
+  }
+  return first;
+}
+
+std::vector<MountEntry> hostMountTable() {
+  std::ifstream file("/proc/self/mountinfo");
+  std::stringstream text;
+  text << file.rdbuf();
+  return parseMountTable(text.str());
+}
+
 std::vector<std::string> otherDriveMountPoints(
     const std::vector<MountEntry>& table, const std::string& boardPath) {
   const std::vector<MountEntry> visible = visibleMounts(table);
-  // A file system is known by its major:minor, or by the device it is
-  // mounted from; either one seen before makes a mount a repeat.
-  std::set<std::string> seenDevices;
-  std::set<std::string> seenSources;
-  const auto firstOfItsDevice = [&](const MountEntry& entry) {
-    bool first = seenDevices.insert(entry.device).second;
-    if (isDeviceSource(entry.source)) {
-      first = seenSources.insert(entry.source).second && first;
-    }
-    return first;
-  };
+  FileSystemsSeen seen;
   if (const MountEntry* board = mountHolding(visible, boardPath)) {
-    firstOfItsDevice(*board);
+    seen.firstOf(*board);
   }
   std::vector<std::string> mountPoints;
   for (const MountEntry& entry : visible) {
     if (!isDeviceSource(entry.source)) continue;
     if (isPseudoFileSystem(entry.type)) continue;
-    if (!firstOfItsDevice(entry)) continue;
+    if (!seen.firstOf(entry)) continue;
     mountPoints.push_back(entry.mountPoint);
   }
   return mountPoints;
@@ -198,11 +204,8 @@ std::vector<DriveSpace> surveyHostDrives(const std::string& currentDirectory) {
   if (!boardDrive) return drives;
   drives.push_back(*boardDrive);
 
-  std::ifstream file("/proc/self/mountinfo");
-  std::stringstream text;
-  text << file.rdbuf();
-  for (const std::string& mountPoint : otherDriveMountPoints(
-           parseMountTable(text.str()), realPath(currentDirectory))) {
+  for (const std::string& mountPoint :
+       otherDriveMountPoints(hostMountTable(), realPath(currentDirectory))) {
     if (const std::optional<DriveSpace> space = spaceAt(mountPoint)) {
       drives.push_back(*space);
     }

@@ -9,6 +9,7 @@
 #define BBSDATA_DRIVES_POSIX_H_
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,23 @@ std::vector<MountEntry> visibleMounts(const std::vector<MountEntry>& table);
 // itself or a directory above it. Null when none is (an empty table).
 const MountEntry* mountHolding(const std::vector<MountEntry>& mounts,
                                const std::string& realPath);
+
+// Tells the file systems of mounts apart as the drives are told apart:
+// two mounts are of one file system when they share a major:minor, or a
+// source device under /dev.
+class FileSystemsSeen {
+ public:
+  // Whether `entry` is of a file system no mount given before was of.
+  bool firstOf(const MountEntry& entry);
+
+ private:
+  std::set<std::string> devices_;
+  std::set<std::string> sources_;
+};
+
+// The host's mount table, from /proc/self/mountinfo; empty where there is
+// none.
+std::vector<MountEntry> hostMountTable();
 
 // The mount points that become D:, E: and onward, in table order, for a
 // board whose directory has the real path `boardPath`: visible disk file

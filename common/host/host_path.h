@@ -34,6 +34,11 @@ std::vector<std::string> hostPathNames(const std::string& path);
 // them.
 bool sameHostName(const std::string& a, const std::string& b);
 
+// Whether the top of a host path can be a DOS drive of its own when no
+// emulator's map says which folder is: the root of a Windows drive ("C:\",
+// a board in the real C:\TG) can, POSIX's "/" never.
+bool hostRootCanBeDrive();
+
 // Whether `path` is an absolute host path ("/home/bbs/dos", "C:\DOS").
 bool isAbsoluteHostPath(std::string_view path);
 

@@ -39,4 +39,6 @@ bool isAbsoluteHostPath(std::string_view path) {
   return !path.empty() && path.front() == '/';
 }
 
+bool hostRootCanBeDrive() { return false; }
+
 }  // namespace bbs

@@ -90,4 +90,6 @@ bool isAbsoluteHostPath(std::string_view path) {
          (text.size() >= 2 && isSeparator(text[0]) && isSeparator(text[1]));
 }
 
+bool hostRootCanBeDrive() { return true; }
+
 }  // namespace bbs

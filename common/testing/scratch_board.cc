@@ -1,12 +1,14 @@
 #include "common/testing/scratch_board.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
+#include "common/drives/dosbox_names.h"
 #include "common/host/host_path.h"
 #include "common/host/replacement_names.h"
 
@@ -57,7 +59,13 @@ ScratchDirectory::ScratchDirectory() {
   std::random_device random;
   const fs::path parent = scratchParent();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = parent / ("board-" + std::to_string(random()));
+    // A name that fits DOS (B and 7 hex digits), so that the folder's DOS
+    // name is its own and never an alias that other folders beside it
+    // could move.
+    char name[16];
+    std::snprintf(name, sizeof name, "B%07X",
+                  static_cast<unsigned>(random() & 0xFFFFFFF));
+    const fs::path candidate = parent / name;
     std::error_code error;
     if (fs::create_directory(candidate, error)) {
       fs::permissions(candidate, kEveryoneEnters, error);
@@ -90,6 +98,28 @@ void makeDirectories(const std::string& path) {
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream file(utf8Path(path), std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string dosPathFromHostRoot(const std::string& hostPath) {
+  const std::vector<std::string> names = hostPathNames(hostPath);
+  std::string folder;
+  std::string dosPath = "C:";
+  for (const std::string& name : names) {
+    if (folder.empty() && name.find_first_of("\\/") != std::string::npos) {
+      folder = name;  // a Windows drive's root, "C:\\"
+      continue;
+    }
+    if (folder.empty()) folder = "/";
+    const std::vector<std::string> listed =
+        Env::Default()->listDirectory(folder);
+    const std::vector<std::string> dosNames =
+        DosboxFolderNames(listed, HostNameLetters::kHostBytes).dosNames();
+    const auto found = std::find(listed.begin(), listed.end(), name);
+    if (found == listed.end()) return "";
+    dosPath += "\\" + dosNames[static_cast<size_t>(found - listed.begin())];
+    folder = joinHostPath(folder, name);
+  }
+  return dosPath;
 }
 
 std::string readFile(const std::string& path) {

@@ -21,7 +21,8 @@ namespace bbs::testing {
 // everything in it when the object goes, read-only directories included.
 // Every user may enter and read it (mode 0755 whatever the umask), and on
 // POSIX hosts it lies under a temporary directory every user can reach (else
-// under /tmp), so that programs run as another user find the board.
+// under /tmp), so that programs run as another user find the board. Its
+// name fits DOS, so that its DOS name is its own.
 class ScratchDirectory {
  public:
   ScratchDirectory();
@@ -42,6 +43,11 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string readFile(const std::string& path);
 // Names in a directory, sorted.
 std::vector<std::string> directoryNames(const std::string& path);
+
+// The DOS path, such as C:\USERS\ROOT\TEMP\BOARD-~1\TG, that host folder
+// `hostPath` has on a drive C: that is its host's root, each name as DOSBox
+// names it in its folder.
+std::string dosPathFromHostRoot(const std::string& hostPath);
 
 // Every regular file below directory `root`, by path relative to it, with
 // its bytes. Symbolic links to files count as the files they name.
