@@ -781,3 +781,54 @@ TEST_F(RootRun, RootsBoardBelowAFolderOthersMayWriteIsRefused) {
   EXPECT_EQ(run(GAUGEBAR_PATH, {"5"}).exitStatus, 0);
   EXPECT_EQ(bbs::testing::snapshot(otherBoard), otherBefore);
 }
+
+// Root's own board with the emulator's configuration in DOSBOX_CONF: what
+// it mounts decides which files a run changes, so as root it is followed
+// only when it is root's alone, decided on the open file; the folder it is
+// in is checked as every file's is.
+TEST_F(RootRun, RootFollowsOnlyAConfigurationOfRootsAlone) {
+  SKIP_UNLESS_ROOT();
+  for (const std::string& top : {board(), rootOnly()}) {
+    ASSERT_EQ(::lchown(top.c_str(), 0, 0), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(top)) {
+      ASSERT_EQ(::lchown(entry.path().c_str(), 0, 0), 0);
+    }
+  }
+  const std::string configuration = rootOnly() + "/dosbox.conf";
+  writeFile(configuration, "[autoexec]\nmount c " + (*root_ / "C") + "\nc:\n");
+  const bbs::testing::ScopedVariable named("DOSBOX_CONF", configuration);
+  outsideBefore_ = describeOutside(root_->path(), board());
+  const bbs::testing::Snapshot before = bbs::testing::snapshot(board());
+  struct Case {
+    uid_t owner;
+    mode_t mode;
+  };
+  for (const Case& c : {Case{0, 0664}, Case{0, 0646}, Case{account_, 0644}}) {
+    ASSERT_EQ(::chown(configuration.c_str(), c.owner, 0), 0);
+    ASSERT_EQ(::chmod(configuration.c_str(), c.mode), 0);
+    outsideBefore_ = describeOutside(root_->path(), board());
+    for (const auto& [program, argument] :
+         {std::pair{VACATER_PATH, "160"}, std::pair{GAUGEBAR_PATH, "5"}}) {
+      const ProgramRun ran = run(program, {argument});
+      EXPECT_EQ(ran.exitStatus, 3) << ran.output;
+      EXPECT_NE(
+          ran.output.find("The emulator's configuration " + configuration +
+                          " cannot be followed (it can be written by accounts "
+                          "other than root; to fix: chown root: " +
+                          configuration + " && chmod go-w " + configuration +
+                          "); nothing was changed.\n"),
+          std::string::npos)
+          << ran.output;
+    }
+  }
+  EXPECT_EQ(bbs::testing::snapshot(board()), before);
+  // Root's alone, it gives the drives.
+  ASSERT_EQ(::chown(configuration.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(configuration.c_str(), 0644), 0);
+  outsideBefore_ = describeOutside(root_->path(), board());
+  const ProgramRun purge = run(VACATER_PATH, {"160"});
+  EXPECT_EQ(purge.exitStatus, 0) << purge.output;
+  EXPECT_NE(purge.output.find("Drives as mounted in " + configuration),
+            std::string::npos)
+      << purge.output;
+}

@@ -164,10 +164,26 @@ std::string expandHome(const std::string& path, const std::string& home) {
 }
 
 // The whole text of the file at `hostPath`; false when it cannot be read.
-bool readText(Env& env, const std::string& hostPath, std::string* text) {
+// Reads the configuration file at `hostPath` into `*text`; false when it
+// cannot be read, or, with `*distrust` saying why, when a run as root must
+// not follow it.
+bool readText(Env& env, const std::string& hostPath, std::string* text,
+              std::string* distrust) {
   if (env.entryKind(hostPath) != EntryKind::kFile) return false;
   std::unique_ptr<HostFile> file;
-  if (!env.openForReading(hostPath, &file).ok()) return false;
+  if (const Outcome opened = env.openForReading(hostPath, &file);
+      !opened.ok()) {
+    *distrust = opened.explanation();
+    return false;
+  }
+  // What it mounts decides which files a run changes: as root, only a
+  // file of root's alone is followed.
+  *distrust = file->refusalForRoot();
+  if (!distrust->empty()) {
+    *distrust +=
+        "; to fix: chown root: " + hostPath + " && chmod go-w " + hostPath;
+    return false;
+  }
   const size_t length = static_cast<size_t>(
       std::min<uint64_t>(file->size(), kLongestConfiguration));
   text->assign(length, '\0');
@@ -313,7 +329,13 @@ MapReading readDriveMap(Env& env, const MapFiles& map, char dataLetter,
   Autoexec autoexec;
   for (const std::string& file : map.files) {
     std::string text;
-    if (!readText(env, file, &text)) {
+    std::string distrust;
+    if (!readText(env, file, &text, &distrust)) {
+      if (!distrust.empty()) {
+        *note = "The emulator's configuration " + file +
+                " cannot be followed (" + distrust + "); nothing was changed.";
+        return MapReading::kUncertain;
+      }
       *note = file;
       return MapReading::kUnreadable;
     }

@@ -84,7 +84,9 @@ enum class MapReading {
   kUnreadable,  // a file cannot be read: `*note` names it
   kNotHolding,  // none of its drives holds the board directory
   kUncertain,   // a line the board's drives depend on can be told only by
-                // running it: `*note` is the line for the sysop
+                // running it, or a file must not be followed (as root, one
+                // another account may write): `*note` is the line for the
+                // sysop
 };
 
 // The configuration files a map is read from, joined in order, and the

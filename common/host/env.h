@@ -144,6 +144,12 @@ class HostFile {
   // Gives back what reserveRoom() set aside past the file's end and no
   // write used; the bytes and length stay as they are.
   virtual void releaseRoom() = 0;
+  // For a run as root: why what this open file says must not be followed,
+  // another account owning it or being able to write it ("it can be
+  // written by accounts other than root"); empty when nothing stands in
+  // the way, and always for a run as anybody else or on a host without
+  // such accounts. Decided on the open file itself.
+  virtual std::string refusalForRoot() const { return ""; }
   // The file's bytes shared as they stand (see SharedFileMap), for changing
   // a few of them in place with few calls to the host. A host or file
   // system that cannot map the file gets this default: each range stored is

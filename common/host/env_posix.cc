@@ -176,6 +176,15 @@ class PosixFile : public HostFile {
 #endif
   }
 
+  std::string refusalForRoot() const override {
+    if (::geteuid() != 0) return "";
+    struct stat info {};
+    if (::fstat(descriptor_, &info) != 0) return "it cannot be examined";
+    return writableByOthersThanRoot(info)
+               ? "it can be written by accounts other than root"
+               : "";
+  }
+
   Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
     if (mapFileShared(descriptor_, map).ok()) return Outcome();
     return HostFile::mapShared(map);

@@ -41,6 +41,9 @@ class HostFileWrapper : public HostFile {
     return target_->reserveRoom(length);
   }
   void releaseRoom() override { target_->releaseRoom(); }
+  std::string refusalForRoot() const override {
+    return target_->refusalForRoot();
+  }
   Outcome mapShared(std::unique_ptr<SharedFileMap>* map) override {
     return target_->mapShared(map);
   }
