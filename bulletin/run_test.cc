@@ -6,6 +6,7 @@
 
 #include "bulletin/bulletin.h"
 #include "common/board/testing/board_bytes.h"
+#include "common/host/host_path.h"
 #include "common/testing/scratch_board.h"
 
 namespace bulletin {
@@ -60,10 +61,13 @@ TEST_F(BulletinRunTest, EachFolderIsReadOnce) {
   for (int round = 0; round < 2; ++round) {
     env.folderReadings.clear();
     ASSERT_EQ(run({"5"}), 0);
-    EXPECT_EQ(env.folderReadings.count(board / "BULL"), 1u);
+    int bulletinReadings = 0;
     for (const auto& [folder, readings] : env.folderReadings) {
       EXPECT_EQ(readings, 1) << folder;
+      if (bbs::hostFileName(folder) == "BULL") bulletinReadings += readings;
     }
+    EXPECT_EQ(bulletinReadings, 1)
+        << ::testing::PrintToString(env.folderReadings);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "common/board/testing/board_bytes.h"
 #include "common/drives/dos_path.h"
 #include "common/host/env_wrapper.h"
+#include "common/host/host_path.h"
 #include "common/host/testing/memory_env.h"
 #include "common/host/testing/memory_terminal.h"
 #include "common/testing/scratch_board.h"
@@ -160,10 +161,12 @@ TEST_F(PurgeTest, EachFolderIsReadOnceInARun) {
            {"160", "-P"}, {"160", "-K"}, {"160"}, {"1000"}}) {
     env.folderReadings.clear();
     ASSERT_EQ(run(arguments), 0) << terminal.output;
-    EXPECT_EQ(env.folderReadings.count(board / "DATA"), 1u);
+    int dataReadings = 0;
     for (const auto& [folder, readings] : env.folderReadings) {
       EXPECT_EQ(readings, 1) << folder << " with " << arguments[0];
+      if (bbs::hostFileName(folder) == "DATA") dataReadings += readings;
     }
+    EXPECT_EQ(dataReadings, 1);
   }
 }
 

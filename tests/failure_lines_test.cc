@@ -173,16 +173,19 @@ TEST(FailureLinesTest, AFileThatCannotBeReplacedIsNamedOnStandardError) {
 }
 
 // A configuration file named by the board's side with bytes that would
-// drive the terminal (an OSC 52 that fills the paste buffer, a clear
-// screen): named in both programs' stop lines, on a terminal, in a log and
-// on standard error, as text and never as the bytes themselves.
+// drive the terminal (an OSC sequence such as the one that fills the paste
+// buffer, a bell, a clear screen, the one-byte CSI): named in both
+// programs' stop lines, on a terminal, in a log and on standard error, as
+// text and never as the bytes themselves. (No ";" or ":" in it: those
+// separate the files DOSBOX_CONF names.)
 TEST(FailureLinesTest, NoControlByteOfAFileNameReachesTheTerminalOrTheLogs) {
   TestBoard board;
+  // The CSI as UTF-8's U+009B, which a Windows environment keeps too.
   const std::string name = board.root /
-                           "dosbox-\x1b]52;c;cm0gLXJmIH4=\x07\x1b[2J\x9b"
+                           "dosbox-\x1b]2 owned\x07\x1b[2J\xc2\x9b"
                            "1m.conf";
   const std::string shown =
-      board.root / "dosbox-\\x1B]52;c;cm0gLXJmIH4=\\x07\\x1B[2J\\x9B1m.conf";
+      board.root / "dosbox-\\x1B]2 owned\\x07\\x1B[2J\\xC2\\x9B1m.conf";
   const bbs::testing::ScopedVariable configuration("DOSBOX_CONF", name);
   for (const auto& [program, argument] :
        {std::pair{VACATER_PATH, "160"}, std::pair{GAUGEBAR_PATH, "5"}}) {
@@ -192,7 +195,8 @@ TEST(FailureLinesTest, NoControlByteOfAFileNameReachesTheTerminalOrTheLogs) {
     EXPECT_EQ(logged.exitStatus, 3) << logged.output;
     const std::string line = "DOSBOX_CONF names " + shown +
                              ", which cannot be read; nothing was changed.\n";
-    EXPECT_EQ(occurrences(logged.errorOutput, line), 1u) << logged.errorOutput;
+    EXPECT_EQ(occurrences(logged.errorOutput, line), 1u)
+        << logged.errorOutput << "\nwanted " << line;
     EXPECT_EQ(occurrences(logged.output, line), 1u) << logged.output;
     const bbs::testing::RunOptions onTerminal{.terminal = true};
     if (!bbs::testing::whyCannotRun(program, onTerminal).empty()) continue;
@@ -200,7 +204,8 @@ TEST(FailureLinesTest, NoControlByteOfAFileNameReachesTheTerminalOrTheLogs) {
         runProgram(program, {argument}, board.board(), onTerminal);
     EXPECT_EQ(onScreen.output.find("\x1b]"), std::string::npos);
     EXPECT_EQ(onScreen.output.find('\x07'), std::string::npos);
-    EXPECT_EQ(onScreen.output.find("\x1b[2J\x9b"), std::string::npos);
+    EXPECT_EQ(onScreen.output.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(onScreen.output.find("\xc2\x9b"), std::string::npos);
     EXPECT_NE(onScreen.output.find(shown), std::string::npos)
         << onScreen.output;
   }

@@ -215,6 +215,30 @@ std::wstring finalPathOf(HANDLE file, const std::wstring& fallback) {
   }
 }
 
+// Whether the final path `finalPath` Windows gives (with its \\?\ prefix)
+// is the full path of `path` itself, as where no link is on the way.
+bool namesItself(const std::wstring& finalPath, const std::wstring& path) {
+  std::wstring plain = finalPath;
+  if (plain.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    plain = L"\\" + plain.substr(7);
+  } else if (plain.rfind(L"\\\\?\\", 0) == 0) {
+    plain = plain.substr(4);
+  }
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = ::GetFullPathNameW(
+      path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()),
+                                full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return false;
+  full.resize(length);
+  return ::CompareStringOrdinal(plain.c_str(), static_cast<int>(plain.size()),
+                                full.c_str(), static_cast<int>(full.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
 // Seconds from `written` to now.
 int64_t secondsSince(const FILETIME& written) {
   constexpr int64_t kTicksPerSecond = 10'000'000;  // FILETIME counts 100 ns
@@ -440,7 +464,8 @@ class WindowsEnv : public Env {
     if (entry == INVALID_HANDLE_VALUE) return hostPath;
     const std::wstring finalPath = finalPathOf(entry, path);
     ::CloseHandle(entry);
-    return toUtf8(finalPath);
+    // Where nothing is linked, the path itself, as the run names it.
+    return namesItself(finalPath, path) ? hostPath : toUtf8(finalPath);
   }
 
   // Windows has no root whose runs others could lead astray with links.
