@@ -832,3 +832,39 @@ TEST_F(RootRun, RootFollowsOnlyAConfigurationOfRootsAlone) {
             std::string::npos)
       << purge.output;
 }
+
+// The example service keeps only the capabilities to change identity, so
+// root cannot look into a home folder of mode 0700, Debian's default for a
+// new account, where the board lies: both programs still work, since the
+// board directory the run is started in is examined on its open handle and
+// the account's identity taken before any path through the home is used.
+TEST_F(RootRun, TheServicesCapabilitiesReachABoardInAClosedHome) {
+  SKIP_UNLESS_ROOT();
+  if (!haveCommand("setpriv")) GTEST_SKIP() << "setpriv (util-linux) needed";
+  const std::string home = *root_ / "HOME";
+  fs::create_directories(home + "/C");
+  fs::copy(board(), home + "/C/TG", fs::copy_options::recursive);
+  for (const auto& entry : fs::recursive_directory_iterator(home)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), account_, accountGroup_), 0);
+  }
+  ASSERT_EQ(::chown(home.c_str(), account_, accountGroup_), 0);
+  ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+  const std::vector<std::string> asTheService = {
+      "--bounding-set=-all,+setuid,+setgid", "--inh-caps=-all"};
+  for (const auto& [program, argument] :
+       {std::pair{VACATER_PATH, "160"}, std::pair{GAUGEBAR_PATH, "5"}}) {
+    std::vector<std::string> arguments = asTheService;
+    arguments.push_back(program);
+    arguments.push_back(argument);
+    const ProgramRun ran =
+        runProgram("/usr/bin/setpriv", arguments, home + "/C/TG", {});
+    EXPECT_EQ(ran.exitStatus, 0) << ran.output;
+  }
+  struct stat made {};
+  ASSERT_EQ(::stat((home + "/C/TG/BULLETIN/BULLET5.MSG").c_str(), &made), 0);
+  EXPECT_EQ(made.st_uid, account_);
+  ASSERT_EQ(::stat((home + "/C/TG/DATA/NAMES.LST").c_str(), &made), 0);
+  EXPECT_EQ(made.st_uid, account_);
+  // The home was the test's own; what is left outside it is as it was.
+  fs::remove_all(home);
+}
