@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/host/host_path.h"
+
 namespace bbs {
 
 namespace {
@@ -91,20 +93,6 @@ bool mayPassThrough(const struct stat& folder, const struct stat& entry) {
          entry.st_uid == 0;
 }
 
-// The names of `path` from the top, "." and empty ones left out.
-std::vector<std::string> namesOf(const std::string& path) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string name = path.substr(start, end - start);
-    if (!name.empty() && name != ".") names.push_back(std::move(name));
-    start = end + 1;
-  }
-  return names;
-}
-
 std::string pathOf(const std::vector<std::string>& names, size_t count) {
   std::string path;
   for (size_t i = 0; i < count; ++i) path += "/" + names[i];
@@ -117,7 +105,7 @@ std::string pathOf(const std::vector<std::string>& names, size_t count) {
 // (the board directory's path with no link in it) names the folders.
 std::string unsafeFolderAbove(int boardDirectory,
                               const std::string& physicalPath) {
-  const std::vector<std::string> names = namesOf(physicalPath);
+  const std::vector<std::string> names = hostPathNames(physicalPath);
   int current = ::dup(boardDirectory);
   struct stat here {};
   if (current < 0 || ::fstat(current, &here) != 0) {
@@ -155,7 +143,7 @@ std::string unsafePathForRoot(const std::string& path) {
   if (::geteuid() != 0) return "";
   // The names still to take, the next one last; a link's target goes in
   // front of the rest.
-  std::vector<std::string> pending = namesOf(path);
+  std::vector<std::string> pending = hostPathNames(path);
   std::reverse(pending.begin(), pending.end());
   std::vector<std::string> at;  // the folder reached, from the top
   if (path.empty() || path[0] != '/') {
@@ -163,7 +151,7 @@ std::string unsafePathForRoot(const std::string& path) {
     if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
       return "its folder cannot be examined";
     }
-    at = namesOf(buffer.c_str());
+    at = hostPathNames(buffer.c_str());
   }
   struct stat folder {};
   if (::stat(pathOf(at, at.size()).c_str(), &folder) != 0) {
@@ -205,7 +193,7 @@ std::string unsafePathForRoot(const std::string& path) {
         return "its folder " + folderPath + " cannot be examined";
       }
       target.resize(static_cast<size_t>(length));
-      std::vector<std::string> more = namesOf(target);
+      std::vector<std::string> more = hostPathNames(target);
       pending.insert(pending.end(), more.rbegin(), more.rend());
       if (target[0] == '/') {
         at.clear();
