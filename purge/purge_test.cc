@@ -95,6 +95,18 @@ class PurgeTest : public ::testing::Test {
     return runPurge(arguments, env, terminal);
   }
 
+  // Every board file holds what it held, and nothing is left beside them.
+  void expectUnchanged(const std::string& usersBefore,
+                       const std::string& statusBefore) {
+    EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
+    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+    EXPECT_EQ(directoryNames(board / "DATA"),
+              (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
+    EXPECT_EQ(directoryNames(board.path()),
+              (std::vector<std::string>{"DATA", "STATUS.DAT"}));
+  }
+
   std::string userRecord(const std::string& file, int number) {
     return file.substr(static_cast<size_t>(number) * 893, 893);
   }
@@ -497,13 +509,7 @@ TEST_F(PurgeTest, FullDiskDuringTheRebuildKeepsBothOldFiles) {
         EXPECT_EQ(lines(terminal.output).back(),
                   failing == 0 ? "Runtime error 101 at write STATUS.DAT."
                                : "Runtime error 101 at write NAMES.LST.");
-        EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
-        EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
-        EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
-        EXPECT_EQ(directoryNames(board / "DATA"),
-                  (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
-        EXPECT_EQ(directoryNames(board.path()),
-                  (std::vector<std::string>{"DATA", "STATUS.DAT"}));
+        expectUnchanged(usersBefore, statusBefore);
         env.stopFailing();
       }
     }
@@ -529,13 +535,7 @@ TEST_F(PurgeTest, FullDiskWritingTheErasureListChangesNothing) {
                   "-K needs ERASING.LST in the data folder, and the disk is "
                   "full; nothing was changed.",
                   "Runtime error 101 at write ERASING.LST."}));
-    EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
-    EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
-    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
-    EXPECT_EQ(directoryNames(board / "DATA"),
-              (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
-    EXPECT_EQ(directoryNames(board.path()),
-              (std::vector<std::string>{"DATA", "STATUS.DAT"}));
+    expectUnchanged(usersBefore, statusBefore);
   }
 }
 
