@@ -305,6 +305,9 @@ TEST_F(EmulatorDrives, ADiskIsAddedUpOnceHoweverManyLettersItHolds) {
 TEST_F(EmulatorDrives, ABoardOnARealDriveIsFoundWithoutAMapOnWindows) {
   makeDirectories(root / "TG");
   const std::string board = bbs::testing::dosPathFromHostRoot(root / "TG");
+  // qemu-user shows its own root for the host's, so no DOS path leads from
+  // there to the board.
+  if (board.empty()) GTEST_SKIP() << "no DOS path from the host's root here";
   writeStatus("TG", board + "\\DATA\\", board + "\\");
   writeUsers("TG/DATA");
   const ProgramRun purge = vacater("TG");

@@ -163,6 +163,12 @@ class BoardLock {
   virtual ~BoardLock() = default;
 };
 
+// A run's hold on a folder, released when destroyed (Env::holdFolder).
+class FolderHold {
+ public:
+  virtual ~FolderHold() = default;
+};
+
 // What a directory entry is, as much as replacing a file needs to know.
 struct FileFacts {
   EntryKind kind = EntryKind::kNone;
@@ -215,6 +221,17 @@ class Env {
 
   // What, if anything, is at `hostPath`.
   virtual EntryKind entryKind(const std::string& hostPath) = 0;
+
+  // Keeps the folder at `hostPath` from being renamed or removed by any
+  // program until the hold is destroyed, so that the names the run found
+  // in it keep naming what they named, where the host can: Windows holds
+  // the folder open without sharing its deletion. Null where the host
+  // cannot, or where the folder cannot be held; POSIX hosts rely instead on
+  // the board account's identity and, as root, on folders of root's alone.
+  virtual std::unique_ptr<FolderHold> holdFolder(const std::string& hostPath) {
+    static_cast<void>(hostPath);
+    return nullptr;
+  }
 
   // Hands `visit` each name in directory `hostPath`, without "." and "..",
   // in the host's listing order, one at a time, keeping none: a folder of a

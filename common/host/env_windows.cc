@@ -239,6 +239,16 @@ bool namesItself(const std::wstring& finalPath, const std::wstring& path) {
                                 TRUE) == CSTR_EQUAL;
 }
 
+// A folder held open so that no program may rename or remove it.
+class WindowsFolderHold : public FolderHold {
+ public:
+  explicit WindowsFolderHold(HANDLE folder) : folder_(folder) {}
+  ~WindowsFolderHold() override { ::CloseHandle(folder_); }
+
+ private:
+  HANDLE folder_;
+};
+
 // Seconds from `written` to now.
 int64_t secondsSince(const FILETIME& written) {
   constexpr int64_t kTicksPerSecond = 10'000'000;  // FILETIME counts 100 ns
@@ -369,6 +379,16 @@ class WindowsEnv : public Env {
     if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::kNone;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::kDirectory;
     return EntryKind::kFile;
+  }
+
+  std::unique_ptr<FolderHold> holdFolder(const std::string& hostPath) override {
+    // Open for nothing but being held, shared for reading and writing but
+    // not for deletion, which a rename of the folder needs as well.
+    const HANDLE folder = ::CreateFileW(
+        toUtf16(hostPath).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<WindowsFolderHold>(folder);
   }
 
   bool forEachEntry(

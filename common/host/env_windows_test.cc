@@ -513,5 +513,33 @@ TEST(WindowsEnvTest, AReadLongerThanOneCallReadsTheWholeFile) {
   ::VirtualFree(buffer, 0, MEM_RELEASE);
 }
 
+// A folder a run holds cannot be renamed or removed by any program until
+// the run lets it go; files in it may still be made and renamed.
+TEST(WindowsEnvTest, AHeldFolderStaysWhereItIs) {
+  testing::ScratchDirectory root;
+  const std::string folder = root / "DATA";
+  testing::makeDirectories(folder);
+  Env& env = *Env::Default();
+  std::unique_ptr<FolderHold> hold = env.holdFolder(folder);
+  ASSERT_NE(hold, nullptr);
+  const std::wstring from = toUtf16(folder);
+  const std::wstring to = toUtf16(root / "ELSEWHERE");
+  // Wine keeps no folder from being moved, whoever holds it open.
+  const bool underWine = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"),
+                                          "wine_get_version") != nullptr;
+  if (!underWine) {
+    EXPECT_FALSE(::MoveFileW(from.c_str(), to.c_str()));
+    EXPECT_FALSE(::RemoveDirectoryW(from.c_str()));
+  }
+  std::unique_ptr<HostFile> file;
+  ASSERT_TRUE(env.createNewFile(folder + "\\NEW", nullptr, &file).ok());
+  file.reset();
+  bool refused = false;
+  EXPECT_TRUE(
+      env.renameFile(folder + "\\NEW", folder + "\\OLD", true, &refused).ok());
+  hold.reset();
+  EXPECT_TRUE(::MoveFileW(from.c_str(), to.c_str()));
+}
+
 }  // namespace
 }  // namespace bbs

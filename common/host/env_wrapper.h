@@ -69,6 +69,9 @@ class EnvWrapper : public Env {
   EntryKind entryKind(const std::string& hostPath) override {
     return target_->entryKind(hostPath);
   }
+  std::unique_ptr<FolderHold> holdFolder(const std::string& hostPath) override {
+    return target_->holdFolder(hostPath);
+  }
   bool forEachEntry(
       const std::string& hostPath,
       const std::function<void(std::string_view name)>& visit) override {

@@ -16,6 +16,9 @@ bool FolderListings::forEachEntry(
     for (const std::string& name : names) visit(name);
     return true;
   }
+  if (std::unique_ptr<FolderHold> hold = target()->holdFolder(hostPath)) {
+    holds_.push_back(std::move(hold));
+  }
   Listing listing;
   listing.kept = true;
   size_t bytes = 0;

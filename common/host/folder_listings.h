@@ -8,6 +8,9 @@
 // was kept; what another program changes meanwhile is not seen, as the
 // emulator does not see it either.
 //
+// Where the host can (Windows), each folder read is also held for the run,
+// so that no program can rename or remove it meanwhile.
+//
 // Memory stays bounded by what is kept: a folder whose names take more than
 // kMostKeptBytes is not kept, and is read from the host each time, one name
 // at a time.
@@ -57,6 +60,9 @@ class FolderListings : public EnvWrapper {
   static void drop(Listing* listing, const std::string& name);
 
   std::map<std::string, Listing> listings_;  // by folder
+  // Each folder read, held for the run where the host can hold it, so that
+  // the names found in it keep naming what they named.
+  std::vector<std::unique_ptr<FolderHold>> holds_;
 };
 
 }  // namespace bbs
