@@ -116,7 +116,7 @@ if(MODE STREQUAL "contents")
   run_or_fail(unpacked_list dpkg-deb --contents ${PACKAGE_FILE})
   file(REMOVE_RECURSE ${WORK}/contents)
   run_or_fail(out dpkg-deb --extract ${PACKAGE_FILE} ${WORK}/contents)
-  foreach(program vacater gaugebar)
+  foreach(program vacater gaugebar telegard-sample-board)
     run_or_fail(dynamic readelf --dynamic ${WORK}/contents/usr/bin/${program})
     string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
     if(STATIC)
@@ -156,13 +156,16 @@ if(MODE STREQUAL "contents")
 
   # The files, and only those.
   set(doc ./usr/share/doc/${PACKAGE_NAME})
-  set(expected ./usr/bin/gaugebar ./usr/bin/vacater
+  set(expected ./usr/bin/gaugebar ./usr/bin/telegard-sample-board
+    ./usr/bin/vacater
     ${doc}/README.md.gz ${doc}/changelog.gz ${doc}/copyright
     ${doc}/examples/telegard-maintenance.cron
     ${doc}/examples/telegard-maintenance.logrotate
     ${doc}/examples/telegard-maintenance@.service
     ${doc}/examples/telegard-maintenance@.timer
-    ./usr/share/man/man1/gaugebar.1.gz ./usr/share/man/man1/vacater.1.gz)
+    ./usr/share/man/man1/gaugebar.1.gz
+    ./usr/share/man/man1/telegard-sample-board.1.gz
+    ./usr/share/man/man1/vacater.1.gz)
   if(STATIC)
     list(APPEND expected ./usr/share/lintian/overrides/${PACKAGE_NAME})
   endif()
@@ -234,7 +237,7 @@ if(MODE STREQUAL "install")
     run_or_fail(out dpkg --extract ${PACKAGE_FILE} ${root})
     set(programs ${root}/usr/bin)
     # The manual pages are the build's, compressed.
-    foreach(page vacater gaugebar)
+    foreach(page vacater gaugebar telegard-sample-board)
       run_or_fail(text gzip --decompress --stdout
         ${root}/usr/share/man/man1/${page}.1.gz)
       file(READ ${MANUAL_DIRECTORY}/${page}.1 built)
