@@ -6,7 +6,8 @@
 #   -DMODE=install   unpacked into a scratch root (dpkg -x, or unzipped),
 #                    its programs purge a sample board and write its
 #                    bulletin exactly as the build tree's programs do
-# Other variables: WORK, PACKAGE_FILE, PACKAGE_NAME, VERSION, CPACK, CONFIG,
+# Other variables: WORK, PACKAGE_FILE, PACKAGE_NAME, VERSION (the
+# programs'), PACKAGE_VERSION (the package's), CPACK, CONFIG,
 # MAKE_SAMPLE_BOARD, VACATER, GAUGEBAR, MANUAL_DIRECTORY, EMULATOR (the
 # command that runs the target's programs, its words separated by "|",
 # empty on the build host); for DEB ARCHITECTURE, STATIC, LINTIAN and
@@ -84,7 +85,8 @@ if(MODE STREQUAL "contents" AND FORMAT STREQUAL "ZIP")
   list(FILTER entries EXCLUDE REGEX "/$")
   list(SORT entries)
   set(expected)
-  foreach(name CHANGELOG.txt LICENSE.txt README.txt gaugebar.exe
+  foreach(name CHANGELOG.txt COPYRIGHT.txt LICENSE.txt README.txt
+      gaugebar.exe
       gaugebar.txt vacater.exe vacater.txt)
     list(APPEND expected ${TOP_DIRECTORY}/${name})
   endforeach()
@@ -99,7 +101,7 @@ if(MODE STREQUAL "contents")
     string(STRIP "${value}" value)
     set(field_${field} "${value}")
   endforeach()
-  foreach(check "Package;${PACKAGE_NAME}" "Version;${VERSION}"
+  foreach(check "Package;${PACKAGE_NAME}" "Version;${PACKAGE_VERSION}"
       "Architecture;${ARCHITECTURE}" "Section;utils")
     list(GET check 0 field)
     list(GET check 1 expected)
@@ -212,7 +214,7 @@ if(MODE STREQUAL "install")
     string(ASCII 8 backspace)
     string(ASCII 27 escape)
     foreach(text vacater.txt gaugebar.txt README.txt CHANGELOG.txt
-        LICENSE.txt)
+        COPYRIGHT.txt LICENSE.txt)
       # As bytes: file(READ) drops the CRs of CR LF.
       file(READ ${programs}/${text} bytes HEX)
       string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
