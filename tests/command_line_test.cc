@@ -6,6 +6,7 @@
 // anywhere; NO_COLOR and TERM=dumb make the terminal's report the log's.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -111,9 +112,12 @@ TEST(CommandLineTest, BothProgramsTellTheirVersion) {
     EXPECT_EQ(late.output, run.output) << program;
     EXPECT_EQ(late.errorOutput, "") << program;
     EXPECT_EQ(run.exitStatus, 0) << program;
+    // Named by the file, never by folders above it: a source tree named
+    // telegard-vacater-gaugebar holds both programs.
     const std::string name =
-        std::string(program).find("vacater") != std::string::npos ? "vacater"
-                                                                  : "gaugebar";
+        std::filesystem::path(program).stem().string() == "vacater"
+            ? "vacater"
+            : "gaugebar";
     EXPECT_TRUE(
         std::regex_match(run.output, std::regex(name + " [0-9]+\\.[0-9]+\n")))
         << run.output;
