@@ -223,6 +223,19 @@ if(MODE STREQUAL "install")
         fail("${text} is empty or has a line end other than CR LF")
       endif()
     endforeach()
+    # The README as plain text, its Windows section first: no Markdown
+    # left, the batch file and the Task Scheduler recipe in it.
+    file(READ ${programs}/README.txt readme)
+    string(FIND "${readme}" "\nWindows\n-------\n" windows_at)
+    string(FIND "${readme}" "\nInstalling from a Debian package\n" debian_at)
+    if(windows_at EQUAL -1 OR debian_at LESS windows_at OR
+       readme MATCHES "```|`|\\*\\*|\\]\\(|\n#" OR
+       NOT readme MATCHES "if errorlevel 3 goto" OR
+       NOT readme MATCHES "DOSBOX_CONF" OR
+       NOT readme MATCHES "Start in")
+      fail("README.txt is not the README as plain text with the Windows "
+           "section first:\n${readme}")
+    endif()
     foreach(page vacater gaugebar)
       file(READ ${programs}/${page}.txt content)
       string(TOUPPER ${page} upper)

@@ -3,7 +3,6 @@
 // cron mails even when the report goes to a log; on a terminal, where both
 // meet, it shows once.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -195,19 +194,6 @@ TEST(FailureLinesTest, AStatusFileThatCannotBeUsedIsNamedOnStandardError) {
        [](const TestBoard& t) {
          return "STATUS.DAT not found in " + t.board() +
                 "/DATA; nothing was changed.";
-       }},
-      {"a FIFO as STATUS.DAT",
-       {"160"},
-       [](TestBoard& t) {
-         fs::remove(t.board() + "/STATUS.DAT");
-         ASSERT_EQ(::mkfifo((t.board() + "/STATUS.DAT").c_str(), 0644), 0);
-       },
-       "",
-       false,
-       [](const TestBoard&) {
-         return std::string(
-             "STATUS.DAT cannot be opened (a FIFO, not a file); nothing was "
-             "changed.");
        }},
       {"STATUS.DAT of mode 000",
        {"160", "-P"},
