@@ -35,11 +35,16 @@ file(MAKE_DIRECTORY ${WORK})
 # Runs the shell text `script` with sh in `directory`, the build's programs
 # first in PATH; fails unless it ends with status 0. Sets `output` in the
 # caller to what it printed.
+# The script goes through a file: as a command's argument its ";" would
+# split it. Every command of it must succeed (sh -e) unless it says
+# "set +e" first.
 function(run_script output directory script)
   get_filename_component(programs ${VACATER} DIRECTORY)
   get_filename_component(tools ${MAKE_SAMPLE_BOARD} DIRECTORY)
+  file(WRITE ${WORK}/script.sh "${script}")
   execute_process(
-    COMMAND env PATH=${programs}:${tools}:$ENV{PATH} /bin/sh -e -c "${script}"
+    COMMAND env PATH=${programs}:${tools}:$ENV{PATH} /bin/sh -e
+      ${WORK}/script.sh
     WORKING_DIRECTORY ${directory}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -332,6 +337,29 @@ if(MODE STREQUAL "readme_recipes")
       fail("the README's cron steps made no /${file}:\n${cron}")
     endif()
   endforeach()
+
+  # The event script, on a fresh board with its log folder: it purges,
+  # writes the bulletin and says nothing; without USER.LST it says so.
+  readme_block("**From an event script**" event)
+  execute_process(COMMAND ${MAKE_SAMPLE_BOARD} ${WORK}/event
+    OUTPUT_VARIABLE event_board RESULT_VARIABLE status)
+  string(STRIP "${event_board}" event_board)
+  file(MAKE_DIRECTORY ${WORK}/event/log)
+  string(REPLACE "/home/bbs/dos/TG" "${event_board}" event "${event}")
+  string(REPLACE "/var/log/bbs" "${WORK}/event/log" event "${event}")
+  # It acts on VACATER's status itself.
+  string(PREPEND event "set +e\n")
+  run_script(out ${WORK} "${event}")
+  file(READ ${WORK}/event/log/vacater.log log)
+  if(NOT out STREQUAL "" OR NOT log MATCHES "Users deleted" OR
+     NOT EXISTS ${event_board}/BULLETIN/BULLET5.ANS)
+    fail("the README's event script did not purge quietly:\n${out}${log}")
+  endif()
+  file(RENAME ${event_board}/DATA/USER.LST ${event_board}/DATA/USER.OLD)
+  run_script(out ${WORK} "${event}")
+  if(NOT out MATCHES "vacater: USER.LST missing")
+    fail("the README's event script missed the missing USER.LST:\n${out}")
+  endif()
 
   # Undoing a delete, on a fresh board: a user the purge removed is back,
   # and stays back at the next purge; a user made exempt stays whatever the
