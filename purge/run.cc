@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "common/board/cp437.h"
 #include "common/board/program_request.h"
 #include "common/board/replacement.h"
 #include "common/board/status_record.h"
@@ -41,16 +42,16 @@ int stop(Console& console, const bbs::Outcome& outcome) {
   return outcome.errorNumber();
 }
 
-// The line that says why STATUS.DAT in the current directory could not be
-// opened as `opened` tells, for reading alone when `preview`, else for
-// reading and writing.
+// The line, in CP437 as the console takes it, that says why STATUS.DAT in
+// the current directory could not be opened as `opened` tells, for reading
+// alone when `preview`, else for reading and writing.
 std::string statusFileRefusal(bbs::Env& env, const bbs::Outcome& opened,
                               bool preview) {
   if (!opened.explanation().empty()) return opened.explanation();
   const std::string name(bbs::kStatusFileName);
   if (opened.errorNumber() == bbs::kFileNotFound ||
       opened.errorNumber() == bbs::kPathNotFound) {
-    return name + " not found in " + env.currentDirectory() +
+    return name + " not found in " + bbs::utf8ToCp437(env.currentDirectory()) +
            "; nothing was changed.";
   }
   return name + " cannot be opened for " +
