@@ -11,8 +11,10 @@
 #   -DMODE=sample_board   telegard-sample-board takes no option for a folder
 #                         name and never writes over a board
 #   -DMODE=readme_recipes the README's shell blocks for trying the programs
-#                         out, setting up cron and undoing a delete, pasted
-#                         into sh in a scratch root, do what they say
+#                         out, setting up cron, the event script and undoing
+#                         a delete, pasted into sh in a scratch root, do
+#                         what they say; every other shell block is listed
+#                         with the reason it cannot run here
 # Other variables: WORK (a scratch folder), SOURCE (the examples), README,
 # MANUAL_DIRECTORY, VACATER and GAUGEBAR (the build's programs),
 # MAKE_SAMPLE_BOARD, SYSTEMD_ANALYZE and LOGROTATE (empty when not
@@ -416,6 +418,49 @@ if(MODE STREQUAL "readme_recipes")
   if(NOT exempt_bit EQUAL 128)
     fail("user ${kept} was not made exempt")
   endif()
+  # Every other shell block of the README is one this test cannot run
+  # here, each for the reason beside it; a new block must be run above or
+  # listed here. Blocks are known by their first line.
+  set(not_run
+    # Builds of the project itself, which .ci/run makes (the demo aside).
+    "cmake --workflow --preset demo"
+    "dpkg-buildpackage -us -uc -b"
+    "cmake --workflow --preset arm64-test"
+    "cmake --preset default"
+    "cmake --workflow --preset windows-test"
+    # Finding the machine's architecture, which the next block needs.
+    "dpkg --print-architecture"
+    # Installing the package into the system: its autopkgtest does that.
+    "sudo apt install ./telegard-vacater-gaugebar_1.30_amd64.deb"
+    # Removal and the systemd steps: systemctl needs systemd running as
+    # the machine's first process, which a test's machine may not have.
+    "sudo rm -f /etc/cron.d/telegard-maintenance"
+    "cp telegard-maintenance@.service telegard-maintenance@.timer")
+  set(run "board=$(telegard-sample-board /tmp/sample)" "cd /home/bbs/dos/TG"
+    "byte=$(od -An -tu1" "cp telegard-maintenance.cron" "#!/bin/sh")
+  file(READ ${README} readme)
+  string(REGEX MATCHALL "\n```sh\n[^\n]*(\n[^\n]*)?" blocks "${readme}")
+  foreach(block IN LISTS blocks)
+    string(REGEX REPLACE "^\n```sh\n" "" block "${block}")
+    # The examples' folder comes first in two blocks: the line after it.
+    if(block MATCHES "^cd /usr/share/doc/telegard-vacater-gaugebar/examples")
+      string(REGEX REPLACE "^[^\n]*\n" "" block "${block}")
+    else()
+      string(REGEX REPLACE "\n.*" "" block "${block}")
+    endif()
+    set(known FALSE)
+    foreach(start IN LISTS not_run run)
+      string(FIND "${block}" "${start}" at)
+      if(at EQUAL 0)
+        set(known TRUE)
+      endif()
+    endforeach()
+    if(NOT known)
+      fail("the README's shell block starting \"${block}\" is neither run "
+           "by this test nor listed as one it cannot run")
+    endif()
+  endforeach()
+
   # Both are in the index again.
   file(READ ${board}/DATA/NAMES.LST index HEX)
   foreach(number ${brought_back} ${kept})
