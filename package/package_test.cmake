@@ -10,7 +10,8 @@
 # programs'), PACKAGE_VERSION (the package's), CPACK, CONFIG,
 # MAKE_SAMPLE_BOARD, VACATER, GAUGEBAR, MANUAL_DIRECTORY, EMULATOR (the
 # command that runs the target's programs, its words separated by "|",
-# empty on the build host); for DEB ARCHITECTURE, STATIC, LINTIAN and
+# empty on the build host); for DEB ARCHITECTURE, STATIC, STATIC_PIE (the
+# static programs are position-independent), LINTIAN and
 # HARDENED (built with Debian's build flags); for ZIP TOP_DIRECTORY, the
 # folder the zip holds.
 cmake_minimum_required(VERSION 3.25)
@@ -125,6 +126,12 @@ if(MODE STREQUAL "contents")
       if(needed OR NOT field_Depends STREQUAL "")
         fail("static ${program} loads ${needed}, depends on "
              "\"${field_Depends}\"")
+      endif()
+      # Position-independent (a DYN object) where the target allows it.
+      run_or_fail(header readelf --file-header
+        ${WORK}/contents/usr/bin/${program})
+      if(STATIC_PIE AND NOT header MATCHES "Type: +DYN")
+        fail("${program} is not static-pie:\n${header}")
       endif()
       continue()
     endif()
