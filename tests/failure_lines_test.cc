@@ -192,8 +192,10 @@ TEST(FailureLinesTest, AStatusFileThatCannotBeUsedIsNamedOnStandardError) {
        "/DATA",
        false,
        [](const TestBoard& t) {
-         return "STATUS.DAT not found in " + t.board() +
-                "/DATA; nothing was changed.";
+         // The directory in the host's own form, as the program names it.
+         return "STATUS.DAT not found in " +
+                fs::path(t.board() + "/DATA").make_preferred().string() +
+                "; nothing was changed.";
        }},
       {"STATUS.DAT of mode 000",
        {"160", "-P"},
