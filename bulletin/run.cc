@@ -2,6 +2,7 @@
 // copies put in place whole.
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "bulletin/bulletin.h"
 #include "bulletin/report.h"
@@ -9,6 +10,7 @@
 #include "bulletin/twin_writer.h"
 #include "common/board/board_files.h"
 #include "common/board/failure_line.h"
+#include "common/board/program_request.h"
 #include "common/board/replacement.h"
 #include "common/board/status_record.h"
 #include "common/board/version.h"
@@ -25,6 +27,16 @@ constexpr int kWritten = 0;
 constexpr int kVersionShown = 0;
 constexpr int kNoStatusFile = 1;
 constexpr int kIncorrectCommandLine = 2;
+
+// The short usage that follows the stop when help is asked for.
+constexpr std::string_view kUsage =
+    "Usage: gaugebar N\n"
+    "  Run from the board directory, the one that holds STATUS.DAT: writes\n"
+    "  the disk usage bulletin N (letters and digits, at most two) as\n"
+    "  BULLETN.ANS and BULLETN.MSG in the bulletin directory STATUS.DAT\n"
+    "  names. Prints nothing when it succeeds.\n"
+    "  gaugebar 5          writes BULLET5.ANS and BULLET5.MSG\n"
+    "  gaugebar --version  prints the version\n";
 
 int halt(bbs::Terminal& terminal, const std::string& reason, int exitStatus) {
   bbs::writeFailureLine(terminal, reason + ". Program HALTED!!");
@@ -77,10 +89,22 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
                 bbs::Terminal& terminal) {
   // Each folder is read from the host once in the run.
   bbs::FolderListings env(&hostEnv);
-  if (bbs::asksForVersion(arguments)) {
-    terminal.writeOutput(bbs::versionLine("gaugebar") + "\n");
-    terminal.flushOutput();
-    return kVersionShown;
+  // Help and the version are answered before anything else, wherever they
+  // stand; help is the old stop, with the command line explained after it.
+  switch (bbs::programRequest(arguments)) {
+    case bbs::ProgramRequest::kVersion:
+      terminal.writeOutput(bbs::versionLine("gaugebar") + "\n");
+      terminal.flushOutput();
+      return kVersionShown;
+    case bbs::ProgramRequest::kHelp: {
+      const int status =
+          halt(terminal, "Incorrect Command Line", kIncorrectCommandLine);
+      terminal.writeOutput(kUsage);
+      terminal.flushOutput();
+      return status;
+    }
+    case bbs::ProgramRequest::kNone:
+      break;
   }
   if (arguments.size() != 1) {
     return halt(terminal, "Incorrect Command Line", kIncorrectCommandLine);

@@ -8,7 +8,7 @@ cmake --preset default >/dev/null
 cmake --build build --target gaugebar make_sample_board >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-board=$(build/tools/make_sample_board "$work")
+board=$(build/tools/telegard-sample-board "$work")
 (cd "$board" && "$OLDPWD/build/bin/gaugebar" 5)
 ansilove -q -o docs/bulletin.png "$board/BULLETIN/BULLET5.ANS"
 echo "docs/bulletin.png"

@@ -6,10 +6,12 @@
 #   -DMODE=install   unpacked into a scratch root (dpkg -x, or unzipped),
 #                    its programs purge a sample board and write its
 #                    bulletin exactly as the build tree's programs do
-# Other variables: WORK, PACKAGE_FILE, PACKAGE_NAME, VERSION, CPACK, CONFIG,
+# Other variables: WORK, PACKAGE_FILE, PACKAGE_NAME, VERSION (the
+# programs'), PACKAGE_VERSION (the package's), CPACK, CONFIG,
 # MAKE_SAMPLE_BOARD, VACATER, GAUGEBAR, MANUAL_DIRECTORY, EMULATOR (the
 # command that runs the target's programs, its words separated by "|",
-# empty on the build host); for DEB ARCHITECTURE, STATIC, LINTIAN and
+# empty on the build host); for DEB ARCHITECTURE, STATIC, STATIC_PIE (the
+# static programs are position-independent), LINTIAN and
 # HARDENED (built with Debian's build flags); for ZIP TOP_DIRECTORY, the
 # folder the zip holds.
 cmake_minimum_required(VERSION 3.25)
@@ -84,7 +86,8 @@ if(MODE STREQUAL "contents" AND FORMAT STREQUAL "ZIP")
   list(FILTER entries EXCLUDE REGEX "/$")
   list(SORT entries)
   set(expected)
-  foreach(name CHANGELOG.txt LICENSE.txt README.txt gaugebar.exe
+  foreach(name CHANGELOG.txt COPYRIGHT.txt LICENSE.txt README.txt
+      gaugebar.exe
       gaugebar.txt vacater.exe vacater.txt)
     list(APPEND expected ${TOP_DIRECTORY}/${name})
   endforeach()
@@ -99,7 +102,7 @@ if(MODE STREQUAL "contents")
     string(STRIP "${value}" value)
     set(field_${field} "${value}")
   endforeach()
-  foreach(check "Package;${PACKAGE_NAME}" "Version;${VERSION}"
+  foreach(check "Package;${PACKAGE_NAME}" "Version;${PACKAGE_VERSION}"
       "Architecture;${ARCHITECTURE}" "Section;utils")
     list(GET check 0 field)
     list(GET check 1 expected)
@@ -116,13 +119,19 @@ if(MODE STREQUAL "contents")
   run_or_fail(unpacked_list dpkg-deb --contents ${PACKAGE_FILE})
   file(REMOVE_RECURSE ${WORK}/contents)
   run_or_fail(out dpkg-deb --extract ${PACKAGE_FILE} ${WORK}/contents)
-  foreach(program vacater gaugebar)
+  foreach(program vacater gaugebar telegard-sample-board)
     run_or_fail(dynamic readelf --dynamic ${WORK}/contents/usr/bin/${program})
     string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
     if(STATIC)
       if(needed OR NOT field_Depends STREQUAL "")
         fail("static ${program} loads ${needed}, depends on "
              "\"${field_Depends}\"")
+      endif()
+      # Position-independent (a DYN object) where the target allows it.
+      run_or_fail(header readelf --file-header
+        ${WORK}/contents/usr/bin/${program})
+      if(STATIC_PIE AND NOT header MATCHES "Type: +DYN")
+        fail("${program} is not static-pie:\n${header}")
       endif()
       continue()
     endif()
@@ -156,13 +165,16 @@ if(MODE STREQUAL "contents")
 
   # The files, and only those.
   set(doc ./usr/share/doc/${PACKAGE_NAME})
-  set(expected ./usr/bin/gaugebar ./usr/bin/vacater
+  set(expected ./usr/bin/gaugebar ./usr/bin/telegard-sample-board
+    ./usr/bin/vacater
     ${doc}/README.md.gz ${doc}/changelog.gz ${doc}/copyright
     ${doc}/examples/telegard-maintenance.cron
     ${doc}/examples/telegard-maintenance.logrotate
     ${doc}/examples/telegard-maintenance@.service
     ${doc}/examples/telegard-maintenance@.timer
-    ./usr/share/man/man1/gaugebar.1.gz ./usr/share/man/man1/vacater.1.gz)
+    ./usr/share/man/man1/gaugebar.1.gz
+    ./usr/share/man/man1/telegard-sample-board.1.gz
+    ./usr/share/man/man1/vacater.1.gz)
   if(STATIC)
     list(APPEND expected ./usr/share/lintian/overrides/${PACKAGE_NAME})
   endif()
@@ -209,7 +221,7 @@ if(MODE STREQUAL "install")
     string(ASCII 8 backspace)
     string(ASCII 27 escape)
     foreach(text vacater.txt gaugebar.txt README.txt CHANGELOG.txt
-        LICENSE.txt)
+        COPYRIGHT.txt LICENSE.txt)
       # As bytes: file(READ) drops the CRs of CR LF.
       file(READ ${programs}/${text} bytes HEX)
       string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
@@ -218,6 +230,19 @@ if(MODE STREQUAL "install")
         fail("${text} is empty or has a line end other than CR LF")
       endif()
     endforeach()
+    # The README as plain text, its Windows section first: no Markdown
+    # left, the batch file and the Task Scheduler recipe in it.
+    file(READ ${programs}/README.txt readme)
+    string(FIND "${readme}" "\nWindows\n-------\n" windows_at)
+    string(FIND "${readme}" "\nInstalling from a Debian package\n" debian_at)
+    if(windows_at EQUAL -1 OR debian_at LESS windows_at OR
+       readme MATCHES "```|`|\\*\\*|\\]\\(|\n#" OR
+       NOT readme MATCHES "if errorlevel 3 goto" OR
+       NOT readme MATCHES "DOSBOX_CONF" OR
+       NOT readme MATCHES "Start in")
+      fail("README.txt is not the README as plain text with the Windows "
+           "section first:\n${readme}")
+    endif()
     foreach(page vacater gaugebar)
       file(READ ${programs}/${page}.txt content)
       string(TOUPPER ${page} upper)
@@ -234,7 +259,7 @@ if(MODE STREQUAL "install")
     run_or_fail(out dpkg --extract ${PACKAGE_FILE} ${root})
     set(programs ${root}/usr/bin)
     # The manual pages are the build's, compressed.
-    foreach(page vacater gaugebar)
+    foreach(page vacater gaugebar telegard-sample-board)
       run_or_fail(text gzip --decompress --stdout
         ${root}/usr/share/man/man1/${page}.1.gz)
       file(READ ${MANUAL_DIRECTORY}/${page}.1 built)

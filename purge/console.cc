@@ -1,5 +1,6 @@
 #include "purge/console.h"
 
+#include <optional>
 #include <string>
 
 #include "common/board/cp437.h"
@@ -132,8 +133,22 @@ class PlainConsole : public TerminalConsole {
 
 }  // namespace
 
+namespace {
+
+// Whether the sysop asked for no colours: NO_COLOR set to anything but the
+// empty text, or a terminal that says it is dumb (TERM=dumb, as Emacs'
+// shell and some serial consoles set it).
+bool plainAskedFor(bbs::Env& env) {
+  const std::optional<std::string> noColour =
+      env.environmentVariable("NO_COLOR");
+  return (noColour && !noColour->empty()) ||
+         env.environmentVariable("TERM") == "dumb";
+}
+
+}  // namespace
+
 std::unique_ptr<Console> makeConsole(bbs::Terminal& terminal, bbs::Env& env) {
-  if (terminal.outputIsTerminal()) {
+  if (terminal.outputIsTerminal() && !plainAskedFor(env)) {
     return std::make_unique<AnsiConsole>(terminal, env);
   }
   return std::make_unique<PlainConsole>(terminal);

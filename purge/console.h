@@ -1,6 +1,7 @@
 // The sysop's console: an 80-column text screen with the 16 PC colours,
 // reached through a handful of operations. On a terminal it speaks ANSI and
-// animates; into a file or pipe it writes plain lines with no escape
+// animates; into a file or pipe, or where the sysop asks for no colours
+// (NO_COLOR, TERM=dumb), it writes plain lines with no escape
 // sequences and no pauses. Text is the board's CP437 and is shown in UTF-8,
 // control bytes as their glyphs, so a caller's name can never drive the
 // terminal.
@@ -62,8 +63,10 @@ class Console {
 };
 
 // The console on `terminal`'s standard output: ANSI when it is a terminal,
-// plain lines otherwise; the banner pauses through `env`. The terminal's
-// colours are restored when it is destroyed or the program is interrupted.
+// plain lines otherwise, and also on a terminal when `env` has NO_COLOR set
+// and not empty or TERM set to "dumb"; the banner pauses through `env`. The
+// terminal's colours are restored when it is destroyed or the program is
+// interrupted.
 std::unique_ptr<Console> makeConsole(bbs::Terminal& terminal, bbs::Env& env);
 
 }  // namespace purge

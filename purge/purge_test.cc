@@ -401,6 +401,8 @@ TEST_F(PurgeTest, UsageScreenForUnusableArgumentsOrStatus) {
     EXPECT_EQ(run(arguments), 2);
     EXPECT_EQ(lines(terminal.output), kBannerLines + kUsageLines)
         << (arguments.empty() ? "no argument" : arguments[0]);
+    // A bad command line is all the screen says: nothing for cron to mail.
+    EXPECT_EQ(terminal.errorOutput, "");
   }
   EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
   EXPECT_EQ(readFile(board / "STATUS.DAT"), statusBefore);
@@ -410,10 +412,16 @@ TEST_F(PurgeTest, UsageScreenForUnusableArgumentsOrStatus) {
   EXPECT_EQ(run({"32767"}), 0);
   EXPECT_EQ(run({"-32768"}), 0);
 
+  // Without STATUS.DAT the screen is followed by the line that says so,
+  // which reaches standard error too.
   std::filesystem::remove(board / "STATUS.DAT");
   terminal.output.clear();
   EXPECT_EQ(run({"160"}), 2);
-  EXPECT_EQ(lines(terminal.output), kBannerLines + kUsageLines);
+  const std::string why =
+      "STATUS.DAT not found in " + board.path() + "; nothing was changed.";
+  EXPECT_EQ(lines(terminal.output),
+            kBannerLines + kUsageLines + std::vector<std::string>{why});
+  EXPECT_EQ(terminal.errorOutput, why + "\n");
 }
 
 TEST_F(PurgeTest, StatusFoundInLowerCase) {

@@ -2,7 +2,10 @@
 // the usage screen and a purge run.
 #include <cstdint>
 #include <limits>
+#include <string>
 
+#include "common/board/cp437.h"
+#include "common/board/program_request.h"
 #include "common/board/replacement.h"
 #include "common/board/status_record.h"
 #include "common/board/text_field.h"
@@ -38,6 +41,26 @@ int stop(Console& console, const bbs::Outcome& outcome) {
     console.writeFailureLine(outcome.message());
   }
   return outcome.errorNumber();
+}
+
+// The line, in CP437 as the console takes it, that says why STATUS.DAT in
+// the current directory could not be opened as `opened` tells, for reading
+// alone when `preview`, else for reading and writing.
+std::string statusFileRefusal(bbs::Env& env, const bbs::Outcome& opened,
+                              bool preview) {
+  if (!opened.explanation().empty()) return opened.explanation();
+  const std::string name(bbs::kStatusFileName);
+  if (opened.errorNumber() == bbs::kFileNotFound ||
+      opened.errorNumber() == bbs::kPathNotFound) {
+    return name + " not found in " + bbs::utf8ToCp437(env.currentDirectory()) +
+           "; nothing was changed.";
+  }
+  return name + " cannot be opened for " +
+         (preview ? "reading" : "reading and writing") + " (" +
+         (opened.errorNumber() == bbs::kAccessDenied
+              ? std::string("access denied")
+              : "error " + std::to_string(opened.errorNumber())) +
+         "); nothing was changed.";
 }
 
 // Reads the day count, the first of `arguments`, into `*threshold`: 0 when
@@ -85,11 +108,15 @@ bbs::Outcome findDrives(bbs::Env& env, Console& console,
 
 int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
              Console& console) {
-  if (bbs::asksForVersion(arguments)) {
+  // Help and the version are answered before anything else, wherever they
+  // stand: "160 --help" shows the usage instead of purging.
+  const bbs::ProgramRequest request = bbs::programRequest(arguments);
+  if (request == bbs::ProgramRequest::kVersion) {
     console.writeLine(bbs::versionLine("vacater"));
     return kVersionShown;
   }
   console.setColour(kLightGrey);
+  if (request == bbs::ProgramRequest::kHelp) return usage(console);
   int16_t threshold = 0;
   const int parseErrorPosition = readThreshold(arguments, &threshold);
   // A preview shows who a purge would remove and changes nothing.
@@ -114,9 +141,11 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   });
   if (!opened.ok() || arguments.empty()) {
     const int shown = usage(console);
-    // Why STATUS.DAT could not be used, when that is more than its absence.
-    if (!opened.ok() && !opened.explanation().empty()) {
-      console.writeFailureLine(opened.explanation());
+    // The screen speaks of the command line; why STATUS.DAT could not be
+    // used is said too, and reaches standard error, so that a nightly run
+    // that found no board is never taken for a bad command line.
+    if (!opened.ok()) {
+      console.writeFailureLine(statusFileRefusal(env, opened, preview));
     }
     return shown;
   }

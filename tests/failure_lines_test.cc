@@ -212,4 +212,88 @@ TEST(FailureLinesTest, NoControlByteOfAFileNameReachesTheTerminalOrTheLogs) {
   }
 }
 
+// VACATER's usage screen shown because STATUS.DAT cannot be used, not for
+// the command line, is followed by the line that says why, and that line
+// reaches standard error: a nightly run that found no board is never
+// quiet in cron's mail.
+TEST(FailureLinesTest, AStatusFileThatCannotBeUsedIsNamedOnStandardError) {
+  struct Case {
+    const char* shape;
+    std::vector<std::string> arguments;
+    std::function<void(TestBoard&)> setUp;
+    std::string directory;  // below the board, "" for the board itself
+    bool unprivileged;      // run as an account file permissions bind
+    std::function<std::string(const TestBoard&)> failureLine;
+  };
+  const Case cases[] = {
+      {"no STATUS.DAT",
+       {"160", "-K"},
+       [](TestBoard&) {},
+       "/DATA",
+       false,
+       [](const TestBoard& t) {
+         // The directory in the host's own form, as the program names it.
+         return "STATUS.DAT not found in " +
+                fs::path(t.board() + "/DATA").make_preferred().string() +
+                "; nothing was changed.";
+       }},
+      {"STATUS.DAT of mode 000",
+       {"160", "-P"},
+       [](TestBoard& t) {
+         fs::permissions(t.board() + "/STATUS.DAT", fs::perms::none);
+       },
+       "",
+       true,
+       [](const TestBoard&) {
+         return std::string(
+             "STATUS.DAT cannot be opened for reading (access denied); "
+             "nothing was changed.");
+       }},
+      {"a read-only STATUS.DAT",
+       {"160"},
+       [](TestBoard& t) {
+         fs::permissions(t.board() + "/STATUS.DAT", fs::perms::owner_read |
+                                                        fs::perms::group_read |
+                                                        fs::perms::others_read);
+       },
+       "",
+       true,
+       [](const TestBoard&) {
+         return std::string(
+             "STATUS.DAT cannot be opened for reading and writing (access "
+             "denied); nothing was changed.");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    TestBoard board;
+    bbs::testing::RunOptions options{.captureError = true};
+    if (c.unprivileged) {
+      const std::optional<unsigned> user = bbs::testing::unprivilegedUser();
+      if (!user) continue;
+      options.userId = *user;
+      if (!bbs::testing::whyCannotRun(VACATER_PATH, options).empty()) continue;
+      for (const auto& entry :
+           fs::recursive_directory_iterator(board.root / "C")) {
+        if (entry.path().filename() == "STATUS.DAT") continue;
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+      }
+    }
+    c.setUp(board);
+    const bbs::testing::Snapshot before =
+        bbs::testing::snapshot(board.root.path());
+    const auto run = runProgram(VACATER_PATH, c.arguments,
+                                board.board() + c.directory, options);
+    EXPECT_EQ(run.exitStatus, 2) << run.output;
+    const std::string line = c.failureLine(board);
+    EXPECT_EQ(run.errorOutput, line + "\n");
+    // The screen is the usage screen, the line after it.
+    EXPECT_NE(run.output.find("                             VACATER 160\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(run.output.ends_with("\n" + line + "\n")) << run.output;
+    EXPECT_TRUE(bbs::testing::snapshot(board.root.path()) == before);
+  }
+}
+
 }  // namespace

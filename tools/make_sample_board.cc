@@ -1,10 +1,12 @@
-// Writes a sample Telegard 2.5 board for trying the programs out: the host
-// folder DIRECTORY/C stands for the emulator's drive C:, and the board lives
-// in C:\TG with its user files in C:\TG\DATA\ and its bulletins in
-// C:\TG\BULLETIN\. About 60 callers, or USERS of them, last called between
-// 1995 and today; some are exempt from purging, some already deleted.
+// telegard-sample-board: writes a sample Telegard 2.5 board for trying the
+// programs out: the host folder DIRECTORY/C stands for the emulator's drive
+// C:, and the board lives in C:\TG with its user files in C:\TG\DATA\ and
+// its bulletins in C:\TG\BULLETIN\. About 60 callers, or USERS of them,
+// last called between 1995 and today; some are exempt from purging, some
+// already deleted. A folder that already holds a board is never written
+// over.
 //
-//   make_sample_board DIRECTORY [USERS]
+//   telegard-sample-board DIRECTORY [USERS]
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/bbsdata.h"
@@ -158,25 +161,76 @@ bbs::StatusRecord sampleStatus(int active) {
   return status;
 }
 
+constexpr char kUsage[] =
+    "Usage: telegard-sample-board DIRECTORY [USERS]\n"
+    "Writes a sample Telegard 2.5 board below DIRECTORY, for trying vacater\n"
+    "and gaugebar out: DIRECTORY/C stands for the emulator's drive C:, the\n"
+    "board is DIRECTORY/C/TG (C:\\TG), its data in C:\\TG\\DATA\\ and its\n"
+    "bulletins in C:\\TG\\BULLETIN\\. About 60 callers, or USERS of them\n"
+    "(1 to 32767). Prints the board directory. A DIRECTORY that already\n"
+    "holds a board is left alone.\n"
+    "  telegard-sample-board /tmp/sample && cd /tmp/sample/C/TG\n";
+
+int usageError(const char* why) {
+  std::fprintf(stderr, "telegard-sample-board: %s\n%s", why, kUsage);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: make_sample_board DIRECTORY [USERS]\n");
-    return 2;
+  // An option is never taken for a folder name: "--" ends the options, for
+  // a folder whose name starts with a dash. Nothing is written before every
+  // argument was read.
+  bool optionsEnded = false;
+  std::vector<std::string_view> operands;
+  for (std::string_view argument :
+       std::vector<std::string_view>(argv + 1, argv + argc)) {
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (!optionsEnded && argument.size() > 1 &&
+               argument.starts_with('-')) {
+      return usageError(("unknown option " + std::string(argument)).c_str());
+    } else {
+      operands.push_back(argument);
+    }
   }
-  const int userCount = argc == 3 ? std::atoi(argv[2]) : 60;
-  if (userCount < 1 || userCount > purge::kMostUsers) {
-    std::fprintf(stderr, "USERS must be 1 to %d\n", purge::kMostUsers);
-    return 2;
+  if (operands.empty() || operands.size() > 2) {
+    return usageError("give the folder, and the number of callers if not 60");
+  }
+  int userCount = 60;
+  if (operands.size() == 2) {
+    const std::string text(operands[1]);
+    char* end = nullptr;
+    const long count = std::strtol(text.c_str(), &end, 10);
+    userCount =
+        text.empty() || *end != '\0' || count < 1 || count > purge::kMostUsers
+            ? 0
+            : static_cast<int>(count);
+  }
+  if (userCount == 0) {
+    return usageError(
+        ("USERS must be 1 to " + std::to_string(purge::kMostUsers)).c_str());
   }
   const std::filesystem::path board =
-      std::filesystem::path(argv[1]) / "C" / "TG";
+      std::filesystem::path(operands[0]) / "C" / "TG";
   std::error_code error;
+  if (std::filesystem::exists(board / "STATUS.DAT", error) ||
+      std::filesystem::exists(board / "DATA" / "USER.LST", error)) {
+    std::fprintf(stderr,
+                 "telegard-sample-board: %s already holds a board; nothing "
+                 "was written.\n",
+                 board.string().c_str());
+    return 1;
+  }
   std::filesystem::create_directories(board / "DATA", error);
-  std::filesystem::create_directories(board / "BULLETIN", error);
+  if (!error) std::filesystem::create_directories(board / "BULLETIN", error);
   if (error) {
-    std::fprintf(stderr, "cannot make %s\n", board.string().c_str());
+    std::fprintf(stderr, "telegard-sample-board: cannot make %s (%s)\n",
+                 board.string().c_str(), error.message().c_str());
     return 1;
   }
 
@@ -204,7 +258,8 @@ int main(int argc, char** argv) {
                   std::string(status.bytes.begin(), status.bytes.end())) ||
       !writeBytes(board / "DATA" / "USER.LST", users) ||
       !writeBytes(board / "DATA" / "NAMES.LST", nameIndexBytes(index))) {
-    std::fprintf(stderr, "cannot write the board in %s\n",
+    std::fprintf(stderr,
+                 "telegard-sample-board: cannot write the board in %s\n",
                  board.string().c_str());
     return 1;
   }

@@ -4,10 +4,6 @@ namespace bbs {
 
 std::string_view programVersion() { return PROGRAM_VERSION; }
 
-bool asksForVersion(const std::vector<std::string>& arguments) {
-  return !arguments.empty() && arguments[0] == "--version";
-}
-
 std::string versionLine(std::string_view programName) {
   return std::string(programName) + " " + std::string(programVersion());
 }

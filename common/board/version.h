@@ -5,16 +5,11 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace bbs {
 
 // "1.30".
 std::string_view programVersion();
-
-// Whether the command-line `arguments` (without the program's name) ask for
-// the version: the first is "--version".
-bool asksForVersion(const std::vector<std::string>& arguments);
 
 // The one line that answers it, without a line end: "vacater 1.30" for the
 // program name "vacater".
