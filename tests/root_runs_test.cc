@@ -841,6 +841,12 @@ TEST_F(RootRun, RootFollowsOnlyAConfigurationOfRootsAlone) {
 TEST_F(RootRun, TheServicesCapabilitiesReachABoardInAClosedHome) {
   SKIP_UNLESS_ROOT();
   if (!haveCommand("setpriv")) GTEST_SKIP() << "setpriv (util-linux) needed";
+  // The programs are started through runProgram(), which hands them to an
+  // emulator of another machine where the tests run under one.
+  if (runProgram("/usr/bin/setpriv", {"--version"}, board(), {}).exitStatus !=
+      0) {
+    GTEST_SKIP() << "setpriv cannot be started as the programs are here";
+  }
   const std::string home = *root_ / "HOME";
   fs::create_directories(home + "/C");
   fs::copy(board(), home + "/C/TG", fs::copy_options::recursive);
