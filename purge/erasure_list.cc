@@ -65,12 +65,12 @@ template <typename Visit>
 void forEachKilledPiece(uint32_t record, Visit visit) {
   const size_t firstEdge = static_cast<size_t>(
       kSectorSize - uint64_t{record} * kUserRecordSize % kSectorSize);
+  constexpr size_t sectorSize = static_cast<size_t>(kSectorSize);
   forEachKilledStretch([&](size_t begin, size_t end) {
     for (size_t at = begin; at < end;) {
       const size_t sector =
-          at < firstEdge ? 0 : 1 + (at - firstEdge) / kSectorSize;
-      const size_t stop =
-          std::min(end, firstEdge + sector * static_cast<size_t>(kSectorSize));
+          at < firstEdge ? 0 : 1 + (at - firstEdge) / sectorSize;
+      const size_t stop = std::min(end, firstEdge + sector * sectorSize);
       visit(at, stop, sector);
       at = stop;
     }
