@@ -7,6 +7,7 @@
 
 #include "common/board/testing/board_bytes.h"
 #include "common/host/env.h"
+#include "common/host/host_path.h"
 #include "common/testing/scratch_board.h"
 #include "purge/testing/purge_records.h"
 
@@ -75,14 +76,19 @@ TEST(DosNamesTest, ABoardInLongNamedFoldersIsFoundByItsAliases) {
 // reaches nothing by such a name, and neither does a file of any other name.
 TEST(DosNamesTest, LettersOutsideAsciiAreReadAsTheMapsEmulatorReadsThem) {
   struct Case {
-    const char* configuration;  // below the home folder
+    // Below the home folder, on POSIX hosts and on Windows, whose usual
+    // files lie in %LOCALAPPDATA%, here the home folder's "local".
+    const char* configuration;
+    const char* onWindows;
     bool reached;
   };
   const Case cases[] = {
-      {".config/dosbox/dosbox-staging.conf", true},
-      {".config/dosbox-x/dosbox-x-2024.07.01.conf", true},
-      {".dosbox/dosbox-0.74-3.conf", false},
-      {"dos/dosbox.conf", false},
+      {".config/dosbox/dosbox-staging.conf", "local/DOSBox/dosbox-staging.conf",
+       true},
+      {".config/dosbox-x/dosbox-x-2024.07.01.conf",
+       "local/DOSBox-X/dosbox-x.conf", true},
+      {".dosbox/dosbox-0.74-3.conf", "local/DOSBox/dosbox-0.74-3.conf", false},
+      {"dos/dosbox.conf", "dos/dosbox.conf", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.configuration);
@@ -91,7 +97,9 @@ TEST(DosNamesTest, LettersOutsideAsciiAreReadAsTheMapsEmulatorReadsThem) {
     const std::string board = home + "/dos/TG";
     const std::string data = board + "/D\xc3\xbcTA";
     bbs::testing::makeDirectories(data);
-    const std::string configuration = home + "/" + c.configuration;
+    const std::string configuration =
+        home + "/" +
+        (bbs::isAbsoluteHostPath("/") ? c.configuration : c.onWindows);
     bbs::testing::makeDirectories(
         configuration.substr(0, configuration.rfind('/')));
     writeFile(configuration, "[autoexec]\nmount c " + home + "/dos\n");
@@ -100,6 +108,7 @@ TEST(DosNamesTest, LettersOutsideAsciiAreReadAsTheMapsEmulatorReadsThem) {
                                        .activeUserCount = 2}));
     writeUsers(data);
     bbs::testing::ScopedVariable homeVariable("HOME", home);
+    bbs::testing::ScopedVariable local("LOCALAPPDATA", home + "/local");
     bbs::testing::ScopedVariable xdg("XDG_CONFIG_HOME", "");
     bbs::testing::ScopedVariable named("DOSBOX_CONF", "");
 
