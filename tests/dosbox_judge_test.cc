@@ -88,9 +88,9 @@ class DosboxJudge : public ::testing::Test {
   // Lets DOSBox list the folders of C: and open each one's marker through
   // the name it listed; expects the names DOSBox lists to be the very names
   // the programs give the folders, the path layer to find each marker in
-  // the folder DOSBox opened, and all but `notOpened` folders to be opened.
-  // (DOSBox 0.74 lists a name outside ASCII byte by byte, but opens none
-  // through such a name.)
+  // the folder DOSBox opened, and all but `notOpened` folders to be opened,
+  // the path layer finding none of those. (DOSBox 0.74 lists a name outside
+  // ASCII byte by byte, but opens none through such a name.)
   void judge(const std::vector<std::string>& folders, size_t notOpened = 0) {
     for (const std::string& folder : folders) {
       makeDirectories(root / "c/" + folder);
@@ -126,19 +126,20 @@ class DosboxJudge : public ::testing::Test {
     bbs::DriveRoot drives;
     drives.drives = {{'C', root / "c", false}};
     drives.currentLetter = 'C';
+    drives.hostNameLetters = bbs::HostNameLetters::kHostBytes;
     size_t opened = 0;
     for (size_t i = 0; i < listed.size(); ++i) {
       const std::string byDosbox =
           readFile(root / "out/" + std::to_string(i) + ".TXT");
+      std::string hostPath;
+      const bbs::Outcome found =
+          bbs::resolveDosPath(env, drives, "C:\\" + listed[i] + "\\M.TXT",
+                              bbs::PathUse::kOpen, &hostPath);
       if (byDosbox.starts_with("File ")) {  // "File ... not found."
+        EXPECT_FALSE(found.ok()) << listed[i] << " is " << hostPath;
         continue;
       }
-      std::string hostPath;
-      ASSERT_TRUE(bbs::resolveDosPath(env, drives,
-                                      "C:\\" + listed[i] + "\\M.TXT",
-                                      bbs::PathUse::kOpen, &hostPath)
-                      .ok())
-          << listed[i];
+      ASSERT_TRUE(found.ok()) << listed[i];
       EXPECT_EQ(readFile(hostPath), byDosbox)
           << listed[i] << " is " << byDosbox << " to DOSBox";
       ++opened;
@@ -191,7 +192,8 @@ struct MapCase {
   std::string named;
   // Empty: the purge changes the user file DOSBox opened. Else it stops,
   // changing nothing, with a line holding this, and exit status 3, or 1
-  // when the user file's drive is not mounted.
+  // when the user file is not found (its drive not mounted, or a folder
+  // DOSBox cannot open on the way).
   std::string stop;
   int status = 3;
 };
@@ -199,6 +201,23 @@ struct MapCase {
 TEST_F(DosboxJudge, ThePurgeChangesTheUserFileDosboxOpensOrStops) {
   const std::string plainC = "[autoexec]\nmount c @/c\n";
   const std::vector<std::string> d1d2 = {"d1", "d2"};
+  // A board in c/TG mounted as C: by a file that DOSBox is given.
+  const auto onPlainC = [&plainC](const char* why, std::string dataDirectory,
+                                  std::vector<std::string> dataFolders,
+                                  std::string stop = "", int status = 3) {
+    return MapCase{why,
+                   {{"conf/a.conf", plainC}},
+                   "c/TG",
+                   dataDirectory,
+                   dataFolders,
+                   "",
+                   {"conf/a.conf"},
+                   "@/conf/a.conf",
+                   stop,
+                   status};
+  };
+  const std::vector<std::string> realAndAliases = {
+      "c/TELEGA~1", "c/Telegard BBS", "c/TELEGA~2", "c/Telegard Zeta"};
   const MapCase cases[] = {
       {"plain lines",
        {{"conf/a.conf", plainC + "mount d @/d1\n"}},
@@ -376,6 +395,21 @@ TEST_F(DosboxJudge, ThePurgeChangesTheUserFileDosboxOpensOrStops) {
        {},
        "@/home/dos/dosbox.conf",
        ""},
+      // A real TELEGA~1 (and TELEGA~2) beside long names DOSBox also calls
+      // so: DOSBox opens the one its search by halves meets first.
+      onPlainC("a real TELEGA~1 beside a long name DOSBox calls so",
+               "C:\\TELEGA~1\\", {"c/TELEGA~1", "c/Telegard BBS"}),
+      onPlainC("real TELEGA~1 and ~2 beside long names: TELEGA~1",
+               "C:\\TELEGA~1\\", realAndAliases),
+      onPlainC("real TELEGA~1 and ~2 beside long names: TELEGA~2",
+               "C:\\TELEGA~2\\", realAndAliases),
+      // DOSBox 0.74 opens no folder through a name outside ASCII.
+      onPlainC("DAT\xc3\xa9 stored as code page 437", "C:\\TG\\DAT\x82\\",
+               {"c/TG/DAT\xc3\xa9"},
+               " Could not find/open Telegard 2.5 USER.LST", 1),
+      onPlainC("DAT\xc3\xa9 stored as the host's bytes",
+               "C:\\TG\\DAT\xc3\xa9\\", {"c/TG/DAT\xc3\xa9"},
+               " Could not find/open Telegard 2.5 USER.LST", 1),
   };
   bbs::testing::ScopedVariable home("HOME", root / "home");
   bbs::testing::ScopedVariable xdg("XDG_CONFIG_HOME", "");

@@ -44,12 +44,17 @@ bool hasHighBytes(std::string_view name) {
 }
 
 // The host name of the entry of `folder` that DOS name `name` names, as the
-// emulator names the folder's entries: by code page 437 letters (DOSBox
-// Staging, DOSBox-X) and then, where that finds nothing, byte by byte
-// (DOSBox 0.74); the two differ only for names outside ASCII. Empty if
-// none.
+// emulator names the folder's entries, reading letters outside ASCII as
+// `letters` says: by code page 437 letters (DOSBox Staging, DOSBox-X), byte
+// by byte (DOSBox 0.74), or, unknown, the first and, where that finds
+// nothing, the second; the two differ only for names outside ASCII. Empty
+// if none.
 std::string findEntry(Env& env, const std::string& folder,
-                      const std::string& name) {
+                      const std::string& name,
+                      std::optional<HostNameLetters> letters) {
+  if (letters == HostNameLetters::kHostBytes && hasHighBytes(name)) {
+    return std::string();
+  }
   // A folder that may be entered but not listed still has its entries.
   const auto probed = [&]() {
     return env.entryKind(joinHostPath(folder, name)) != EntryKind::kNone
@@ -67,20 +72,24 @@ std::string findEntry(Env& env, const std::string& folder,
     });
     return listed ? found : probed();
   }
-  // Both readings of the host's letters in the one pass, each keeping only
-  // the host names that may bear the name.
+  // The readings wanted in the one pass, each keeping only the host names
+  // that may bear the name.
+  const bool byLetters = letters != HostNameLetters::kHostBytes;
+  const bool byBytes = letters != HostNameLetters::kCodePage437;
   DosboxFolderNames asLetters(HostNameLetters::kCodePage437, name);
   DosboxFolderNames asBytes(HostNameLetters::kHostBytes, name);
   bool anyEntry = false, highBytes = false;
   env.forEachEntry(folder, [&](std::string_view entry) {
     anyEntry = true;
     highBytes = highBytes || hasHighBytes(entry);
-    asLetters.add(entry);
-    asBytes.add(entry);
+    if (byLetters) asLetters.add(entry);
+    if (byBytes) asBytes.add(entry);
   });
   if (!anyEntry) return probed();
-  std::string found = asLetters.hostNameOf(name);
-  if (found.empty() && highBytes) found = asBytes.hostNameOf(name);
+  std::string found = byLetters ? asLetters.hostNameOf(name) : std::string();
+  if (found.empty() && byBytes && (highBytes || !byLetters)) {
+    found = asBytes.hostNameOf(name);
+  }
   return found;
 }
 
@@ -89,6 +98,7 @@ struct Place {
   std::string base;
   std::vector<std::string> below;
   bool readOnly = false;
+  std::optional<HostNameLetters> letters;
 
   std::string hostPath() const {
     std::string path = base;
@@ -105,7 +115,8 @@ bool walk(Env& env, const std::vector<std::string>& names, Place* place) {
       if (!place->below.empty()) place->below.pop_back();
       continue;
     }
-    const std::string entry = findEntry(env, place->hostPath(), name);
+    const std::string entry =
+        findEntry(env, place->hostPath(), name, place->letters);
     if (entry.empty()) return false;
     place->below.push_back(entry);
     if (env.entryKind(place->hostPath()) != EntryKind::kDirectory) {
@@ -127,14 +138,14 @@ Outcome startOf(Env& env, const DriveRoot& root, const DosDirectory& path,
     if (path.rooted || path.letter != 0) {
       return Outcome::Stop(kPathNotFound, "");
     }
-    *place = Place{env.currentDirectory(), {}, false};
+    *place = Place{env.currentDirectory(), {}, false, root.hostNameLetters};
     return Outcome();
   }
   const MountedDrive* drive = root.drive(letter);
   if (drive == nullptr || drive->image()) {
     return Outcome::Stop(kPathNotFound, "");
   }
-  *place = Place{drive->hostPath, {}, drive->readOnly};
+  *place = Place{drive->hostPath, {}, drive->readOnly, root.hostNameLetters};
   if (!path.rooted && letter == root.currentLetter) {
     place->below = root.boardFolders;
   }
@@ -183,7 +194,7 @@ bool parseDosDirectory(std::string_view text, DosDirectory* directory) {
 
 bool walkDosNames(Env& env, const std::string& base,
                   const std::vector<std::string>& names, std::string* reached) {
-  Place place{base, {}, false};
+  Place place{base, {}, false, std::nullopt};
   if (!walk(env, names, &place)) return false;
   *reached = place.hostPath();
   return true;
@@ -215,7 +226,8 @@ Outcome resolveDosPath(Env& env, const DriveRoot& root,
   if (!walk(env, path.names, &place)) return Outcome::Stop(kPathNotFound, "");
 
   const std::string folder = place.hostPath();
-  const std::string entry = findEntry(env, folder, fileName);
+  const std::string entry =
+      findEntry(env, folder, fileName, root.hostNameLetters);
   if (use == PathUse::kOpen) {
     if (entry.empty()) return Outcome::Stop(kFileNotFound, "");
     *hostPath = joinHostPath(folder, entry);

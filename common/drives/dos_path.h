@@ -13,15 +13,18 @@
 //   - each name is found as the emulator finds it: upper case, cut to 8.3,
 //     a trailing dot or trailing spaces ignored, and matched against the
 //     DOS names the emulator gives the folder's entries (dosbox_names.h),
-//     aliases such as TELEGA~1 and code page 437 letters included.
+//     aliases such as TELEGA~1 included, letters outside ASCII as the
+//     configuration's emulator reads them (DriveRoot::hostNameLetters).
 // The path layer only looks at folders and names; it opens no file.
 #ifndef BBSDATA_DOS_PATH_H_
 #define BBSDATA_DOS_PATH_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/drives/dosbox_names.h"
 #include "common/host/env.h"
 #include "common/outcome.h"
 
@@ -48,6 +51,11 @@ struct DriveRoot {
   std::vector<std::string> boardFolders;
   // The configuration file the drives come from; empty without one.
   std::string mapFile;
+  // How the emulator of that file reads host names outside ASCII; with no
+  // file to tell, either way, code page 437 letters first. DOSBox 0.74
+  // (kHostBytes) opens no entry through a DOS name outside ASCII: it hands
+  // such a name to the host as it is, and no entry bears it there.
+  std::optional<HostNameLetters> hostNameLetters;
 
   bool found() const { return currentLetter != 0; }
   // The drive of `letter`, or null.

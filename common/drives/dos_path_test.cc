@@ -213,7 +213,8 @@ TEST(DosAliasTest, AliasesAndCodePageLettersFindTheirHostEntries) {
   testing::MemoryEnv env(joinHostPath(drive, "TG"));
   for (const char* folder :
        {"Telegard Zeta", "Telegard BBS", "TELEGA~1", "Mail Data",
-        "LongNameFolder", "D\xc3\xbcTA", "D\xc3\xa4tenb\xc3\xa4nk", "Short"}) {
+        "LongNameFolder", "D\xc3\xbcTA", "D\xc3\xa4tenb\xc3\xa4nk", "Short",
+        "Mail Dat\xc3\xa9"}) {
     env.makeDirectories(joinHostPath(drive, folder));
   }
   const std::string shortFolder = joinHostPath(drive, "Short");
@@ -261,6 +262,40 @@ TEST(DosAliasTest, AliasesAndCodePageLettersFindTheirHostEntries) {
                             : "error " + std::to_string(outcome.errorNumber());
     std::replace(found.begin(), found.end(), '\\', '/');
     EXPECT_EQ(found, c.found) << c.dosPath;
+  }
+
+  // As the configuration's emulator reads letters outside ASCII: DOSBox
+  // 0.74 hands a DOS name outside ASCII to the host as it is and opens
+  // nothing by it, though an alias of ASCII letters reaches such a host
+  // name; DOSBox Staging and DOSBox-X go by code page 437 letters only.
+  struct ByReading {
+    const char* dosPath;
+    const char* asBytes;    // DOSBox 0.74
+    const char* asLetters;  // DOSBox Staging, DOSBox-X
+  };
+  const ByReading readings[] = {
+      {"C:\\D\x81TA\\X", "error 3", "/D\xc3\xbcTA/X"},
+      {"C:\\D\x84TENB~1\\X", "error 3", "/D\xc3\xa4tenb\xc3\xa4nk/X"},
+      {"C:\\D\xc3\xbcTA\\X", "error 3", "error 3"},
+      {"C:\\D\xc3\xa4TEN~1\\X", "error 3", "error 3"},
+      {"C:\\MAILDA~2\\X", "/Mail Dat\xc3\xa9/X", "/Mail Dat\xc3\xa9/X"},
+      {"C:\\TELEGA~2\\X", "/Telegard BBS/X", "/Telegard BBS/X"},
+      {"C:\\SHORT\\OTHER.TXT", "/Short/other.txt", "/Short/other.txt"},
+  };
+  for (const ByReading& c : readings) {
+    for (const auto& [letters, expected] :
+         {std::pair{HostNameLetters::kHostBytes, c.asBytes},
+          std::pair{HostNameLetters::kCodePage437, c.asLetters}}) {
+      root.hostNameLetters = letters;
+      std::string hostPath;
+      const Outcome outcome =
+          resolveDosPath(env, root, c.dosPath, PathUse::kCreate, &hostPath);
+      std::string found =
+          outcome.ok() ? hostPath.substr(drive.size())
+                       : "error " + std::to_string(outcome.errorNumber());
+      std::replace(found.begin(), found.end(), '\\', '/');
+      EXPECT_EQ(found, expected) << c.dosPath;
+    }
   }
 }
 

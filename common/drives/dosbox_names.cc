@@ -9,6 +9,9 @@ namespace bbs {
 
 namespace {
 
+// "." and "..", the first entries.
+constexpr size_t kDots = 2;
+
 std::string upperCase(std::string text) {
   for (char& c : text) {
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -50,7 +53,8 @@ int compareWithAlias(const std::string& name, const std::string& alias) {
 DosboxFolderNames::DosboxFolderNames(const std::vector<std::string>& listed,
                                      HostNameLetters letters)
     : letters_(letters) {
-  entries_.reserve(listed.size());
+  entries_.reserve(listed.size() + kDots);
+  addDots();
   for (const std::string& name : listed) add(name);
 }
 
@@ -58,7 +62,18 @@ DosboxFolderNames::DosboxFolderNames(HostNameLetters letters,
                                      std::string_view wanted)
     : letters_(letters),
       keepsEveryHostName_(false),
-      wanted_(withoutTrailingDot(std::string(wanted))) {}
+      wanted_(withoutTrailingDot(std::string(wanted))) {
+  addDots();
+}
+
+void DosboxFolderNames::addDots() {
+  // Read from the host with the folder's names, they take places in the
+  // sorted list and so move where a search by halves meets a name.
+  for (const char* dots : {".", ".."}) {
+    entries_.push_back(Entry{dots, 0});
+    insertSorted(byDosName_, entries_.size() - 1);
+  }
+}
 
 void DosboxFolderNames::add(std::string_view hostName) {
   std::string name = upperCase(letters_ == HostNameLetters::kCodePage437
@@ -215,7 +230,9 @@ std::string DosboxFolderNames::plainHostNameOf(
 
 std::vector<std::string> DosboxFolderNames::dosNames() const {
   std::vector<std::string> names;
-  for (const Entry& entry : entries_) names.push_back(entry.dosName);
+  for (size_t i = kDots; i < entries_.size(); ++i) {
+    names.push_back(entries_[i].dosName);
+  }
   return names;
 }
 

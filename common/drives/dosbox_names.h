@@ -3,8 +3,12 @@
 // DOS an alias such as MARKET~1, numbering the aliases that share their
 // first letters in the order the names come; a name that fits keeps its
 // upper-case self, unless an earlier entry already took that name, when it
-// gets an alias as well. The programs make the same names the same way, so
-// that a stored path reaches the folder the board itself opened.
+// gets an alias as well. DOSBox finds a name by halves in its list of the
+// folder's entries sorted by DOS name, "." and ".." among them, so that of
+// two entries bearing one name (a long name's alias beside a real
+// TELEGA~1) the one it meets first is the one opened. The programs make
+// the same names and find them the same way, so that a stored path reaches
+// the folder the board itself opened.
 #ifndef BBSDATA_DOSBOX_NAMES_H_
 #define BBSDATA_DOSBOX_NAMES_H_
 
@@ -45,7 +49,8 @@ class DosboxFolderNames {
   // passes it) names, found as DOSBox finds it; empty when none.
   std::string hostNameOf(std::string_view dosName) const;
 
-  // The DOS name DOSBox shows for each entry, in listing order.
+  // The DOS name DOSBox shows for each entry, in listing order ("." and
+  // ".." left out).
   std::vector<std::string> dosNames() const;
 
   // Whether `dosName` is of capitals and digits alone, at most 8, with or
@@ -72,6 +77,9 @@ class DosboxFolderNames {
     int aliasNumber = 0;  // N of BASE~N; 0 for a name that needs none
   };
 
+  // Puts "." and "..", which every folder DOSBox reads holds, into the
+  // list searched by DOS name.
+  void addDots();
   int nextAliasNumber(const std::string& name) const;
   // Index into entries_ of the entry named `dosName`, or -1.
   long long findByDosName(const std::string& dosName) const;
@@ -85,8 +93,8 @@ class DosboxFolderNames {
 
   HostNameLetters letters_;
   bool keepsEveryHostName_ = true;
-  std::string wanted_;                       // without keepsEveryHostName_
-  std::vector<Entry> entries_;               // in listing order
+  std::string wanted_;          // without keepsEveryHostName_
+  std::vector<Entry> entries_;  // "." and "..", then in listing order
   std::map<size_t, std::string> hostNames_;  // by entry, those kept
   EntrySequence byDosName_;                  // entries_, in DOS name order
   EntrySequence aliasesByDosName_;           // entries with an alias, likewise

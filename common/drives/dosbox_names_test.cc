@@ -114,6 +114,48 @@ TEST(DosboxNamesTest, DosboxZeroSevenFourCountsBytes) {
                 {"D\xc3\xa4tenb\xc3\xa4nk", "D\xc3\xa4TEN~1"}}));
 }
 
+// A real TELEGA~1 or TELEGA~2 beside long names DOSBox also calls so:
+// which one a name opens, as DOSBox 0.74 opened them in these listing
+// orders, the folder's "." and ".." sorted among the names.
+TEST(DosboxNamesTest, OfTwoEntriesBearingOneNameTheSearchMeetsOne) {
+  struct Case {
+    std::vector<std::string> listed;
+    const char* dosName;
+    const char* opened;
+  };
+  const std::vector<std::string> two = {"TELEGA~1", "Telegard BBS", "TG"};
+  const std::vector<std::string> four = {"TELEGA~1", "Telegard BBS", "TG",
+                                         "TELEGA~2", "Telegard Zeta"};
+  const std::vector<std::string> more = {
+      "TELEGA~1", "Telegard BBS", "B", "TELEGA~2", "A", "C", "Telegard Zeta"};
+  const Case cases[] = {
+      {two, "TELEGA~1", "TELEGA~1"},
+      {{"TELEGA~1", "Telegard BBS"}, "TELEGA~1", "TELEGA~1"},
+      {four, "TELEGA~1", "Telegard BBS"},
+      {four, "TELEGA~2", "Telegard Zeta"},
+      {{"TELEGA~1", "Telegard BBS", "TELEGA~2", "Telegard Zeta"},
+       "TELEGA~1",
+       "TELEGA~1"},
+      {{"TELEGA~1", "Telegard BBS", "TELEGA~2", "Telegard Zeta"},
+       "TELEGA~2",
+       "TELEGA~2"},
+      {more, "TELEGA~1", "Telegard BBS"},
+      {more, "TELEGA~2", "TELEGA~2"},
+  };
+  for (const Case& c : cases) {
+    for (const HostNameLetters letters :
+         {HostNameLetters::kCodePage437, HostNameLetters::kHostBytes}) {
+      EXPECT_EQ(DosboxFolderNames(c.listed, letters).hostNameOf(c.dosName),
+                c.opened)
+          << c.dosName << " of " << c.listed.size() << " names";
+      // Kept for the one name, the same entry.
+      DosboxFolderNames wanted(letters, c.dosName);
+      for (const std::string& name : c.listed) wanted.add(name);
+      EXPECT_EQ(wanted.hostNameOf(c.dosName), c.opened);
+    }
+  }
+}
+
 TEST(DosboxNamesTest, ManyLongNamesReachTwoDigitAndThreeDigitNumbers) {
   std::vector<std::string> listed;
   for (int i = 1; i <= 120; ++i)

@@ -323,6 +323,18 @@ std::string homeFolder(Env& env) {
   return "";
 }
 
+HostNameLetters hostNameLettersOf(const std::string& file) {
+  const std::string name = lowerCase(hostFileName(file));
+  const std::string folder = lowerCase(hostFileName(hostParentDirectory(file)));
+  const auto named = [&](std::string_view folderName, std::string_view prefix) {
+    return folder == folderName && name.starts_with(prefix) &&
+           name.ends_with(".conf");
+  };
+  return named("dosbox", "dosbox-staging") || named("dosbox-x", "dosbox-x")
+             ? HostNameLetters::kCodePage437
+             : HostNameLetters::kHostBytes;
+}
+
 MapReading readDriveMap(Env& env, const MapFiles& map, char dataLetter,
                         char bulletinLetter, DriveRoot* root,
                         std::string* note) {
@@ -417,9 +429,15 @@ MapReading readDriveMap(Env& env, const MapFiles& map, char dataLetter,
   root->currentLetter = chosen->letter;
   root->boardFolders = boardFolders;
   root->drives = drives;
+  // Files joined are one emulator's: one that reads names as DOSBox 0.74
+  // does reads them so in all.
+  root->hostNameLetters = HostNameLetters::kCodePage437;
   for (const std::string& file : map.files) {
     if (!root->mapFile.empty()) root->mapFile += configurationListSeparator();
     root->mapFile += file;
+    if (hostNameLettersOf(file) == HostNameLetters::kHostBytes) {
+      root->hostNameLetters = HostNameLetters::kHostBytes;
+    }
   }
   return MapReading::kUsed;
 }

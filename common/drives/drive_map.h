@@ -117,6 +117,14 @@ std::vector<std::string> filesNamedLike(Env& env, const std::string& folder,
                                         std::string_view prefix,
                                         std::string_view suffix);
 
+// How the emulator that reads configuration file `file` reads host names
+// outside ASCII: as code page 437 letters for DOSBox Staging's and
+// DOSBox-X's own files, known by their name and folder (dosbox-staging*.conf
+// in a folder named dosbox, dosbox-x*.conf in one named dosbox-x, in any
+// case), which those emulators convert from UTF-8; byte by byte, as DOSBox
+// 0.74 reads them, for every other file, whatever way the run found it.
+HostNameLetters hostNameLettersOf(const std::string& file);
+
 // The usual per-user configuration files of DOSBox, DOSBox Staging and
 // DOSBox-X on this host, in the order they are tried; one file per host
 // platform.

@@ -199,6 +199,7 @@ TEST_F(MountedDrivesTest, AMapIsUsedOnlyWhenADriveHoldsTheBoard) {
   EXPECT_EQ(drives.currentLetter, 'C');
   EXPECT_EQ(drives.boardFolders, std::vector<std::string>{"TG"});
   EXPECT_EQ(drives.mapFile, configuration);
+  EXPECT_EQ(drives.hostNameLetters, HostNameLetters::kHostBytes);
   EXPECT_EQ(drives.drives.size(), 3u);
   // Two drives hold the board: the data directory's letter is its drive,
   // else the first.
@@ -207,6 +208,32 @@ TEST_F(MountedDrivesTest, AMapIsUsedOnlyWhenADriveHoldsTheBoard) {
   ASSERT_EQ(readDriveMap(env, map, 'D', 0, &drives, &note), MapReading::kUsed);
   EXPECT_EQ(drives.currentLetter, 'D');
   EXPECT_EQ(drives.boardFolders, (std::vector<std::string>{"dos", "TG"}));
+}
+
+TEST(HostNameLettersTest, OnlyStagingsAndDosboxXsOwnFilesConvertUtf8) {
+  const std::pair<const char*, HostNameLetters> cases[] = {
+      {"/home/bbs/.config/dosbox/dosbox-staging.conf",
+       HostNameLetters::kCodePage437},
+      {"/home/bbs/Library/Preferences/DOSBox/dosbox-staging-0.81.conf",
+       HostNameLetters::kCodePage437},
+      {"/home/bbs/.config/dosbox-x/dosbox-x-2024.07.01.conf",
+       HostNameLetters::kCodePage437},
+      {"C:\\Users\\bbs\\AppData\\Local\\DOSBox-X\\dosbox-x.conf",
+       HostNameLetters::kCodePage437},
+      {"/home/bbs/.dosbox/dosbox-0.74-3.conf", HostNameLetters::kHostBytes},
+      {"/home/bbs/.config/dosbox/dosbox.conf", HostNameLetters::kHostBytes},
+      // The name alone, or the folder alone, is not the emulator's own.
+      {"/srv/bbs/dosbox-staging.conf", HostNameLetters::kHostBytes},
+      {"/home/bbs/.config/dosbox-x/board.conf", HostNameLetters::kHostBytes},
+      {"/home/bbs/dos/dosbox.conf", HostNameLetters::kHostBytes},
+  };
+  for (const auto& [file, letters] : cases) {
+    if (std::string(file).find('\\') != std::string::npos &&
+        isAbsoluteHostPath("/")) {
+      continue;  // a Windows path
+    }
+    EXPECT_EQ(hostNameLettersOf(file), letters) << file;
+  }
 }
 
 TEST_F(MountedDrivesTest, TheUsualFilesAreTheEmulatorsOwn) {
