@@ -93,7 +93,9 @@ bbs::Outcome findDrives(bbs::Env& env, Console& console,
     return outcome.at("open USER.LST");
   }
   if (!root->mapFile.empty()) {
-    console.writeLine(" Drives as mounted in " + root->mapFile);
+    // The console's lines are CP437, the host's name UTF-8.
+    console.writeLine(" Drives as mounted in " +
+                      bbs::utf8ToCp437(root->mapFile));
     console.endLine();
   }
   if (const std::string note =

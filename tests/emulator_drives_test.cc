@@ -143,6 +143,13 @@ TEST_F(EmulatorDrives, TwoFoldersThatCouldBeCStopTheRunUntilTheMapSaysWhich) {
   EXPECT_TRUE(says(run, " Drives as mounted in " + map)) << run.output;
   EXPECT_TRUE(purged("C/DATA"));
   EXPECT_EQ(readFile(root / "C/BBS/DATA/NAMES.LST"), "");
+  // A file named outside ASCII is named in the host's own letters.
+  const std::string accented =
+      writeConfiguration("r\xc3\xa9glages.conf", {"C C"});
+  bbs::testing::ScopedVariable renamed("DOSBOX_CONF", accented);
+  run = vacater("C/BBS");
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_TRUE(says(run, " Drives as mounted in " + accented)) << run.output;
 }
 
 // Case 3: a relative data directory and bulletin directory C:\TG\BULL\,
