@@ -14,7 +14,7 @@ account=tgboard
 work=$(mktemp -d /tmp/race-XXXXXX)
 chmod 755 "$work"
 trap 'kill "$swapper" 2>/dev/null || true; rm -rf "$work"' EXIT
-"$build/tools/make_sample_board" "$work" 300 >/dev/null
+"$build/tools/telegard-sample-board" "$work" 300 >/dev/null
 mkdir -m 700 "$work/ROOTONLY"
 mkdir -p "$work/ROOTONLY/C"
 cp -a "$work/C/TG" "$work/ROOTONLY/C/TG"

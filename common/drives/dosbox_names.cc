@@ -220,14 +220,6 @@ bool DosboxFolderNames::bearsPlainName(std::string_view hostName,
   return true;
 }
 
-std::string DosboxFolderNames::plainHostNameOf(
-    const std::vector<std::string>& listed, std::string_view dosName) {
-  for (const std::string& hostName : listed) {
-    if (bearsPlainName(hostName, dosName)) return hostName;
-  }
-  return std::string();
-}
-
 std::vector<std::string> DosboxFolderNames::dosNames() const {
   std::vector<std::string> names;
   for (size_t i = kDots; i < entries_.size(); ++i) {

@@ -66,10 +66,6 @@ class DosboxFolderNames {
   // listing order that does is the one, found without naming every entry.
   static bool bearsPlainName(std::string_view hostName,
                              std::string_view dosName);
-  // The host name of the first entry of a folder `listed` in listing order
-  // that bears plain DOS name `dosName`; empty when none.
-  static std::string plainHostNameOf(const std::vector<std::string>& listed,
-                                     std::string_view dosName);
 
  private:
   struct Entry {

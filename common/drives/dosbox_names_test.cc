@@ -204,7 +204,12 @@ TEST(DosboxNamesTest, PlainNamesAreFoundAsTheWholeFolderNamesThem) {
            {HostNameLetters::kCodePage437, HostNameLetters::kHostBytes}) {
         std::string trace;
         for (const std::string& name : listed) trace += "[" + name + "] ";
-        EXPECT_EQ(DosboxFolderNames::plainHostNameOf(listed, dosName),
+        // The first entry listed that bears it, as the path layer finds it.
+        const auto first =
+            std::find_if(listed.begin(), listed.end(), [&](const auto& name) {
+              return DosboxFolderNames::bearsPlainName(name, dosName);
+            });
+        EXPECT_EQ(first == listed.end() ? std::string() : *first,
                   DosboxFolderNames(listed, letters).hostNameOf(dosName))
             << dosName << " in " << trace;
       }
