@@ -99,10 +99,21 @@ class PowerCutTest : public ::testing::Test {
     return record;
   }
 
+  // The board writes STATUS.DAT between the cut and the next run, as it
+  // does while it runs: bytes far from the count and beside it.
+  static void boardWritesStatus(std::map<std::string, std::string>& disk) {
+    std::string& status =
+        disk.at(FaultEnv("/board").memory().pathOf("STATUS.DAT"));
+    status[5000] = static_cast<char>(status[5000] ^ 0x5A);
+    status[5417] = static_cast<char>(status[5417] ^ 0xA5);
+  }
+
   // Checks the board after the run that followed a cut: `atCut` is
-  // USER.LST as the cut left it, `killed` whether the cut run killed.
+  // USER.LST as the cut left it, `killed` whether the cut run killed, and
+  // `statusBefore` STATUS.DAT as the run found it, every byte of which but
+  // the count's two must stay.
   void expectWholeBoard(FaultEnv& env, const std::string& atCut, bool killed,
-                        bool nextKills) {
+                        bool nextKills, const std::string& statusBefore) {
     const std::string users =
         *env.memory().file(env.memory().pathOf("DATA/USER.LST"));
     ASSERT_EQ(users.size(), original_.users.size());
@@ -135,10 +146,12 @@ class PowerCutTest : public ::testing::Test {
               testing::rawNameIndex(index));
     const std::string status =
         *env.memory().file(env.memory().pathOf("STATUS.DAT"));
-    EXPECT_EQ(status,
-              bbs::testing::rawStatus(
-                  {.dataDirectory = "DATA\\",
-                   .activeUserCount = static_cast<int>(index.size()) - 1}));
+    std::string expected = statusBefore;
+    const std::string count = bbs::testing::rawStatus(
+        {.dataDirectory = "DATA\\",
+         .activeUserCount = static_cast<int>(index.size()) - 1});
+    expected.replace(5415, 2, count.substr(5415, 2));
+    EXPECT_EQ(status, expected);
     std::vector<std::string> names =
         env.listDirectory(env.memory().pathOf("DATA"));
     std::sort(names.begin(), names.end());
@@ -147,10 +160,13 @@ class PowerCutTest : public ::testing::Test {
 
   // Runs the next purge, plain and with -K, on `disk` and checks the board
   // it leaves.
-  void expectNextRunsMend(const std::map<std::string, std::string>& disk,
-                          bool killed, const std::string& trace) {
+  void expectNextRunsMend(std::map<std::string, std::string> disk, bool killed,
+                          const std::string& trace) {
+    boardWritesStatus(disk);
     const std::string& atCut =
         disk.at(FaultEnv("/board").memory().pathOf("DATA/USER.LST"));
+    const std::string& statusBefore =
+        disk.at(FaultEnv("/board").memory().pathOf("STATUS.DAT"));
     for (const bool nextKills : {true, false}) {
       SCOPED_TRACE(trace + (nextKills ? ", next -K" : ", next plain"));
       FaultEnv next("/board");
@@ -159,7 +175,7 @@ class PowerCutTest : public ::testing::Test {
                                 : std::vector<std::string>{"160"}),
                 0)
           << next.terminal.output;
-      expectWholeBoard(next, atCut, killed, nextKills);
+      expectWholeBoard(next, atCut, killed, nextKills, statusBefore);
       if (HasFailure()) return;
     }
   }
@@ -190,7 +206,7 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
     FaultEnv recorded("/board");
     ASSERT_EQ(purge(recorded, filesOf(original_, recorded), arguments), 0)
         << recorded.terminal.output;
-    expectWholeBoard(recorded, original_.users, kill, kill);
+    expectWholeBoard(recorded, original_.users, kill, kill, original_.status);
     expectReportLeadsEveryChange(recorded, original_.users);
     const std::vector<DiskEvent>& events = recorded.events;
 
@@ -207,10 +223,13 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
         }
       }
       for (const auto& [cut, edge] : cuts) {
-        const auto disk = bbs::testing::diskAfterPowerCut(
+        auto disk = bbs::testing::diskAfterPowerCut(
             filesOf(original_, recorded), events, count, cut, edge);
+        boardWritesStatus(disk);
         const std::string& atCut =
             disk.at(recorded.memory().pathOf("DATA/USER.LST"));
+        const std::string& statusBefore =
+            disk.at(recorded.memory().pathOf("STATUS.DAT"));
         for (const bool nextKills :
              kill ? std::vector<bool>{true, false} : std::vector<bool>{false}) {
           SCOPED_TRACE("cut after " + std::to_string(count) + " of " +
@@ -224,7 +243,7 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
                                     : std::vector<std::string>{"160"}),
                     0)
               << next.terminal.output;
-          expectWholeBoard(next, atCut, kill, nextKills);
+          expectWholeBoard(next, atCut, kill, nextKills, statusBefore);
           ++states;
           if (HasFailure()) return;
         }
@@ -237,8 +256,8 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
   }
 }
 
-// A host on which NAMES.LST and STATUS.DAT have a second name, so that
-// each is rewritten in place rather than replaced by a rename.
+// A host on which NAMES.LST has a second name, so that it is rewritten in
+// place rather than replaced by a rename.
 class LinkedIndexFiles : public bbs::EnvWrapper {
  public:
   using EnvWrapper::EnvWrapper;
@@ -246,18 +265,15 @@ class LinkedIndexFiles : public bbs::EnvWrapper {
                          bbs::FileFacts* facts) override {
     const bbs::Outcome outcome = EnvWrapper::fileFacts(hostPath, follow, facts);
     const std::string name = bbs::fileNameOf(hostPath);
-    if (outcome.ok() && (name == "NAMES.LST" || name == "STATUS.DAT")) {
-      facts->links = 2;
-    }
+    if (outcome.ok() && name == "NAMES.LST") facts->links = 2;
     return outcome;
   }
 };
 
 // Changes reach USER.LST through a map, whose dirty pages may reach the
 // disk in any order before the flush: after every event of a -K run, with
-// the new NAMES.LST and STATUS.DAT renamed into place and with them
-// rewritten in place, each changed page alone and all but each one are
-// tried as well.
+// the new NAMES.LST renamed into place and with it rewritten in place, each
+// changed page alone and all but each one are tried as well.
 TEST_F(PowerCutTest, AnyPagesOfAKillMayReachTheDiskBeforeItsFlush) {
   makeBoard(fewGone);
   for (const bool inPlace : {false, true}) {
@@ -273,7 +289,7 @@ TEST_F(PowerCutTest, AnyPagesOfAKillMayReachTheDiskBeforeItsFlush) {
                        recorded.terminal),
               0)
         << recorded.terminal.output;
-    expectWholeBoard(recorded, original_.users, true, true);
+    expectWholeBoard(recorded, original_.users, true, true, original_.status);
     expectReportLeadsEveryChange(recorded, original_.users);
     const std::vector<DiskEvent>& events = recorded.events;
     const std::string userFile = recorded.memory().pathOf("DATA/USER.LST");
@@ -339,7 +355,7 @@ TEST_F(PowerCutTest, AKillThatCannotListItsErasuresChangesNothing) {
   plain.memory().makeDirectories(plain.memory().pathOf("DATA"));
   plain.memory().foldersTakingNoNewFile.insert(plain.memory().pathOf("DATA"));
   ASSERT_EQ(purge(plain, files, {"160"}), 0) << plain.terminal.output;
-  expectWholeBoard(plain, original_.users, false, false);
+  expectWholeBoard(plain, original_.users, false, false, original_.status);
 }
 
 // A kill stores only into what it changes: every run of bytes it stores

@@ -1,15 +1,19 @@
 // The rebuild of the name index NAMES.LST and of the active user count in
-// STATUS.DAT from the planned active users: the new files are made ready
+// STATUS.DAT from the planned active users: the new NAMES.LST is made ready
 // (written beside and flushed, or room checked for a rewrite in place)
-// before USER.LST changes, and put in place, STATUS.DAT first, after it is
-// on the disk.
+// before USER.LST changes; once USER.LST is on the disk, the count's two
+// bytes are written into STATUS.DAT in place and flushed, then NAMES.LST is
+// put in place. STATUS.DAT is never replaced: every other byte of it stays
+// as the board keeps it.
 #ifndef PURGE_INDEX_REBUILD_H_
 #define PURGE_INDEX_REBUILD_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/board/record_file.h"
 #include "common/board/replacement.h"
 #include "common/board/status_record.h"
 #include "common/drives/dos_path.h"
@@ -23,46 +27,58 @@ namespace purge {
 // `entries` as they are ordered.
 std::string nameIndexContent(const std::vector<IndexEntry>& entries);
 
-// The new STATUS.DAT and NAMES.LST, made ready to be put in place.
+// Writes `count` as the active user count into `statusFile` (STATUS.DAT,
+// open for reading and writing), its two bytes alone, in place, and puts
+// them on the disk; a count the file already holds is left as it is. Any
+// other byte stays as the file holds it, whoever wrote it. A stop is at
+// "write STATUS.DAT" (or "read STATUS.DAT" for a file shortened below the
+// count).
+bbs::Outcome writeActiveUserCount(bbs::RecordFile& statusFile, int16_t count);
+
+// The new NAMES.LST and active user count, made ready to be put in place.
 class IndexReplacement {
  public:
-  // For the board whose STATUS.DAT holds `status` now, its files found
-  // under the run's drive `root`.
+  // For the board whose data directory `status` names, its files found
+  // under the run's drive `root`; the count goes into `statusFile`, the
+  // board's STATUS.DAT as the run opened it (for reading alone in a
+  // preview, which only looks).
   IndexReplacement(bbs::Env& env, const bbs::DriveRoot& root,
-                   const bbs::StatusRecord& status)
-      : env_(env), root_(root), status_(status) {}
+                   const bbs::StatusRecord& status, bbs::RecordFile& statusFile)
+      : env_(env), root_(root), status_(status), statusFile_(statusFile) {}
 
-  // Makes both files ready for `active` (sorted into index order): written
-  // beside, or room checked for a rewrite in place, after both
-  // were found replaceable. Nothing the board sees changes. May be called
-  // again, for other users, before commit(). A disk too full for either is
-  // explained for the sysop: "NAMES.LST could not be written (the disk is
-  // full); nothing was changed."
+  // Makes NAMES.LST ready for `active` (sorted into index order): written
+  // beside, or room checked for a rewrite in place, after it was found
+  // replaceable. Nothing the board sees changes. May be called again, for
+  // other users, before commit(). A disk too full for it is explained for
+  // the sysop: "NAMES.LST could not be written (the disk is full); nothing
+  // was changed."
   bbs::Outcome prepare(const std::vector<IndexEntry>& active);
 
-  // Whether both files could be replaced, found by looking only
+  // Whether NAMES.LST could be replaced, found by looking only
   // (bbs::lookReplaceable()), for a preview; `*unwritable` as there.
   bbs::Outcome lookReplaceable(bool* unwritable);
 
-  // Puts both new files on the disk, nothing in place yet; a failure is
+  // Puts the new NAMES.LST on the disk, nothing in place yet; a failure is
   // explained for the sysop ("NAMES.LST could not be replaced (the disk is
-  // full); nothing was changed.") and leaves the old files as they were.
+  // full); nothing was changed.") and leaves the old one as it was.
   bbs::Outcome flush();
 
-  // Puts both in place, STATUS.DAT first, each flushed first unless
-  // flush() did it. `done` says what the run already changed ("USER.LST has
-  // been purged"), for the sysop should this fail.
+  // Flushes the new NAMES.LST unless flush() did, writes the count into
+  // STATUS.DAT (writeActiveUserCount()), then puts NAMES.LST in place.
+  // `done` says what the run already changed ("USER.LST has been purged"),
+  // for the sysop should this fail; the explanation says what else was
+  // changed and what the next run rebuilds.
   bbs::Outcome commit(const std::string& done);
 
  private:
-  // The host path of STATUS.DAT, then of NAMES.LST, each with its name.
-  bbs::Outcome findFiles(std::vector<bbs::FileReplacement>* files);
-  // The file a stop of flushFiles() or commitFiles() names.
-  const bbs::FileReplacement& failedFile(const bbs::Outcome& outcome) const;
+  // The host path of NAMES.LST, with its name.
+  bbs::Outcome findFile(bbs::FileReplacement* file);
 
   bbs::Env& env_;
   const bbs::DriveRoot& root_;
-  bbs::StatusRecord status_;
+  const bbs::StatusRecord& status_;
+  bbs::RecordFile& statusFile_;
+  int16_t count_ = 0;
   std::string names_;
   std::vector<bbs::FileReplacement> files_;
   std::vector<std::unique_ptr<bbs::PendingReplacement>> pending_;

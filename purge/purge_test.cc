@@ -36,6 +36,11 @@ std::string boardStatus(int activeUserCount) {
       {.dataDirectory = "DATA\\", .activeUserCount = activeUserCount});
 }
 
+// Bytes the board writes into STATUS.DAT while a purge runs: one far from
+// the count and the two beside it.
+constexpr std::pair<size_t, uint8_t> kBoardBytes[] = {
+    {5000, 0xAB}, {5414, 0xEF}, {5417, 0xCD}};
+
 const std::vector<std::string> kBannerLines = {
     "",
     "",
@@ -157,12 +162,12 @@ TEST_F(PurgeTest, DeleteModeMarksOnlyTheFlagAndRebuildsTheIndex) {
   EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(4));
   EXPECT_EQ(directoryNames(board.path()),
             (std::vector<std::string>{"DATA", "STATUS.DAT"}));
-  // Both new files are ready before USER.LST changes, and the deletions are
-  // on the disk before any index can reflect them.
-  EXPECT_EQ(env.events,
-            (std::vector<std::string>{
-                "replace STATUS.DAT", "replace NAMES.LST", "sync USER.LST",
-                "put in place STATUS.DAT", "put in place NAMES.LST"}));
+  // The new index is ready before USER.LST changes, and the deletions are
+  // on the disk before the count or the index can reflect them; STATUS.DAT
+  // is written in place, its count flushed before NAMES.LST is put in place.
+  EXPECT_EQ(env.events, (std::vector<std::string>{
+                            "replace NAMES.LST", "sync USER.LST",
+                            "sync STATUS.DAT", "put in place NAMES.LST"}));
 }
 
 // However often a run looks names up in a folder, it reads the folder from
@@ -498,30 +503,61 @@ TEST_F(PurgeTest, DamagedLengthBytesStayInsideTheirFields) {
   EXPECT_EQ(readFile(board / "DATA/NAMES.LST").size(), 5u * 39);
 }
 
-// A disk too full for the new STATUS.DAT or NAMES.LST, found when it is
-// written or only when it is flushed, stops the purge before USER.LST
-// changes: every old file stays as it was, and nothing is left beside.
-TEST_F(PurgeTest, FullDiskDuringTheRebuildKeepsBothOldFiles) {
+// A disk too full for the new NAMES.LST, found when it is written or only
+// when it is flushed, stops the purge before USER.LST changes: every old
+// file stays as it was, and nothing is left beside.
+TEST_F(PurgeTest, FullDiskDuringTheRebuildKeepsEveryOldFile) {
   const std::string statusBefore = readFile(board / "STATUS.DAT");
   const std::string usersBefore = readFile(board / "DATA/USER.LST");
   for (const bool atFlush : {false, true}) {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"160"}, {"160", "-K"}}) {
-      for (int failing : {0, 1}) {
-        SCOPED_TRACE(std::string(atFlush ? "flush" : "write") + " of file " +
-                     std::to_string(failing) + ", " + arguments.back());
-        writeFile(board / "DATA/USER.LST", usersBefore);
-        terminal.output.clear();
-        env.failReplacementsFrom(failing, atFlush);
-        EXPECT_EQ(run(arguments), 101);
-        EXPECT_EQ(lines(terminal.output).back(),
-                  failing == 0 ? "Runtime error 101 at write STATUS.DAT."
-                               : "Runtime error 101 at write NAMES.LST.");
-        expectUnchanged(usersBefore, statusBefore);
-        env.stopFailing();
-      }
+      SCOPED_TRACE(std::string(atFlush ? "flush" : "write") + ", " +
+                   arguments.back());
+      writeFile(board / "DATA/USER.LST", usersBefore);
+      terminal.output.clear();
+      env.failReplacementsFrom(0, atFlush);
+      EXPECT_EQ(run(arguments), 101);
+      EXPECT_EQ(lines(terminal.output).back(),
+                "Runtime error 101 at write NAMES.LST.");
+      expectUnchanged(usersBefore, statusBefore);
+      env.stopFailing();
     }
   }
+}
+
+// A board directory that takes no new file holds nothing the purge makes:
+// STATUS.DAT's count is written in place, and NAMES.LST lies in DATA\.
+TEST_F(PurgeTest, ABoardFolderTakingNoNewFileStopsNoPurge) {
+  class NoNewFileInTheBoardFolder : public bbs::EnvWrapper {
+   public:
+    NoNewFileInTheBoardFolder(bbs::Env* target, std::string folder)
+        : EnvWrapper(target), folder_(std::move(folder)) {}
+    bool folderTakesNewFiles(const std::string& hostPath) override {
+      return hostPath != folder_ && EnvWrapper::folderTakesNewFiles(hostPath);
+    }
+    bbs::Outcome createNewFile(const std::string& hostPath,
+                               const std::string* like,
+                               std::unique_ptr<bbs::HostFile>* file) override {
+      if (bbs::hostParentDirectory(hostPath) == folder_) {
+        return bbs::Outcome::Stop(bbs::kAccessDenied, "");
+      }
+      return EnvWrapper::createNewFile(hostPath, like, file);
+    }
+
+   private:
+    std::string folder_;
+  };
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"160", "-P"}, {"160"}}) {
+    SCOPED_TRACE(arguments.back());
+    terminal.output.clear();
+    NoNewFileInTheBoardFolder host(&env, board.path());
+    ASSERT_EQ(runPurge(arguments, host, terminal), 0) << terminal.output;
+    EXPECT_EQ(terminal.output.find("would stop"), std::string::npos)
+        << terminal.output;
+  }
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(4));
 }
 
 // A disk that takes the new index files but not the erasure list a kill
@@ -533,7 +569,7 @@ TEST_F(PurgeTest, FullDiskWritingTheErasureListChangesNothing) {
   for (const bool atFlush : {false, true}) {
     SCOPED_TRACE(atFlush ? "flush" : "write");
     terminal.output.clear();
-    env.failReplacementsFrom(2, atFlush);
+    env.failReplacementsFrom(1, atFlush);
     EXPECT_EQ(run({"160", "-K"}), 101);
     env.stopFailing();
     const std::vector<std::string> said = lines(terminal.output);
@@ -547,29 +583,195 @@ TEST_F(PurgeTest, FullDiskWritingTheErasureListChangesNothing) {
   }
 }
 
-// A new file whose flush fails when the index is put in place, as after
-// the plan was made ready again for users who called since, is the one the
-// sysop is told of, and neither old file is touched.
+// A new NAMES.LST whose flush fails when it is put in place, as after the
+// plan was made ready again for users who called since, is the one the
+// sysop is told of, and neither STATUS.DAT nor the old index is touched.
 TEST_F(PurgeTest, AFlushFailingAtThePuttingInPlaceNamesItsFile) {
   const std::string statusFile = readFile(board / "STATUS.DAT");
   bbs::StatusRecord status;
   std::copy_n(statusFile.begin(), status.bytes.size(), status.bytes.begin());
   const bbs::DriveRoot root;  // the board directory itself: no drive known
-  for (const int failing : {0, 1}) {
-    env.failReplacementsFrom(failing, true);
-    IndexReplacement index(env, root, status);
+  for (const std::string done : {"USER.LST has been purged", ""}) {
+    SCOPED_TRACE(done);
+    std::unique_ptr<bbs::RecordFile> statusHandle;
+    ASSERT_TRUE(bbs::RecordFile::open(env, board / "STATUS.DAT", "STATUS.DAT",
+                                      bbs::kStatusRecordSize, &statusHandle)
+                    .ok());
+    env.failReplacementsFrom(0, true);
+    IndexReplacement index(env, root, status, *statusHandle);
     ASSERT_TRUE(index.prepare({}).ok());
-    const bbs::Outcome outcome = index.commit("USER.LST has been purged");
+    const bbs::Outcome outcome = index.commit(done);
     env.stopFailing();
     EXPECT_EQ(outcome.errorNumber(), bbs::kWriteFailed);
     EXPECT_EQ(outcome.explanation(),
-              std::string("USER.LST has been purged; ") +
-                  (failing == 0 ? "STATUS.DAT" : "NAMES.LST") +
-                  " could not be replaced (the disk is full); the next run "
-                  "rebuilds it and " +
-                  (failing == 0 ? "NAMES.LST." : "STATUS.DAT."));
+              done.empty() ? "NAMES.LST could not be replaced (the disk is "
+                             "full); nothing was changed."
+                           : "USER.LST has been purged; NAMES.LST could not "
+                             "be replaced (the disk is full); the next run "
+                             "rebuilds it and the active user count in "
+                             "STATUS.DAT.");
     EXPECT_EQ(readFile(board / "STATUS.DAT"), statusFile);
     EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+  }
+}
+
+// A STATUS.DAT whose count cannot be written or flushed once USER.LST is
+// purged: the stop says what was changed, NAMES.LST keeps its old content,
+// and the next run rebuilds both.
+TEST_F(PurgeTest, ACountThatCannotBeWrittenIsSaidAndRebuiltNextRun) {
+  class RefusingStatus : public bbs::EnvWrapper {
+   public:
+    RefusingStatus(bbs::Env* target, bool atFlush)
+        : EnvWrapper(target), atFlush_(atFlush) {}
+    bbs::Outcome openExisting(const std::string& hostPath,
+                              std::unique_ptr<bbs::HostFile>* file) override {
+      const bbs::Outcome outcome = EnvWrapper::openExisting(hostPath, file);
+      if (outcome.ok() && bbs::hostFileName(hostPath) == "STATUS.DAT") {
+        *file = std::make_unique<Refusing>(std::move(*file), atFlush_);
+      }
+      return outcome;
+    }
+
+   private:
+    class Refusing : public bbs::HostFileWrapper {
+     public:
+      Refusing(std::unique_ptr<bbs::HostFile> file, bool atFlush)
+          : HostFileWrapper(std::move(file)), atFlush_(atFlush) {}
+      bbs::Outcome writeAt(uint64_t offset, const uint8_t* bytes,
+                           size_t length) override {
+        if (!atFlush_) return bbs::Outcome::Stop(bbs::kWriteFailed, "");
+        return HostFileWrapper::writeAt(offset, bytes, length);
+      }
+      bbs::Outcome sync() override {
+        return bbs::Outcome::Stop(bbs::kWriteFailed, "");
+      }
+      // Stores go through writeAt() above.
+      bbs::Outcome mapShared(
+          std::unique_ptr<bbs::SharedFileMap>* map) override {
+        return HostFile::mapShared(map);
+      }
+
+     private:
+      bool atFlush_;
+    };
+    bool atFlush_;
+  };
+  const std::string usersBefore = readFile(board / "DATA/USER.LST");
+  for (const bool atFlush : {false, true}) {
+    SCOPED_TRACE(atFlush ? "flush" : "write");
+    writeFile(board / "STATUS.DAT", boardStatus(6));
+    writeFile(board / "DATA/NAMES.LST", oldNames);
+    writeFile(board / "DATA/USER.LST", usersBefore);
+    terminal.output.clear();
+    RefusingStatus host(&env, atFlush);
+    EXPECT_EQ(runPurge({"160"}, host, terminal), 101);
+    const std::vector<std::string> said = lines(terminal.output);
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(said.end() - 2, said.end()),
+              (std::vector<std::string>{
+                  "USER.LST has been purged; the active user count in "
+                  "STATUS.DAT could not be written (a write failed); the "
+                  "next run rebuilds it and NAMES.LST.",
+                  "Runtime error 101 at write STATUS.DAT."}));
+    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+    // A refused write stores nothing; a refused flush may have stored it.
+    if (!atFlush) {
+      EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(6));
+    }
+    EXPECT_NE(readFile(board / "DATA/USER.LST"), usersBefore);
+    EXPECT_EQ(directoryNames(board / "DATA"),
+              (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
+    terminal.output.clear();
+    ASSERT_EQ(run({"160"}), 0) << terminal.output;
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(4));
+    EXPECT_EQ(
+        readFile(board / "DATA/NAMES.LST"),
+        testing::rawNameEntry("SysOp", 0) + testing::rawNameEntry("2LEGIT", 6) +
+            testing::rawNameEntry("ALICE", 2) +
+            testing::rawNameEntry("BOB", 4) + testing::rawNameEntry("zed", 5));
+  }
+}
+
+// The board writing STATUS.DAT while the purge runs, at each moment a
+// purge can meet it: every byte it wrote stays its own, and only the two
+// bytes of the count are the purge's.
+TEST_F(PurgeTest, TheBoardsOwnStatusBytesSurviveThePurge) {
+  enum class Moment { kLockTaken, kIndexMade, kErasureListRemoved };
+  // At `moment`, the board writes its bytes into STATUS.DAT on the disk,
+  // once, through a handle of its own.
+  class BoardWritingStatus : public bbs::EnvWrapper {
+   public:
+    BoardWritingStatus(bbs::Env* target, std::string statusPath, Moment moment)
+        : EnvWrapper(target),
+          statusPath_(std::move(statusPath)),
+          moment_(moment) {}
+    bbs::Outcome tryLock(const std::string& hostPath, bbs::LockMode mode,
+                         std::unique_ptr<bbs::BoardLock>* lock) override {
+      const bbs::Outcome outcome = EnvWrapper::tryLock(hostPath, mode, lock);
+      if (outcome.ok()) boardWrites(Moment::kLockTaken);
+      return outcome;
+    }
+    bbs::Outcome createNewFile(const std::string& hostPath,
+                               const std::string* like,
+                               std::unique_ptr<bbs::HostFile>* file) override {
+      boardWrites(Moment::kIndexMade);
+      return EnvWrapper::createNewFile(hostPath, like, file);
+    }
+    bbs::Outcome removeFile(const std::string& hostPath) override {
+      const bbs::Outcome outcome = EnvWrapper::removeFile(hostPath);
+      if (bbs::hostFileName(hostPath) == "ERASING.LST") {
+        boardWrites(Moment::kErasureListRemoved);
+      }
+      return outcome;
+    }
+    bool wrote = false;
+
+   private:
+    void boardWrites(Moment now) {
+      if (now != moment_ || wrote) return;
+      std::unique_ptr<bbs::HostFile> file;
+      ASSERT_TRUE(bbs::Env::Default()->openExisting(statusPath_, &file).ok());
+      for (const auto& [offset, value] : kBoardBytes) {
+        ASSERT_TRUE(file->writeAt(offset, &value, 1).ok());
+      }
+      wrote = true;
+    }
+    std::string statusPath_;
+    Moment moment_;
+  };
+  struct Case {
+    std::string what;
+    Moment moment;
+    std::vector<std::string> arguments;
+    int count;
+  };
+  const Case cases[] = {
+      {"before the plan", Moment::kLockTaken, {"160"}, 4},
+      {"as the new index is made", Moment::kIndexMade, {"160"}, 4},
+      {"once USER.LST is on the disk, for a kill",
+       Moment::kErasureListRemoved,
+       {"160", "-K"},
+       4},
+      {"as a stale index is rebuilt, nobody removed",
+       Moment::kIndexMade,
+       {"1000"},
+       5},
+  };
+  const std::string usersBefore = readFile(board / "DATA/USER.LST");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(board / "STATUS.DAT", boardStatus(6));
+    writeFile(board / "DATA/NAMES.LST", oldNames);
+    writeFile(board / "DATA/USER.LST", usersBefore);
+    terminal.output.clear();
+    BoardWritingStatus host(&env, board / "STATUS.DAT", c.moment);
+    ASSERT_EQ(runPurge(c.arguments, host, terminal), 0) << terminal.output;
+    ASSERT_TRUE(host.wrote);
+    std::string expected = boardStatus(c.count);
+    for (const auto& [offset, value] : kBoardBytes) {
+      expected[offset] = static_cast<char>(value);
+    }
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), expected);
   }
 }
 

@@ -152,11 +152,11 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     return shown;
   }
 
+  // This handle is the run's STATUS.DAT to the end: read again through it
+  // under the lock, and the count written through it, never the file
+  // opened by name once more.
   bbs::StatusRecord status;
   if (bbs::Outcome outcome = statusFile->read(status.bytes); !outcome.ok()) {
-    return stop(console, outcome);
-  }
-  if (bbs::Outcome outcome = statusFile->close(); !outcome.ok()) {
     return stop(console, outcome);
   }
 
@@ -171,9 +171,12 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
       !outcome.ok()) {
     return stop(console, outcome);
   }
-  const bbs::Outcome outcome =
-      runScan(env, console, status, root, threshold, mode,
+  bbs::Outcome outcome =
+      runScan(env, console, *statusFile, status, root, threshold, mode,
               asksToKill(arguments), &exitStatus);
+  if (const bbs::Outcome closed = statusFile->close(); outcome.ok()) {
+    outcome = closed;
+  }
   if (!outcome.ok()) return stop(console, outcome);
   return exitStatus;
 }

@@ -52,11 +52,12 @@ bbs::Outcome explainUserFileStop(const bbs::RecordFile& users,
 // and finish. Each step that fails closes USER.LST and gives the stop.
 class PurgeRun {
  public:
-  PurgeRun(bbs::Env& env, Console& console, const bbs::StatusRecord& status,
-           const bbs::DriveRoot& root, int16_t threshold, ScanMode mode,
-           bool killAsked)
+  PurgeRun(bbs::Env& env, Console& console, bbs::RecordFile& statusFile,
+           const bbs::StatusRecord& status, const bbs::DriveRoot& root,
+           int16_t threshold, ScanMode mode, bool killAsked)
       : env_(env),
         console_(console),
+        statusFile_(statusFile),
         status_(status),
         root_(root),
         threshold_(threshold),
@@ -100,14 +101,14 @@ class PurgeRun {
   // (read-only, on a read-only medium) leaves it 0.
   void foretellStop(int* exitStatus);
 
-  // Makes the new NAMES.LST and STATUS.DAT for the planned active users
-  // ready and checked, and for a kill finds that the erasure list can be
+  // Makes the new NAMES.LST for the planned active users ready and
+  // checked, and for a kill finds that the erasure list can be
   // made, before USER.LST changes.
   bbs::Outcome prepare();
   // Changes USER.LST as planned and puts it on the disk.
   bbs::Outcome apply();
-  // Puts the new files in place, keeping in the index those who called
-  // since the plan, and gives the total.
+  // Writes the count and puts the new NAMES.LST in place, keeping in the index
+  // those who called since the plan, and gives the total.
   bbs::Outcome finish();
 
  private:
@@ -118,14 +119,15 @@ class PurgeRun {
   bbs::Outcome stopChanging(const bbs::Outcome& outcome) {
     return stop(explainUserFileStop(*users_, outcome));
   }
-  // Sorts the planned active users and makes the new NAMES.LST and
-  // STATUS.DAT for them ready.
+  // Sorts the planned active users and makes the new NAMES.LST and count
+  // for them ready.
   bbs::Outcome readyIndex();
   // Rebuilds NAMES.LST and the count from the planned active users.
   bbs::Outcome rebuildIndex();
 
   bbs::Env& env_;
   Console& console_;
+  bbs::RecordFile& statusFile_;  // STATUS.DAT, open since the run began
   const bbs::StatusRecord& status_;
   const bbs::DriveRoot& root_;
   const int16_t threshold_;
@@ -208,10 +210,11 @@ bbs::Outcome PurgeRun::plan() {
       !outcome.ok()) {
     return stop(outcome);
   }
-  if (bbs::Outcome outcome =
-          bbs::readStatus(env_, bbs::kStatusFileName, &current_,
-                          bbs::RecordFile::Access::kRead);
-      !outcome.ok()) {
+  // Read again through the handle the run opened: the board may have
+  // written to it since.
+  statusFile_.dropReadAhead();
+  statusFile_.seek(0);
+  if (bbs::Outcome outcome = statusFile_.read(current_.bytes); !outcome.ok()) {
     return stop(outcome);
   }
   return bbs::Outcome();
@@ -255,7 +258,7 @@ void PurgeRun::foretellStop(int* exitStatus) {
   const bool removes = !plan_.removals.empty();
   bbs::Outcome outcome;
   if (removes || rebuilds_) {
-    IndexReplacement index(env_, root_, current_);
+    IndexReplacement index(env_, root_, current_, statusFile_);
     outcome = index.lookReplaceable(&unwritable);
   }
   if (outcome.ok() && removes && killAsked_) {
@@ -312,7 +315,8 @@ bbs::Outcome PurgeRun::rebuildIndex() {
 
 bbs::Outcome PurgeRun::readyIndex() {
   sortIndexEntries(plan_.active);
-  index_ = std::make_unique<IndexReplacement>(env_, root_, current_);
+  index_ =
+      std::make_unique<IndexReplacement>(env_, root_, current_, statusFile_);
   return index_->prepare(plan_.active);
 }
 
@@ -384,11 +388,13 @@ bbs::Outcome PurgeRun::finish() {
 }  // namespace
 
 bbs::Outcome runScan(bbs::Env& env, Console& console,
+                     bbs::RecordFile& statusFile,
                      const bbs::StatusRecord& status,
                      const bbs::DriveRoot& root, int16_t threshold,
                      ScanMode mode, bool killAsked, int* exitStatus) {
   *exitStatus = 0;
-  PurgeRun run(env, console, status, root, threshold, mode, killAsked);
+  PurgeRun run(env, console, statusFile, status, root, threshold, mode,
+               killAsked);
   if (bbs::Outcome outcome = run.open(exitStatus);
       !outcome.ok() || *exitStatus != 0) {
     return outcome;

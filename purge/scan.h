@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/board/record_file.h"
 #include "common/board/status_record.h"
 #include "common/drives/dos_path.h"
 #include "common/host/env.h"
@@ -17,13 +18,18 @@ namespace purge {
 
 // Runs the scan over data directory + USER.LST, found under the run's drive
 // `root`, holding the board's run lock throughout (shared for a preview).
+// `statusFile` is STATUS.DAT as the run opened it at the start (for reading
+// and writing, or reading alone for a preview), which held `status` then:
+// it is read again through that handle once the lock is held, and the new
+// count is written through it, in place, its two bytes alone.
 // The scan first plans: one pass over USER.LST works out who goes, the new
-// index and the new count, and both new files are made ready and checked.
-// Only then does USER.LST change, and it is on the disk before the new
-// files are put in place: after a removal, or when the index or the active
-// user count no longer matches USER.LST (a killed run, a user undeleted by
-// hand). `*exitStatus` becomes 0, or 1 when the user file cannot be opened
-// or holds more than kMostUsers users (then nothing is written). A preview
+// index and the new count, and the new NAMES.LST is made ready and
+// checked. Only then does USER.LST change, and it is on the disk before the
+// count is written and the new index put in place: after a removal, or
+// when the index or the active user count no longer matches USER.LST (a killed
+// run, a user undeleted by hand). `*exitStatus` becomes 0, or 1 when the user
+// file cannot be opened or holds more than kMostUsers users (then nothing is
+// written). A preview
 // (`mode`; of a kill when `killAsked`) then makes the checks the purge
 // makes before its first change, by looking only, and says where the purge
 // would stop; a board file that is no regular file or out of reach ends it
@@ -31,6 +37,7 @@ namespace purge {
 // outcome is a run-time stop whose explanation says what was changed; a
 // board another run kept locked is a stop kBoardBusy.
 bbs::Outcome runScan(bbs::Env& env, Console& console,
+                     bbs::RecordFile& statusFile,
                      const bbs::StatusRecord& status,
                      const bbs::DriveRoot& root, int16_t threshold,
                      ScanMode mode, bool killAsked, int* exitStatus);

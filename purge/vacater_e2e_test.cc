@@ -107,19 +107,23 @@ TEST_F(VacaterTest, ExitStatusesForUsageMissingUsersAndShortStatus) {
   EXPECT_EQ(vacater({"160"}).exitStatus, 2);
 }
 
-TEST_F(VacaterTest, FullDiskDuringTheRebuildLeavesStatusAndIndexWhole) {
+// A disk too full for a second STATUS.DAT stops no purge: the count's two
+// bytes are written into the file where it lies, and nothing is made
+// beside it.
+TEST_F(VacaterTest, ADiskWithNoRoomForAnotherStatusFileStillPurges) {
   const std::string reason = bbs::testing::whyNoFileSizeLimit();
   if (!reason.empty()) GTEST_SKIP() << reason;
   const std::string statusBefore = readFile(boardDirectory() + "/STATUS.DAT");
-  const std::string namesBefore = readFile(root / "C/TG/DATA/NAMES.LST");
-  // USER.LST (5 users, 5358 bytes) can still be updated in place, but the
-  // new 5666-byte STATUS.DAT does not fit.
+  // USER.LST (5 users, 5358 bytes) is updated in place, and no file of
+  // 5666 bytes could be made.
   const auto run = runProgram(VACATER_PATH, {"160"}, boardDirectory(),
                               {.fileSizeLimit = 5400});
-  EXPECT_EQ(run.exitStatus, 101);
-  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write STATUS.DAT.");
-  EXPECT_EQ(readFile(boardDirectory() + "/STATUS.DAT"), statusBefore);
-  EXPECT_EQ(readFile(root / "C/TG/DATA/NAMES.LST"), namesBefore);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  const std::string status = readFile(boardDirectory() + "/STATUS.DAT");
+  ASSERT_EQ(status.size(), statusBefore.size());
+  EXPECT_EQ(status.substr(0, 5415), statusBefore.substr(0, 5415));
+  EXPECT_EQ(status.substr(5417), statusBefore.substr(5417));
+  EXPECT_NE(status.substr(5415, 2), statusBefore.substr(5415, 2));
   EXPECT_EQ(directoryNames(boardDirectory()),
             (std::vector<std::string>{"DATA", "STATUS.DAT"}));
   EXPECT_EQ(directoryNames(root / "C/TG/DATA"),

@@ -353,6 +353,49 @@ TEST_F(BoardSetup, AHardLinkedIndexShowsTheNewIndexUnderBothNames) {
   expectNoOtherFiles();
 }
 
+// STATUS.DAT as a second name of the board's own file, a hard link or a
+// symbolic link: the count is written into that file in place, so the link
+// stays a link, the other name still shares the file, and its owner, mode
+// and inode stay.
+TEST_F(BoardSetup, ALinkedStatusFileKeepsItsLinksOwnerAndMode) {
+  for (const bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+    writeBoard(30);
+    const std::string status = board() + "/STATUS.DAT";
+    const std::string boardsFile = root / "STATUS.TG";
+    fs::remove(boardsFile);
+    if (symbolic) {
+      fs::rename(status, boardsFile);
+      fs::create_symlink(boardsFile, status);
+    } else {
+      fs::create_hard_link(status, boardsFile);
+    }
+    ASSERT_EQ(::chmod(boardsFile.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(boardsFile.c_str(), &before), 0);
+
+    const ProgramRun purge = vacater({"160"});
+    EXPECT_EQ(purge.exitStatus, 0) << purge.output;
+    EXPECT_EQ(lines(purge.output).back(), lastLineOfPurge());
+
+    EXPECT_EQ(fs::is_symlink(status), symbolic);
+    EXPECT_TRUE(fs::equivalent(status, boardsFile))
+        << "STATUS.DAT is no longer the board's file";
+    EXPECT_EQ(fs::hard_link_count(boardsFile), symbolic ? 1u : 2u);
+    struct stat after {};
+    ASSERT_EQ(::stat(boardsFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_TRUE(readFile(boardsFile) == statusAfterPurge());
+    expectPurged();
+    expectNoOtherFiles();
+    if (symbolic) fs::remove(status);
+    fs::remove(boardsFile);
+  }
+}
+
 TEST_F(BoardSetup, ABoardDirectoryReachedThroughALinkIsFoundFromItsPath) {
   // The board really lies in real/BOARD; the sysop reaches it as C/TG, the
   // folder the emulator's C: stands for. Only that path leads to

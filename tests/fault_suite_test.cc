@@ -143,32 +143,29 @@ class FullDiskFaults : public FaultSuite {
   }
 };
 
-TEST_F(FullDiskFaults, FullDiskWritingUserFileInPlace) {
-  const Snapshot before = snapshot(root.path());
-  // User 1's record ends at byte 1786; the file may not grow past 1000. The
-  // new STATUS.DAT is made ready before USER.LST changes, and that is what
-  // the full disk stops.
-  const auto run = vacater({"160"}, {.fileSizeLimit = 1000});
-  EXPECT_EQ(run.exitStatus, 101);
-  expectLastLines(run, {"STATUS.DAT could not be written (the disk is full); "
-                        "nothing was changed.",
-                        "Runtime error 101 at write STATUS.DAT."});
-  EXPECT_TRUE(snapshot(root.path()) == before);
-}
-
-TEST_F(FullDiskFaults, FullDiskWritingStatus) {
-  const Snapshot before = snapshot(root.path());
-  const auto run = vacater({"160", "-K"}, {.fileSizeLimit = 5600});
-  EXPECT_EQ(run.exitStatus, 101);
-  expectLastLines(run, {"STATUS.DAT could not be written (the disk is full); "
-                        "nothing was changed.",
-                        "Runtime error 101 at write STATUS.DAT."});
-  expectOnlyPurgeChanges(before, true, false);
+// Files changed in place need no room: USER.LST's records and STATUS.DAT's
+// count are written where they lie, so a disk too full for a second
+// STATUS.DAT (or, below 1000 bytes, for any file as large as a user's
+// record) still takes a purge and a kill.
+TEST_F(FullDiskFaults, FullDiskBelowTheFilesChangedInPlaceStopsNoPurge) {
+  const std::pair<uint64_t, std::vector<std::string>> cases[] = {
+      {1000, {"160"}}, {5600, {"160", "-K"}}};
+  for (const auto& [limit, arguments] : cases) {
+    SCOPED_TRACE(arguments.back());
+    writeUsers(10);
+    writeFile(data() + "/NAMES.LST", purge::testing::rawNameEntry("SysOp", 0));
+    const Snapshot before = snapshot(root.path());
+    const auto run = vacater(arguments, {.fileSizeLimit = limit});
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    expectOnlyPurgeChanges(before, arguments.size() > 1, true);
+    EXPECT_EQ(readFile(board() + "/STATUS.DAT").substr(5415, 2),
+              std::string("\x08\x00", 2));
+  }
 }
 
 TEST_F(FullDiskFaults, FullDiskWritingNameIndex) {
-  // 160 users: the new index (159 entries, 6201 bytes) outgrows the limit
-  // that STATUS.DAT (5666 bytes) and the users' in-place updates fit.
+  // 160 users: the new index (159 entries, 6201 bytes) outgrows the limit,
+  // which the users' in-place updates do not meet.
   writeUsers(160);
   const Snapshot before = snapshot(root.path());
   const auto run = vacater({"160"}, {.fileSizeLimit = 6000});
@@ -176,7 +173,7 @@ TEST_F(FullDiskFaults, FullDiskWritingNameIndex) {
   expectLastLines(run, {"NAMES.LST could not be written (the disk is full); "
                         "nothing was changed.",
                         "Runtime error 101 at write NAMES.LST."});
-  // STATUS.DAT waits for the index: both keep their old content.
+  // The count waits for the index: both keep their old content.
   expectOnlyPurgeChanges(before, false, false);
 }
 

@@ -544,8 +544,9 @@ TEST_F(RootRun, SpecialFilesAreRefusedWithoutWaiting) {
 }
 
 // Case 8: a named-user ACL and the DOS attributes a Samba share keeps stay
-// on every file a run replaces; one the run may not copy makes it rewrite
-// the file in place rather than lose it.
+// on every file a run changes: STATUS.DAT is written in place, NAMES.LST
+// replaced by a rename; one the run may not copy makes it rewrite NAMES.LST
+// in place rather than lose it.
 TEST_F(RootRun, AclsAndExtendedAttributesSurviveARun) {
   if (!haveCommand("setfacl") || !haveCommand("setfattr")) {
     GTEST_SKIP() << "setfacl and setfattr (Debian: acl, attr) are needed";
@@ -570,12 +571,18 @@ TEST_F(RootRun, AclsAndExtendedAttributesSurviveARun) {
   }
   struct stat oldStatus {};
   ASSERT_EQ(::stat(status.c_str(), &oldStatus), 0);
+  struct stat oldNames {};
+  ASSERT_EQ(::stat(names.c_str(), &oldNames), 0);
   const ProgramRun purge = run(VACATER_PATH, {"160"});
   ASSERT_EQ(purge.exitStatus, 0) << purge.output;
   struct stat newStatus {};
   ASSERT_EQ(::stat(status.c_str(), &newStatus), 0);
-  EXPECT_NE(newStatus.st_ino, oldStatus.st_ino) << "not replaced by rename";
+  EXPECT_EQ(newStatus.st_ino, oldStatus.st_ino) << "not written in place";
   EXPECT_EQ(newStatus.st_mode, oldStatus.st_mode);
+  struct stat newNames {};
+  ASSERT_EQ(::stat(names.c_str(), &newNames), 0);
+  EXPECT_NE(newNames.st_ino, oldNames.st_ino) << "not replaced by rename";
+  EXPECT_EQ(newNames.st_mode, oldNames.st_mode);
   for (const std::string& file : {status, names}) {
     for (const char* name : {"system.posix_acl_access", "user.DOSATTRIB"}) {
       EXPECT_EQ(attribute(file, name), before[file + " " + name])
@@ -588,22 +595,22 @@ TEST_F(RootRun, AclsAndExtendedAttributesSurviveARun) {
   // is.
   if (::geteuid() != 0) return;
   if (std::system(
-          ("setfattr -n security.tgtest -v kept '" + status + "'").c_str()) !=
+          ("setfattr -n security.tgtest -v kept '" + names + "'").c_str()) !=
       0) {
     GTEST_SKIP() << "this file system keeps no security attribute";
   }
-  // A wrong count has STATUS.DAT rewritten.
+  // A wrong count has the index rebuilt.
   writeStatus("The Rusty Modem");
   const std::string oldBytes = readFile(status);
   const ProgramRun again = run(VACATER_PATH, {"30000"});
   ASSERT_EQ(again.exitStatus, 0) << again.output;
   struct stat rewritten {};
-  ASSERT_EQ(::stat(status.c_str(), &rewritten), 0);
-  EXPECT_EQ(rewritten.st_ino, newStatus.st_ino) << "not rewritten in place";
+  ASSERT_EQ(::stat(names.c_str(), &rewritten), 0);
+  EXPECT_EQ(rewritten.st_ino, newNames.st_ino) << "not rewritten in place";
   EXPECT_NE(readFile(status), oldBytes);
-  EXPECT_EQ(attribute(status, "security.tgtest"), std::string("kept"));
-  EXPECT_EQ(attribute(status, "user.DOSATTRIB"),
-            before[status + " user.DOSATTRIB"]);
+  EXPECT_EQ(attribute(names, "security.tgtest"), std::string("kept"));
+  EXPECT_EQ(attribute(names, "user.DOSATTRIB"),
+            before[names + " user.DOSATTRIB"]);
 }
 
 // Root's own settings never choose the board's drives: a run that works as

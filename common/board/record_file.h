@@ -59,6 +59,13 @@ class RecordFile {
   // Positions at record `index`.
   void seek(uint64_t index) { position_ = index; }
 
+  // Drops what was read ahead, so that the next read comes from the file
+  // as it holds it now, with what other programs wrote to it since.
+  void dropReadAhead() {
+    window_.clear();
+    windowOffset_ = 0;
+  }
+
   // Reads the record at the current position into `record` (recordSize
   // bytes) and advances. Fails with 100 where no whole record remains.
   [[nodiscard]] Outcome read(std::span<uint8_t> record);

@@ -73,6 +73,26 @@ TEST_F(RecordFileTest, ReadsAndWritesInPlaceAtRecordPositions) {
   EXPECT_EQ(readFile(board / "DATA.BIN"), "aaaaabbbbbXXXXXdd");
 }
 
+// What another program writes after a read is seen only once the read
+// ahead is dropped: STATUS.DAT read again under the run's lock.
+TEST_F(RecordFileTest, DroppingTheReadAheadReadsWhatTheFileHoldsNow) {
+  writeFile(board / "DATA.BIN", "aaaaabbbbb");
+  auto file = open("DATA.BIN", 5);
+  ASSERT_TRUE(file);
+  std::vector<uint8_t> record(5);
+  ASSERT_TRUE(file->read(record).ok());
+  writeFile(board / "DATA.BIN", "AAAAABBBBB");
+  file->seek(0);
+  ASSERT_TRUE(file->read(record).ok());
+  EXPECT_EQ(std::string(record.begin(), record.end()), "aaaaa");
+  file->dropReadAhead();
+  file->seek(0);
+  ASSERT_TRUE(file->read(record).ok());
+  EXPECT_EQ(std::string(record.begin(), record.end()), "AAAAA");
+  ASSERT_TRUE(file->read(record).ok());
+  EXPECT_EQ(std::string(record.begin(), record.end()), "BBBBB");
+}
+
 TEST_F(RecordFileTest, WriteAtTheEndExtendsTheFile) {
   writeFile(board / "DATA.BIN", "aaaaa");
   auto file = open("DATA.BIN", 5);
