@@ -916,6 +916,20 @@ TEST(PreviewTest, APreviewSaysWhereThePurgeWouldStop) {
        },
        0,
        wouldStop + "NAMES.LST cannot be replaced (read-only)."},
+      {"a read-only STATUS.DAT, whose count the purge writes in place",
+       {"160", "-P"},
+       [](bbs::testing::MemoryEnv& env) {
+         env.readOnlyFiles.insert(env.pathOf("STATUS.DAT"));
+       },
+       0,
+       wouldStop + "STATUS.DAT cannot be written (read-only)."},
+      {"a board folder that takes no new file: STATUS.DAT is not replaced",
+       {"160", "-K", "-P"},
+       [](bbs::testing::MemoryEnv& env) {
+         env.foldersTakingNoNewFile.insert("/board");
+       },
+       0,
+       ""},
       {"a read-only USER.LST",
        {"160", "-P"},
        [](bbs::testing::MemoryEnv& env) {

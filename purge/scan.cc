@@ -333,8 +333,8 @@ bbs::Outcome PurgeRun::prepare() {
 }
 
 bbs::Outcome PurgeRun::apply() {
-  // The new index files reach the disk before any record changes, so that
-  // a disk that cannot take them stops the run with nothing changed.
+  // The new NAMES.LST reaches the disk before any record changes, so that
+  // a disk that cannot take it stops the run with nothing changed.
   if (bbs::Outcome outcome =
           applyRemovals(env_, root_, listDosPath_, console_, *users_, plan_,
                         rules_, [&]() { return index_->flush(); });

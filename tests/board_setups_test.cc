@@ -690,8 +690,7 @@ TEST_F(BoardSetup, AFullDiskRewritingTheIndexInPlaceChangesNothing) {
   if (!asUser.userId) GTEST_SKIP() << "no user whom directory permissions bind";
   SKIP_UNLESS_RUNNABLE(VACATER_PATH, asUser);
   // 200 users, of whom 4 and 5 are long gone: their records lie within the
-  // limit, the new STATUS.DAT (5666 bytes) fits it, the index (198 entries,
-  // 7722 bytes) does not.
+  // limit, the index (198 entries, 7722 bytes) does not.
   writeBoard(200, [](int number) { return number == 4 || number == 5; });
   ASSERT_GT(namesAfterPurge().size(), 6000u);
   for (const auto& entry : fs::recursive_directory_iterator(board())) {
@@ -708,7 +707,7 @@ TEST_F(BoardSetup, AFullDiskRewritingTheIndexInPlaceChangesNothing) {
   EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write NAMES.LST.");
   EXPECT_TRUE(readFile(data() + "/NAMES.LST") == namesBefore)
       << "NAMES.LST changed";
-  // STATUS.DAT waits for the index.
+  // The count waits for the index.
   EXPECT_TRUE(readFile(board() + "/STATUS.DAT") == statusBefore)
       << "STATUS.DAT changed";
   // The index is made ready before USER.LST changes, so nothing did.
