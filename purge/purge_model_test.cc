@@ -184,6 +184,12 @@ ModelBoard randomBoard(std::mt19937& random, const bbs::Date& today) {
   }
   board.status = bbs::testing::rawStatus(
       {.activeUserCount = random() % 3 == 0 ? active + 1 : active});
+  // The board's own bytes past the directories and the title, which the
+  // purge writes none of: the model keeps them as the file holds them.
+  for (size_t at = 1000; at < board.status.size(); ++at) {
+    if (at != 5415 && at != 5416)
+      board.status[at] = static_cast<char>(random());
+  }
   return board;
 }
 
