@@ -692,6 +692,48 @@ TEST_F(PurgeTest, ACountThatCannotBeWrittenIsSaidAndRebuiltNextRun) {
   }
 }
 
+// A new NAMES.LST that cannot be renamed into place once the count is
+// written: the stop says both what was written and what the next run
+// rebuilds, and the next run does.
+TEST_F(PurgeTest, AnIndexNotPutInPlaceAfterTheCountIsSaidAndRebuilt) {
+  class RefusingRename : public bbs::EnvWrapper {
+   public:
+    using EnvWrapper::EnvWrapper;
+    bbs::Outcome renameFile(const std::string& from, const std::string& to,
+                            bool replaceExisting, bool* refused) override {
+      static_cast<void>(from);
+      static_cast<void>(replaceExisting);
+      *refused = false;
+      return bbs::Outcome::Stop(bbs::kWriteFailed,
+                                "write " + bbs::hostFileName(to));
+    }
+  };
+  RefusingRename host(&env);
+  EXPECT_EQ(runPurge({"160"}, host, terminal), 101);
+  const std::vector<std::string> said = lines(terminal.output);
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(said.end() - 2, said.end()),
+            (std::vector<std::string>{
+                "USER.LST has been purged; the active user count in "
+                "STATUS.DAT has been written; NAMES.LST could not be "
+                "replaced (the disk is full); the next run rebuilds it.",
+                "Runtime error 101 at write NAMES.LST."}));
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(4));
+  EXPECT_EQ(readFile(board / "DATA/NAMES.LST"), oldNames);
+  terminal.output.clear();
+  ASSERT_EQ(run({"160"}), 0) << terminal.output;
+  EXPECT_NE(terminal.output.find(
+                "  NAMES.LST no longer matches USER.LST, so it is rebuilt."),
+            std::string::npos)
+      << terminal.output;
+  EXPECT_EQ(
+      readFile(board / "DATA/NAMES.LST"),
+      testing::rawNameEntry("SysOp", 0) + testing::rawNameEntry("2LEGIT", 6) +
+          testing::rawNameEntry("ALICE", 2) + testing::rawNameEntry("BOB", 4) +
+          testing::rawNameEntry("zed", 5));
+  EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(4));
+}
+
 // The board writing STATUS.DAT while the purge runs, at each moment a
 // purge can meet it: every byte it wrote stays its own, and only the two
 // bytes of the count are the purge's.
