@@ -13,8 +13,9 @@
 
 namespace bbs {
 
-// The path of the file open as `file`, from the handle itself ("C:\TG\
-// USER.LST", "\\server\share\..."), or empty when the host cannot say.
+// The path of the file open as `file`, from the handle itself
+// ("C:\TG\USER.LST", "\\server\share\TG\USER.LST"), or empty when the host
+// cannot say.
 std::wstring pathOfOpenFile(HANDLE file);
 
 // Fills `*found` (see Env::findFileHolders) for the files at `paths`, one
