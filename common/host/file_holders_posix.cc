@@ -115,8 +115,8 @@ void findFileHoldersIn(const std::string& processTable, pid_t self,
     const std::string folder = processTable + "/" + std::to_string(process);
     const Folder open(::opendir((folder + "/fd").c_str()));
     if (!open) {
-      // Gone meanwhile, or out of this account's sight.
-      if (errno != EACCES && errno != EPERM) continue;
+      // Gone meanwhile, or else out of this account's sight.
+      if (errno == ENOENT || errno == ESRCH) continue;
       const FileIdentity identity = identityOf(folder);
       if (!identity.known || identity.user == 0) continue;
       for (size_t i = 0; i < files.size(); ++i) {
