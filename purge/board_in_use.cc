@@ -105,12 +105,17 @@ bbs::Outcome BoardInUse::checkBeforeChanges() {
 }
 
 bbs::Outcome BoardInUse::checkBeforeReplacing(const std::string& done) {
-  return look(done.empty() ? kNothingChanged
-                           : done +
-                                 ", but NAMES.LST and the count in STATUS.DAT "
-                                 "were left as they were: the next run "
-                                 "rebuilds them.",
-              false);
+  const bbs::Outcome outcome =
+      look(done.empty() ? kNothingChanged
+                        : done +
+                              ", but NAMES.LST and the count in STATUS.DAT "
+                              "were left as they were: the next run "
+                              "rebuilds them.",
+           false);
+  // Let go, so that no open file of the run's stands in the way of the new
+  // ones taking the old ones' places.
+  if (outcome.ok()) files_.clear();
+  return outcome;
 }
 
 bbs::Outcome BoardInUse::look(const std::string& what, bool noteUnseen) {

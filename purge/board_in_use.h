@@ -54,7 +54,8 @@ class BoardInUse {
   // Looks again through the same open files, just before the new index
   // takes the old one's place; `done` says what the run changed already
   // ("USER.LST has been purged"; empty for nothing), and the stop's line
-  // says what was left for the next run.
+  // says what was left for the next run. Finding nobody, it lets go of the
+  // files, so that none of its handles stands in the way of the new files.
   bbs::Outcome checkBeforeReplacing(const std::string& done);
 
  private:
