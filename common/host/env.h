@@ -202,10 +202,10 @@ struct FileHolder {
 // What Env::findFileHolders found.
 struct FileHolders {
   std::vector<FileHolder> holders;  // in the host's order of processes
-  // Accounts, root excepted, with a process that could not be looked at
-  // and that may write one of the files (by the file's owner, group and
-  // mode against the process's identity), and which files they may write
-  // (one flag per file asked about; empty when there are none).
+  // Accounts other than the run's and root's with a process that could not
+  // be looked at and that may write one of the files (by the file's owner,
+  // group and mode against the process's identity), and which files they
+  // may write (one flag per file asked about; empty when there are none).
   uint64_t accountsNotLookedAt = 0;
   std::vector<bool> writableByAccountsNotLookedAt;
 };

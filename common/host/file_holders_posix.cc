@@ -1,6 +1,7 @@
 #include "common/host/file_holders_posix.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -118,7 +119,12 @@ void findFileHoldersIn(const std::string& processTable, pid_t self,
       // Gone meanwhile, or else out of this account's sight.
       if (errno == ENOENT || errno == ESRCH) continue;
       const FileIdentity identity = identityOf(folder);
-      if (!identity.known || identity.user == 0) continue;
+      // Root's, and this account's own that keep out even their own
+      // account (an agent that guards its memory), are no other account's.
+      if (!identity.known || identity.user == 0 ||
+          identity.user == ::geteuid()) {
+        continue;
+      }
       for (size_t i = 0; i < files.size(); ++i) {
         if (!mayWrite(identity, files[i])) continue;
         writable[i] = true;

@@ -21,7 +21,8 @@ namespace bbs {
 // executable as `self` (PID/exe) is passed over. A process whose open files
 // cannot be read counts its account (the file-system user of PID/status)
 // among those not looked at when that account, by its user, group and
-// supplementary groups, may write one of the files; root's are excepted.
+// supplementary groups, may write one of the files; root's, and those of
+// the account this run works as, are excepted.
 void findFileHoldersIn(const std::string& processTable, pid_t self,
                        std::span<const struct stat> files, FileHolders* found);
 

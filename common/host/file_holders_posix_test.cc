@@ -111,17 +111,19 @@ TEST(FileHoldersTest, AccountsNotLookedAtCountWhereTheyMayWrite) {
   };
   // 10: in the group by a supplementary group (which may not write
   // OTHERS); 11: the same account again; 12: neither owner nor in the
-  // group; 13: root.
+  // group; 13: root; 14: the account of this run.
   table.addHiddenProcess(10, owner + 1000, group + 5,
                          "7 " + std::to_string(group));
   table.addHiddenProcess(11, owner + 1000, group + 5, std::to_string(group));
   table.addHiddenProcess(12, owner + 2000, group + 6, "");
   table.addHiddenProcess(13, 0, 0, "");
+  table.addHiddenProcess(14, ::geteuid(), group, "");
   const Case cases[] = {
       {"all", {10, 11, 12, 13}, 2, {true, true}},
       {"one account twice, in the group", {10, 11}, 1, {true, false}},
       {"others only", {12}, 1, {false, true}},
       {"root's", {13}, 0, {}},
+      {"this account's own", {14}, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
