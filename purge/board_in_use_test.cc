@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/board/testing/board_bytes.h"
+#include "common/host/env_wrapper.h"
 #include "common/host/testing/fault_env.h"
 #include "common/host/testing/memory_env.h"
 #include "common/host/testing/memory_terminal.h"
@@ -211,6 +213,40 @@ TEST_F(BoardInUseTest,
             testing::rawNameIndex(testing::nameIndexOf(remaining)));
   const std::string status = *next.file(next.pathOf("STATUS.DAT"));
   EXPECT_EQ(static_cast<uint8_t>(status[5415]), 1);
+}
+
+// A host whose emulator opens USER.LST after the run's first look.
+class EmulatorStartedLate : public bbs::EnvWrapper {
+ public:
+  explicit EmulatorStartedLate(MemoryEnv* memory)
+      : EnvWrapper(memory), memory_(*memory) {}
+  void findFileHolders(std::span<const bbs::HostFile* const> files,
+                       bbs::FileHolders* found) override {
+    if (++looks_ == 2) {
+      memory_.holdOpen(memory_.pathOf("DATA/USER.LST"), 4242, "dosbox");
+    }
+    EnvWrapper::findFileHolders(files, found);
+  }
+
+ private:
+  MemoryEnv& memory_;
+  int looks_ = 0;
+};
+
+TEST_F(BoardInUseTest, AStaleIndexIsNotRebuiltUnderAnEmulatorStartedLate) {
+  MemoryEnv memory("/board");
+  makeBoard(memory);
+  // Nobody to remove, but the index lists nobody.
+  memory.writeFile(memory.pathOf("DATA/NAMES.LST"), testing::rawNameIndex({}));
+  const std::map<std::string, std::string> before = filesIn(memory);
+  EmulatorStartedLate env(&memory);
+  bbs::testing::MemoryTerminal terminal;
+  EXPECT_EQ(runPurge({"2000"}, env, terminal), bbs::kBoardBusy)
+      << terminal.output;
+  EXPECT_EQ(terminal.errorOutput,
+            "The board is in use: dosbox (process 4242) holds USER.LST; "
+            "nothing was changed.\n");
+  EXPECT_EQ(filesIn(memory), before);
 }
 
 TEST_F(BoardInUseTest, AFreeBoardIsPurgedAndUnseenAccountsAreOnlyNoted) {
