@@ -10,6 +10,7 @@
 #include "common/board/text_field.h"
 #include "common/drives/dos_board_files.h"
 #include "purge/apply.h"
+#include "purge/board_in_use.h"
 #include "purge/erasure_list.h"
 #include "purge/index_check.h"
 #include "purge/index_order.h"
@@ -64,7 +65,8 @@ class PurgeRun {
         mode_(mode),
         killAsked_(killAsked),
         userPath_(status.dataDirectory() + kUserFileName),
-        listDosPath_(status.dataDirectory() + kErasureListFileName) {}
+        listDosPath_(status.dataDirectory() + kErasureListFileName),
+        inUse_(env, console, status, root) {}
 
   bool preview() const { return mode_ == ScanMode::kPreview; }
 
@@ -72,6 +74,15 @@ class PurgeRun {
   // A file that cannot be used, or holds more users than an index can
   // number, is said on the console and sets `*exitStatus` to 1.
   bbs::Outcome open(int* exitStatus);
+
+  // Refuses the board while another program holds its files open, before
+  // anything changes, a preview too.
+  bbs::Outcome refuseWhileInUse() {
+    if (bbs::Outcome outcome = inUse_.checkBeforeChanges(); !outcome.ok()) {
+      return stop(outcome);
+    }
+    return bbs::Outcome();
+  }
 
   // New content a killed run left beside the board's files is removed, and
   // erasures a power cut left half done are finished; a preview touches
@@ -143,6 +154,7 @@ class PurgeRun {
   Plan plan_;
   bbs::StatusRecord current_;  // STATUS.DAT as it is now
   std::unique_ptr<IndexReplacement> index_;
+  BoardInUse inUse_;  // the board's files, held open to be looked at
 };
 
 bbs::Outcome PurgeRun::open(int* exitStatus) {
@@ -306,6 +318,9 @@ bbs::Outcome PurgeRun::rebuildIndex() {
   showRebuildStep(console_, "  Reading Records....");
   showRebuildStep(console_, "  Sorting Records....");
   if (bbs::Outcome outcome = readyIndex(); !outcome.ok()) return outcome;
+  if (bbs::Outcome outcome = inUse_.checkBeforeReplacing(""); !outcome.ok()) {
+    return outcome;
+  }
   if (bbs::Outcome outcome = index_->commit(""); !outcome.ok()) {
     return outcome;
   }
@@ -375,6 +390,9 @@ bbs::Outcome PurgeRun::finish() {
           " could not be made ready; the next run rebuilds it.");
     }
   }
+  if (bbs::Outcome outcome = inUse_.checkBeforeReplacing(done); !outcome.ok()) {
+    return outcome;
+  }
   if (bbs::Outcome outcome = index_->commit(done); !outcome.ok()) {
     return outcome;
   }
@@ -397,6 +415,9 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
                killAsked);
   if (bbs::Outcome outcome = run.open(exitStatus);
       !outcome.ok() || *exitStatus != 0) {
+    return outcome;
+  }
+  if (bbs::Outcome outcome = run.refuseWhileInUse(); !outcome.ok()) {
     return outcome;
   }
   if (bbs::Outcome outcome = run.clearWhatAKilledRunLeft(); !outcome.ok()) {

@@ -35,7 +35,9 @@ namespace purge {
 // would stop; a board file that is no regular file or out of reach ends it
 // with the purge's own status in `*exitStatus`. A failed
 // outcome is a run-time stop whose explanation says what was changed; a
-// board another run kept locked is a stop kBoardBusy.
+// board another run kept locked, or whose files another program holds open
+// (board_in_use.h: looked for before the first change and before the new
+// files are put in place, a preview too), is a stop kBoardBusy.
 bbs::Outcome runScan(bbs::Env& env, Console& console,
                      bbs::RecordFile& statusFile,
                      const bbs::StatusRecord& status,

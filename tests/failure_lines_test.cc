@@ -4,6 +4,7 @@
 // meet, it shows once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -18,6 +19,20 @@ namespace fs = std::filesystem;
 
 using bbs::testing::runProgram;
 using bbs::testing::writeFile;
+
+// Standard error without the notes on processes of other accounts that
+// could not be looked at: on a board every account may write, whether one
+// of them has a process running meanwhile is the host's.
+std::string withoutNotesOnOtherAccounts(const std::string& error) {
+  std::string kept;
+  for (size_t start = 0; start < error.size();) {
+    const size_t end = std::min(error.find('\n', start), error.size() - 1) + 1;
+    const std::string line = error.substr(start, end - start);
+    if (!line.starts_with("Processes of ")) kept += line;
+    start = end;
+  }
+  return kept;
+}
 
 size_t occurrences(const std::string& text, const std::string& line) {
   size_t count = 0;
@@ -166,7 +181,7 @@ TEST(FailureLinesTest, AFileThatCannotBeReplacedIsNamedOnStandardError) {
   const auto run =
       runProgram(VACATER_PATH, {"160", "-K"}, board.board(), options);
   EXPECT_EQ(run.exitStatus, 5) << run.output;
-  EXPECT_EQ(run.errorOutput,
+  EXPECT_EQ(withoutNotesOnOtherAccounts(run.errorOutput),
             "NAMES.LST cannot be replaced (read-only); nothing was changed.\n"
             "Runtime error 005 at write NAMES.LST.\n");
   EXPECT_TRUE(bbs::testing::snapshot(root.path()) == before);

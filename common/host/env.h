@@ -189,6 +189,27 @@ struct FileFacts {
   int64_t secondsSinceWritten = 0;
 };
 
+// A process other than this run that holds one of the files asked about
+// open (Env::findFileHolders).
+struct FileHolder {
+  uint64_t processId = 0;
+  // The process's name as the host gives it: its command name on Linux
+  // (/proc/PID/comm), its image's file name on Windows ("dosbox.exe").
+  std::string processName;
+  size_t file = 0;  // which of the files asked about, from 0
+};
+
+// What Env::findFileHolders found.
+struct FileHolders {
+  std::vector<FileHolder> holders;  // in the host's order of processes
+  // Accounts other than the run's and root's with a process that could not
+  // be looked at and that may write one of the files (by the file's owner,
+  // group and mode against the process's identity), and which files they
+  // may write (one flag per file asked about; empty when there are none).
+  uint64_t accountsNotLookedAt = 0;
+  std::vector<bool> writableByAccountsNotLookedAt;
+};
+
 enum class FollowLinks { kNo, kYes };
 
 enum class LockMode {
@@ -359,6 +380,19 @@ class Env {
   // openExisting() does when the file cannot be opened.
   virtual Outcome tryLock(const std::string& hostPath, LockMode mode,
                           std::unique_ptr<BoardLock>* lock) = 0;
+
+  // Which other processes hold `files` open now, each decided on the open
+  // file itself, never by its name: on Linux the processes whose open
+  // files (/proc/PID/fd) include one of the same device and inode; on
+  // Windows the Restart Manager's list of the file's users. This process
+  // and others running this very program (another run of it, waiting for
+  // the board's lock) are passed over. A host that cannot tell, or a file
+  // this host did not open, finds none.
+  virtual void findFileHolders(std::span<const HostFile* const> files,
+                               FileHolders* found) {
+    static_cast<void>(files);
+    *found = FileHolders();
+  }
 
   // Holds back interrupt signals (Ctrl-C, a hang-up, a stop request) while
   // `hold` is true, and delivers any that came meanwhile when it turns

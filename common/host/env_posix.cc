@@ -17,6 +17,7 @@
 #include <ctime>
 #include <limits>
 #include <random>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "common/host/drives_posix.h"
 #include "common/host/env.h"
 #include "common/host/extended_attributes_posix.h"
+#include "common/host/file_holders_posix.h"
 #include "common/host/interrupt_signals_posix.h"
 #include "common/host/shared_file_map_posix.h"
 #include "common/host/write_all_posix.h"
@@ -189,6 +191,8 @@ class PosixFile : public HostFile {
     if (mapFileShared(descriptor_, map).ok()) return Outcome();
     return HostFile::mapShared(map);
   }
+
+  int descriptor() const { return descriptor_; }
 
  private:
   int descriptor_;
@@ -600,6 +604,19 @@ class PosixEnv : public Env {
     }
     *lock = std::make_unique<PosixBoardLock>(descriptor);
     return Outcome();
+  }
+
+  void findFileHolders(std::span<const HostFile* const> files,
+                       FileHolders* found) override {
+    std::vector<struct stat> facts;
+    for (const HostFile* file : files) {
+      const auto* own = dynamic_cast<const PosixFile*>(file);
+      struct stat info {};
+      // A file this host did not open stands for no file: inode 0.
+      if (own == nullptr || ::fstat(own->descriptor(), &info) != 0) info = {};
+      facts.push_back(info);
+    }
+    findFileHoldersIn("/proc", ::getpid(), facts, found);
   }
 
   void holdInterrupts(bool hold) override {

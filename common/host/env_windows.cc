@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/host/console_interrupts_windows.h"
 #include "common/host/drive_letters.h"
 #include "common/host/env.h"
+#include "common/host/file_holders_windows.h"
 #include "common/host/utf16_windows.h"
 
 namespace bbs {
@@ -190,6 +192,8 @@ class WindowsFile : public HostFile {
     if (reserved_) setAllocation(handle_, reservedFrom_);
     reserved_ = false;
   }
+
+  HANDLE handle() const { return handle_; }
 
  private:
   HANDLE handle_;
@@ -686,6 +690,18 @@ class WindowsEnv : public Env {
     }
     *lock = std::make_unique<WindowsBoardLock>(file);
     return Outcome();
+  }
+
+  // Each file by the path its handle has now, whatever name it was opened
+  // by.
+  void findFileHolders(std::span<const HostFile* const> files,
+                       FileHolders* found) override {
+    std::vector<std::wstring> paths;
+    for (const HostFile* file : files) {
+      const auto* own = dynamic_cast<const WindowsFile*>(file);
+      paths.push_back(own == nullptr ? L"" : pathOfOpenFile(own->handle()));
+    }
+    findFileHoldersOf(paths, found);
   }
 
   void holdInterrupts(bool hold) override { holdConsoleInterrupts(hold); }

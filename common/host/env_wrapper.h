@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -125,6 +126,18 @@ class EnvWrapper : public Env {
   Outcome tryLock(const std::string& hostPath, LockMode mode,
                   std::unique_ptr<BoardLock>* lock) override {
     return target_->tryLock(hostPath, mode, lock);
+  }
+  // A file wrapped (HostFileWrapper) is asked about as the file it wraps.
+  void findFileHolders(std::span<const HostFile* const> files,
+                       FileHolders* found) override {
+    std::vector<const HostFile*> unwrapped;
+    for (const HostFile* file : files) {
+      while (const auto* wrapper = dynamic_cast<const HostFileWrapper*>(file)) {
+        file = wrapper->target();
+      }
+      unwrapped.push_back(file);
+    }
+    target_->findFileHolders(unwrapped, found);
   }
   void holdInterrupts(bool hold) override { target_->holdInterrupts(hold); }
   std::optional<DriveSpace> driveSpace(int driveNumber) override {

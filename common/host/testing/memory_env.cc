@@ -109,6 +109,9 @@ class MemoryFile : public HostFile {
   Outcome reserveRoom(uint64_t) override { return Outcome(); }
   void releaseRoom() override {}
 
+  // What the file is, whatever its name now: its bytes.
+  const std::string* identity() const { return bytes_.get(); }
+
  private:
   OpenMemoryFile file_;
   std::shared_ptr<std::string> bytes_;
@@ -146,6 +149,45 @@ Outcome MemoryEnv::tryLock(const std::string& hostPath, LockMode mode,
   holders = mode == LockMode::kExclusive ? -1 : holders + 1;
   *lock = std::make_unique<MemoryLock>(locks_, hostPath);
   return Outcome();
+}
+
+void MemoryEnv::holdOpen(const std::string& path, uint64_t processId,
+                         const std::string& processName) {
+  holdings_.push_back({files_.at(path), processId, processName});
+}
+
+void MemoryEnv::hideAccountsWriting(const std::string& path,
+                                    uint64_t accounts) {
+  hidden_.emplace_back(files_.at(path), accounts);
+}
+
+void MemoryEnv::findFileHolders(std::span<const HostFile* const> files,
+                                FileHolders* found) {
+  *found = FileHolders();
+  std::vector<const std::string*> identities;
+  for (const HostFile* file : files) {
+    const auto* own = dynamic_cast<const MemoryFile*>(file);
+    identities.push_back(own == nullptr ? nullptr : own->identity());
+  }
+  for (const Holding& holding : holdings_) {
+    for (size_t i = 0; i < identities.size(); ++i) {
+      if (identities[i] == holding.file.get()) {
+        found->holders.push_back({holding.processId, holding.processName, i});
+      }
+    }
+  }
+  std::vector<bool> writable(identities.size(), false);
+  for (const auto& [file, accounts] : hidden_) {
+    for (size_t i = 0; i < identities.size(); ++i) {
+      if (identities[i] != file.get()) continue;
+      writable[i] = true;
+      found->accountsNotLookedAt =
+          std::max(found->accountsNotLookedAt, accounts);
+    }
+  }
+  if (found->accountsNotLookedAt > 0) {
+    found->writableByAccountsNotLookedAt = writable;
+  }
 }
 
 MemoryEnv::MemoryEnv(std::string boardDirectory)

@@ -9,7 +9,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/host/env.h"
@@ -97,6 +99,18 @@ class MemoryEnv : public Env {
   // Locks as a host's are: any number shared or one exclusive per file.
   Outcome tryLock(const std::string& hostPath, LockMode mode,
                   std::unique_ptr<BoardLock>* lock) override;
+  // Makes process `processId`, named `processName`, hold the file now at
+  // `path` open, as an emulator holds a board's file: findFileHolders()
+  // finds it through every open of that file, until the file is replaced.
+  void holdOpen(const std::string& path, uint64_t processId,
+                const std::string& processName);
+  // Has `accounts` accounts' processes, which may write the file now at
+  // `path`, out of this run's sight.
+  void hideAccountsWriting(const std::string& path, uint64_t accounts);
+  // The holders holdOpen() named, in the order named; of the accounts
+  // hidden, the most hidden for any one of `files`.
+  void findFileHolders(std::span<const HostFile* const> files,
+                       FileHolders* found) override;
   void holdInterrupts(bool hold) override { interruptsHeld = hold; }
   bool interruptsHeld = false;
   std::optional<DriveSpace> driveSpace(int driveNumber) override;
@@ -126,6 +140,13 @@ class MemoryEnv : public Env {
   std::vector<std::string> madeInOrder_;
   std::set<std::string> directories_;
   std::map<std::string, std::shared_ptr<std::string>> files_;
+  struct Holding {
+    std::shared_ptr<std::string> file;
+    uint64_t processId = 0;
+    std::string processName;
+  };
+  std::vector<Holding> holdings_;
+  std::vector<std::pair<std::shared_ptr<std::string>, uint64_t>> hidden_;
   // Per locked file: the holders, -1 for an exclusive one.
   std::shared_ptr<std::map<std::string, int>> locks_ =
       std::make_shared<std::map<std::string, int>>();
