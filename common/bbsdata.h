@@ -1,8 +1,8 @@
 // The board-file layer that VACATER and GAUGEBAR share: text fields, record
 // files, the status record, DOS paths on the host, code page 437, the host
 // services and the run-time stop.
-#ifndef BBSDATA_BBSDATA_H_
-#define BBSDATA_BBSDATA_H_
+#ifndef COMMON_BBSDATA_H_
+#define COMMON_BBSDATA_H_
 
 #include "common/board/coding.h"
 #include "common/board/cp437.h"
@@ -14,4 +14,4 @@
 #include "common/host/env.h"
 #include "common/outcome.h"
 
-#endif  // BBSDATA_BBSDATA_H_
+#endif  // COMMON_BBSDATA_H_

@@ -4,8 +4,8 @@
 // record, 101 failed write) and a location naming the operation and the file,
 // such as "create NAMES.LST". Outcomes travel up to the one place that
 // reports them; nothing below that place prints or exits.
-#ifndef BBSDATA_OUTCOME_H_
-#define BBSDATA_OUTCOME_H_
+#ifndef COMMON_OUTCOME_H_
+#define COMMON_OUTCOME_H_
 
 #include <string>
 #include <utility>
@@ -72,4 +72,4 @@ class [[nodiscard]] Outcome {
 
 }  // namespace bbs
 
-#endif  // BBSDATA_OUTCOME_H_
+#endif  // COMMON_OUTCOME_H_

@@ -3,8 +3,8 @@
 // (GAUGEBAR). New content for each is written beside it first, so a run
 // killed in between leaves some behind; both programs remove what killed
 // runs left with the one clean-up of the board's files (dos_board_files.h).
-#ifndef BBSDATA_BOARD_FILES_H_
-#define BBSDATA_BOARD_FILES_H_
+#ifndef COMMON_BOARD_BOARD_FILES_H_
+#define COMMON_BOARD_BOARD_FILES_H_
 
 #include <cstdint>
 #include <optional>
@@ -42,4 +42,4 @@ std::optional<uint64_t> replacementWriter(std::string_view entryName);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_BOARD_FILES_H_
+#endif  // COMMON_BOARD_BOARD_FILES_H_

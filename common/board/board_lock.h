@@ -2,8 +2,8 @@
 // board. A run that finds the board locked waits for the other to finish,
 // up to a minute, and then stops with nothing changed. A preview shares the
 // lock with other previews.
-#ifndef BBSDATA_BOARD_LOCK_H_
-#define BBSDATA_BOARD_LOCK_H_
+#ifndef COMMON_BOARD_BOARD_LOCK_H_
+#define COMMON_BOARD_BOARD_LOCK_H_
 
 #include <cstdint>
 #include <memory>
@@ -36,4 +36,4 @@ Outcome lockBoardFile(Env& env, const std::string& hostPath,
 
 }  // namespace bbs
 
-#endif  // BBSDATA_BOARD_LOCK_H_
+#endif  // COMMON_BOARD_BOARD_LOCK_H_

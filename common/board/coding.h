@@ -1,7 +1,7 @@
 // Little-endian encoding of the integers stored inside board records.
 // Records are decoded from bytes in memory, never read into packed structs.
-#ifndef BBSDATA_CODING_H_
-#define BBSDATA_CODING_H_
+#ifndef COMMON_BOARD_CODING_H_
+#define COMMON_BOARD_CODING_H_
 
 #include <cstdint>
 
@@ -33,4 +33,4 @@ inline void encodeUint32(uint8_t* bytes, uint32_t value) {
 
 }  // namespace bbs
 
-#endif  // BBSDATA_CODING_H_
+#endif  // COMMON_BOARD_CODING_H_

@@ -1,8 +1,8 @@
 // Code page 437, the board's character set, shown in UTF-8, the host
 // terminal's. Control bytes become their CP437 glyphs (0x01 as ☺, 0x1B as ←)
 // so that text from the board's files can never drive the terminal.
-#ifndef BBSDATA_CP437_H_
-#define BBSDATA_CP437_H_
+#ifndef COMMON_BOARD_CP437_H_
+#define COMMON_BOARD_CP437_H_
 
 #include <string>
 #include <string_view>
@@ -28,4 +28,4 @@ std::string utf8ToCp437(std::string_view text);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_CP437_H_
+#endif  // COMMON_BOARD_CP437_H_

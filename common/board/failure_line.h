@@ -10,8 +10,8 @@
 // configuration, which the board's side may have chosen; none of their
 // bytes may drive the terminal that shows the line, nor the mail or log
 // that keeps it.
-#ifndef BBSDATA_FAILURE_LINE_H_
-#define BBSDATA_FAILURE_LINE_H_
+#ifndef COMMON_BOARD_FAILURE_LINE_H_
+#define COMMON_BOARD_FAILURE_LINE_H_
 
 #include <string>
 #include <string_view>
@@ -35,4 +35,4 @@ std::string printableText(std::string_view text);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_FAILURE_LINE_H_
+#endif  // COMMON_BOARD_FAILURE_LINE_H_

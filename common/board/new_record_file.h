@@ -2,8 +2,8 @@
 // or STATUS.DAT, built up in memory record by record and only put in place,
 // whole, when it is done. A full disk or a stop half way leaves the
 // previous file as it was.
-#ifndef BBSDATA_NEW_RECORD_FILE_H_
-#define BBSDATA_NEW_RECORD_FILE_H_
+#ifndef COMMON_BOARD_NEW_RECORD_FILE_H_
+#define COMMON_BOARD_NEW_RECORD_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -58,4 +58,4 @@ class NewRecordFile {
 
 }  // namespace bbs
 
-#endif  // BBSDATA_NEW_RECORD_FILE_H_
+#endif  // COMMON_BOARD_NEW_RECORD_FILE_H_

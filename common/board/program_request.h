@@ -2,8 +2,8 @@
 // or for its version. Both are found anywhere on the command line and in
 // the spellings a sysop types or pastes, so that "vacater 160 --help" shows
 // the usage instead of running a purge that cannot be undone.
-#ifndef BBSDATA_PROGRAM_REQUEST_H_
-#define BBSDATA_PROGRAM_REQUEST_H_
+#ifndef COMMON_BOARD_PROGRAM_REQUEST_H_
+#define COMMON_BOARD_PROGRAM_REQUEST_H_
 
 #include <string>
 #include <string_view>
@@ -33,4 +33,4 @@ ProgramRequest programRequest(const std::vector<std::string>& arguments);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_PROGRAM_REQUEST_H_
+#endif  // COMMON_BOARD_PROGRAM_REQUEST_H_

@@ -10,8 +10,8 @@
 //
 // Every operation returns an Outcome whose stop names the operation and the
 // file, such as "read USER.LST".
-#ifndef BBSDATA_RECORD_FILE_H_
-#define BBSDATA_RECORD_FILE_H_
+#ifndef COMMON_BOARD_RECORD_FILE_H_
+#define COMMON_BOARD_RECORD_FILE_H_
 
 #include <array>
 #include <cstddef>
@@ -169,4 +169,4 @@ class RecordFile {
 
 }  // namespace bbs
 
-#endif  // BBSDATA_RECORD_FILE_H_
+#endif  // COMMON_BOARD_RECORD_FILE_H_

@@ -2,8 +2,8 @@
 // file first, and only then is each flushed and put in place, in the order
 // given. A full disk or a stop before that point leaves every old file
 // whole; nothing is ever left truncated.
-#ifndef BBSDATA_REPLACEMENT_H_
-#define BBSDATA_REPLACEMENT_H_
+#ifndef COMMON_BOARD_REPLACEMENT_H_
+#define COMMON_BOARD_REPLACEMENT_H_
 
 #include <functional>
 #include <memory>
@@ -71,4 +71,4 @@ Outcome commitFiles(Env& env, const std::vector<FileReplacement>& files,
 
 }  // namespace bbs
 
-#endif  // BBSDATA_REPLACEMENT_H_
+#endif  // COMMON_BOARD_REPLACEMENT_H_

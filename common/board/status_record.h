@@ -6,8 +6,8 @@
 //   offset   80  bulletin directory  text field, first 80 characters used
 //   offset  560  system title        text field, first 80 characters used
 //   offset 5415  active user count   16-bit signed, little-endian
-#ifndef BBSDATA_STATUS_RECORD_H_
-#define BBSDATA_STATUS_RECORD_H_
+#ifndef COMMON_BOARD_STATUS_RECORD_H_
+#define COMMON_BOARD_STATUS_RECORD_H_
 
 #include <array>
 #include <cstdint>
@@ -47,4 +47,4 @@ struct StatusRecord {
 
 }  // namespace bbs
 
-#endif  // BBSDATA_STATUS_RECORD_H_
+#endif  // COMMON_BOARD_STATUS_RECORD_H_

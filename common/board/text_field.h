@@ -3,8 +3,8 @@
 // the programs work with. A field of capacity N occupies N + 1 bytes in a
 // record: a length byte, then the characters; bytes past the length mean
 // nothing.
-#ifndef BBSDATA_TEXT_FIELD_H_
-#define BBSDATA_TEXT_FIELD_H_
+#ifndef COMMON_BOARD_TEXT_FIELD_H_
+#define COMMON_BOARD_TEXT_FIELD_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -81,4 +81,4 @@ Conversion textToNumber(std::string_view text);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_TEXT_FIELD_H_
+#endif  // COMMON_BOARD_TEXT_FIELD_H_

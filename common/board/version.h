@@ -1,7 +1,7 @@
 // The version both programs report: the project's own, the one their manual
 // pages and packages carry.
-#ifndef BBSDATA_VERSION_H_
-#define BBSDATA_VERSION_H_
+#ifndef COMMON_BOARD_VERSION_H_
+#define COMMON_BOARD_VERSION_H_
 
 #include <string>
 #include <string_view>
@@ -17,4 +17,4 @@ std::string versionLine(std::string_view programName);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_VERSION_H_
+#endif  // COMMON_BOARD_VERSION_H_

@@ -2,8 +2,8 @@
 // emulator's own drive map (drive_map.h) first, and without one the folder
 // that must be the board's C:, found from the board's directories in a way
 // that can never land on another board.
-#ifndef BBSDATA_BOARD_DRIVES_H_
-#define BBSDATA_BOARD_DRIVES_H_
+#ifndef COMMON_DRIVES_BOARD_DRIVES_H_
+#define COMMON_DRIVES_BOARD_DRIVES_H_
 
 #include <string>
 #include <string_view>
@@ -62,4 +62,4 @@ Outcome explainedDrive(const DriveRoot& root, std::string_view dosDirectory,
 
 }  // namespace bbs
 
-#endif  // BBSDATA_BOARD_DRIVES_H_
+#endif  // COMMON_DRIVES_BOARD_DRIVES_H_

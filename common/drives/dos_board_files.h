@@ -2,8 +2,8 @@
 // DATA\USER.LST: each path is mapped onto the host (dos_path.h) and the file
 // opened there as a RecordFile, started as a NewRecordFile or locked as the
 // board's run lock, which know host paths only.
-#ifndef BBSDATA_DOS_BOARD_FILES_H_
-#define BBSDATA_DOS_BOARD_FILES_H_
+#ifndef COMMON_DRIVES_DOS_BOARD_FILES_H_
+#define COMMON_DRIVES_DOS_BOARD_FILES_H_
 
 #include <cstddef>
 #include <memory>
@@ -71,4 +71,4 @@ void removeBoardLeftovers(Env& env, const DriveRoot& root,
 
 }  // namespace bbs
 
-#endif  // BBSDATA_DOS_BOARD_FILES_H_
+#endif  // COMMON_DRIVES_DOS_BOARD_FILES_H_

@@ -16,8 +16,8 @@
 //     aliases such as TELEGA~1 included, letters outside ASCII as the
 //     configuration's emulator reads them (DriveRoot::hostNameLetters).
 // The path layer only looks at folders and names; it opens no file.
-#ifndef BBSDATA_DOS_PATH_H_
-#define BBSDATA_DOS_PATH_H_
+#ifndef COMMON_DRIVES_DOS_PATH_H_
+#define COMMON_DRIVES_DOS_PATH_H_
 
 #include <optional>
 #include <string>
@@ -107,4 +107,4 @@ std::string fileNameOf(std::string_view path);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_DOS_PATH_H_
+#endif  // COMMON_DRIVES_DOS_PATH_H_

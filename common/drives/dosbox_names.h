@@ -9,8 +9,8 @@
 // TELEGA~1) the one it meets first is the one opened. The programs make
 // the same names and find them the same way, so that a stored path reaches
 // the folder the board itself opened.
-#ifndef BBSDATA_DOSBOX_NAMES_H_
-#define BBSDATA_DOSBOX_NAMES_H_
+#ifndef COMMON_DRIVES_DOSBOX_NAMES_H_
+#define COMMON_DRIVES_DOSBOX_NAMES_H_
 
 #include <cstdint>
 #include <map>
@@ -98,4 +98,4 @@ class DosboxFolderNames {
 
 }  // namespace bbs
 
-#endif  // BBSDATA_DOSBOX_NAMES_H_
+#endif  // COMMON_DRIVES_DOSBOX_NAMES_H_

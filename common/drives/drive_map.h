@@ -7,8 +7,8 @@
 // The file is written by the board's sysop, or by the board's own account:
 // it is read as text, never run, and a mount counts only once its folder or
 // image is found on the host.
-#ifndef BBSDATA_DRIVE_MAP_H_
-#define BBSDATA_DRIVE_MAP_H_
+#ifndef COMMON_DRIVES_DRIVE_MAP_H_
+#define COMMON_DRIVES_DRIVE_MAP_H_
 
 #include <string>
 #include <string_view>
@@ -136,4 +136,4 @@ char configurationListSeparator();
 
 }  // namespace bbs
 
-#endif  // BBSDATA_DRIVE_MAP_H_
+#endif  // COMMON_DRIVES_DRIVE_MAP_H_

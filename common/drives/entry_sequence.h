@@ -3,8 +3,8 @@
 // place read, each in about the square root of the length, so that a folder
 // of a million entries is named in seconds while it is still searched by
 // halves exactly as DOSBox searches its list, place by place.
-#ifndef BBSDATA_ENTRY_SEQUENCE_H_
-#define BBSDATA_ENTRY_SEQUENCE_H_
+#ifndef COMMON_DRIVES_ENTRY_SEQUENCE_H_
+#define COMMON_DRIVES_ENTRY_SEQUENCE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -30,4 +30,4 @@ class EntrySequence {
 
 }  // namespace bbs
 
-#endif  // BBSDATA_ENTRY_SEQUENCE_H_
+#endif  // COMMON_DRIVES_ENTRY_SEQUENCE_H_

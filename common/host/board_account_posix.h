@@ -8,8 +8,8 @@
 // only works where no other account can change which file a name names.
 // Every decision is made on the board directory the run is in (an open
 // handle of "."), never on a name of it resolved again.
-#ifndef BBSDATA_BOARD_ACCOUNT_POSIX_H_
-#define BBSDATA_BOARD_ACCOUNT_POSIX_H_
+#ifndef COMMON_HOST_BOARD_ACCOUNT_POSIX_H_
+#define COMMON_HOST_BOARD_ACCOUNT_POSIX_H_
 
 #include <sys/stat.h>
 
@@ -57,4 +57,4 @@ std::string unsafePathForRoot(const std::string& path);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_BOARD_ACCOUNT_POSIX_H_
+#endif  // COMMON_HOST_BOARD_ACCOUNT_POSIX_H_

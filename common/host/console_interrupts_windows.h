@@ -1,8 +1,8 @@
 // Interrupts on Windows: one console control handler (Ctrl-C, Ctrl-Break, a
 // closed console window) that the host holds back while files are put in
 // place and that writes the terminal's interrupt text when it ends the run.
-#ifndef BBSDATA_CONSOLE_INTERRUPTS_WINDOWS_H_
-#define BBSDATA_CONSOLE_INTERRUPTS_WINDOWS_H_
+#ifndef COMMON_HOST_CONSOLE_INTERRUPTS_WINDOWS_H_
+#define COMMON_HOST_CONSOLE_INTERRUPTS_WINDOWS_H_
 
 #include <windows.h>
 
@@ -23,4 +23,4 @@ void setConsoleInterruptText(HANDLE output, std::string_view bytes);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_CONSOLE_INTERRUPTS_WINDOWS_H_
+#endif  // COMMON_HOST_CONSOLE_INTERRUPTS_WINDOWS_H_

@@ -4,8 +4,8 @@
 // that does not exist, or after Z:. A letter on a volume an earlier letter
 // already showed (a subst drive, a folder mapped to a letter) is left out,
 // so that no disk is counted twice.
-#ifndef BBSDATA_DRIVE_LETTERS_H_
-#define BBSDATA_DRIVE_LETTERS_H_
+#ifndef COMMON_HOST_DRIVE_LETTERS_H_
+#define COMMON_HOST_DRIVE_LETTERS_H_
 
 #include <cstdint>
 #include <functional>
@@ -32,4 +32,4 @@ std::vector<DriveSpace> letteredDrives(
 
 }  // namespace bbs
 
-#endif  // BBSDATA_DRIVE_LETTERS_H_
+#endif  // COMMON_HOST_DRIVE_LETTERS_H_

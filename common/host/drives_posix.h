@@ -5,8 +5,8 @@
 // parts (bind mounts, btrfs subvolumes) it is mounted. A mount hidden by
 // another mounted over it, on the same directory or on one above it, is left
 // out.
-#ifndef BBSDATA_DRIVES_POSIX_H_
-#define BBSDATA_DRIVES_POSIX_H_
+#ifndef COMMON_HOST_DRIVES_POSIX_H_
+#define COMMON_HOST_DRIVES_POSIX_H_
 
 #include <cstdint>
 #include <set>
@@ -88,4 +88,4 @@ std::vector<DriveSpace> surveyHostDrives(const std::string& currentDirectory);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_DRIVES_POSIX_H_
+#endif  // COMMON_HOST_DRIVES_POSIX_H_

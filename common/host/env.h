@@ -7,8 +7,8 @@
 // implements it; tests substitute fakes (a fixed date, a list of drives, a
 // failing disk). Policy built on the primitives, such as how a whole file
 // is replaced (host/file_replacement.h), is written once above.
-#ifndef BBSDATA_ENV_H_
-#define BBSDATA_ENV_H_
+#ifndef COMMON_HOST_ENV_H_
+#define COMMON_HOST_ENV_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -426,4 +426,4 @@ class Env {
 
 }  // namespace bbs
 
-#endif  // BBSDATA_ENV_H_
+#endif  // COMMON_HOST_ENV_H_

@@ -2,8 +2,8 @@
 // HostFileWrapper, a file that does the same. A test host that changes a
 // few services derives from them and overrides only those; the rest reach
 // the wrapped host or file unchanged.
-#ifndef BBSDATA_HOST_ENV_WRAPPER_H_
-#define BBSDATA_HOST_ENV_WRAPPER_H_
+#ifndef COMMON_HOST_ENV_WRAPPER_H_
+#define COMMON_HOST_ENV_WRAPPER_H_
 
 #include <memory>
 #include <optional>
@@ -161,4 +161,4 @@ class EnvWrapper : public Env {
 
 }  // namespace bbs
 
-#endif  // BBSDATA_HOST_ENV_WRAPPER_H_
+#endif  // COMMON_HOST_ENV_WRAPPER_H_

@@ -2,8 +2,8 @@
 // beside its bytes, such as a POSIX ACL (system.posix_acl_access) or the
 // DOS attributes a Samba share keeps (user.DOSATTRIB). New content that
 // takes an old file's place must carry them too.
-#ifndef BBSDATA_EXTENDED_ATTRIBUTES_POSIX_H_
-#define BBSDATA_EXTENDED_ATTRIBUTES_POSIX_H_
+#ifndef COMMON_HOST_EXTENDED_ATTRIBUTES_POSIX_H_
+#define COMMON_HOST_EXTENDED_ATTRIBUTES_POSIX_H_
 
 #include <string>
 
@@ -18,4 +18,4 @@ bool copyExtendedAttributes(const std::string& path, int descriptor);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_EXTENDED_ATTRIBUTES_POSIX_H_
+#endif  // COMMON_HOST_EXTENDED_ATTRIBUTES_POSIX_H_

@@ -1,8 +1,8 @@
 // Which processes hold given files open, found in a Linux process table
 // (/proc): each process's open files are compared with the files by device
 // and inode. A host without one finds none.
-#ifndef BBSDATA_HOST_FILE_HOLDERS_POSIX_H_
-#define BBSDATA_HOST_FILE_HOLDERS_POSIX_H_
+#ifndef COMMON_HOST_FILE_HOLDERS_POSIX_H_
+#define COMMON_HOST_FILE_HOLDERS_POSIX_H_
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -28,4 +28,4 @@ void findFileHoldersIn(const std::string& processTable, pid_t self,
 
 }  // namespace bbs
 
-#endif  // BBSDATA_HOST_FILE_HOLDERS_POSIX_H_
+#endif  // COMMON_HOST_FILE_HOLDERS_POSIX_H_

@@ -1,8 +1,8 @@
 // Which processes hold given files open, as Windows' Restart Manager lists
 // the users of a file: it sees a file opened with any sharing, as the
 // emulator opens the board's.
-#ifndef BBSDATA_HOST_FILE_HOLDERS_WINDOWS_H_
-#define BBSDATA_HOST_FILE_HOLDERS_WINDOWS_H_
+#ifndef COMMON_HOST_FILE_HOLDERS_WINDOWS_H_
+#define COMMON_HOST_FILE_HOLDERS_WINDOWS_H_
 
 #include <windows.h>
 
@@ -28,4 +28,4 @@ void findFileHoldersOf(std::span<const std::wstring> paths, FileHolders* found);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_HOST_FILE_HOLDERS_WINDOWS_H_
+#endif  // COMMON_HOST_FILE_HOLDERS_WINDOWS_H_

@@ -2,8 +2,8 @@
 // whether a file can be replaced, new content made ready beside it (or the
 // old file opened to be rewritten in place) and then put in place, and the
 // removal of the new content that a run killed in between left behind.
-#ifndef BBSDATA_HOST_FILE_REPLACEMENT_H_
-#define BBSDATA_HOST_FILE_REPLACEMENT_H_
+#ifndef COMMON_HOST_FILE_REPLACEMENT_H_
+#define COMMON_HOST_FILE_REPLACEMENT_H_
 
 #include <functional>
 #include <memory>
@@ -96,4 +96,4 @@ void removeLeftoverReplacements(
 
 }  // namespace bbs
 
-#endif  // BBSDATA_HOST_FILE_REPLACEMENT_H_
+#endif  // COMMON_HOST_FILE_REPLACEMENT_H_

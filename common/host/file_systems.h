@@ -1,8 +1,8 @@
 // Which host file systems folders lie on, told apart as the survey of the
 // host's drives tells them apart, so that a disk is added up once however
 // many of the emulator's drives are folders on it. One file per platform.
-#ifndef BBSDATA_FILE_SYSTEMS_H_
-#define BBSDATA_FILE_SYSTEMS_H_
+#ifndef COMMON_HOST_FILE_SYSTEMS_H_
+#define COMMON_HOST_FILE_SYSTEMS_H_
 
 #include <string>
 #include <vector>
@@ -23,4 +23,4 @@ std::vector<bool> firstOnTheirFileSystems(
 
 }  // namespace bbs
 
-#endif  // BBSDATA_FILE_SYSTEMS_H_
+#endif  // COMMON_HOST_FILE_SYSTEMS_H_

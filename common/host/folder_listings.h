@@ -14,8 +14,8 @@
 // Memory stays bounded by what is kept: a folder whose names take more than
 // kMostKeptBytes is not kept, and is read from the host each time, one name
 // at a time.
-#ifndef BBSDATA_HOST_FOLDER_LISTINGS_H_
-#define BBSDATA_HOST_FOLDER_LISTINGS_H_
+#ifndef COMMON_HOST_FOLDER_LISTINGS_H_
+#define COMMON_HOST_FOLDER_LISTINGS_H_
 
 #include <cstddef>
 #include <functional>
@@ -67,4 +67,4 @@ class FolderListings : public EnvWrapper {
 
 }  // namespace bbs
 
-#endif  // BBSDATA_HOST_FOLDER_LISTINGS_H_
+#endif  // COMMON_HOST_FOLDER_LISTINGS_H_

@@ -1,8 +1,8 @@
 // Host path primitives, one file per host platform: how a directory and a
 // name are joined, what a directory's parent is, and whether one path lies
 // inside a folder. The DOS path mapping is built on these.
-#ifndef BBSDATA_HOST_PATH_H_
-#define BBSDATA_HOST_PATH_H_
+#ifndef COMMON_HOST_HOST_PATH_H_
+#define COMMON_HOST_HOST_PATH_H_
 
 #include <string>
 #include <string_view>
@@ -44,4 +44,4 @@ bool isAbsoluteHostPath(std::string_view path);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_HOST_PATH_H_
+#endif  // COMMON_HOST_HOST_PATH_H_

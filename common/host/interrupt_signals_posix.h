@@ -1,8 +1,8 @@
 // The signals that interrupt a run on a POSIX host: Ctrl-C, a stop request,
 // a hang-up and a quit. The host holds them back while files are put in
 // place; the terminal puts its colours back when one ends the run.
-#ifndef BBSDATA_INTERRUPT_SIGNALS_POSIX_H_
-#define BBSDATA_INTERRUPT_SIGNALS_POSIX_H_
+#ifndef COMMON_HOST_INTERRUPT_SIGNALS_POSIX_H_
+#define COMMON_HOST_INTERRUPT_SIGNALS_POSIX_H_
 
 #include <signal.h>
 
@@ -12,4 +12,4 @@ inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 }  // namespace bbs
 
-#endif  // BBSDATA_INTERRUPT_SIGNALS_POSIX_H_
+#endif  // COMMON_HOST_INTERRUPT_SIGNALS_POSIX_H_

@@ -6,8 +6,8 @@
 // bad argument, except where a program reads it on purpose: VACATER takes
 // the dash look-alikes word processors put in place of "-" (an en dash) as
 // dashes in a preview request, from the same UTF-8 on every host.
-#ifndef BBSDATA_PROGRAM_ARGUMENTS_H_
-#define BBSDATA_PROGRAM_ARGUMENTS_H_
+#ifndef COMMON_HOST_PROGRAM_ARGUMENTS_H_
+#define COMMON_HOST_PROGRAM_ARGUMENTS_H_
 
 #include <string>
 #include <vector>
@@ -20,4 +20,4 @@ std::vector<std::string> programArguments(int argc, char** argv);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_PROGRAM_ARGUMENTS_H_
+#endif  // COMMON_HOST_PROGRAM_ARGUMENTS_H_

@@ -9,8 +9,8 @@
 // name, the process number of the run that writes it, and a few characters
 // that make it unique. Earlier versions wrote ".NAME.new-XXXXXX" (six
 // characters, no process number).
-#ifndef BBSDATA_REPLACEMENT_NAMES_H_
-#define BBSDATA_REPLACEMENT_NAMES_H_
+#ifndef COMMON_HOST_REPLACEMENT_NAMES_H_
+#define COMMON_HOST_REPLACEMENT_NAMES_H_
 
 #include <cstdint>
 #include <optional>
@@ -42,4 +42,4 @@ inline constexpr int64_t kUnnamedLeftoverAge = 15 * 60;
 
 }  // namespace bbs
 
-#endif  // BBSDATA_REPLACEMENT_NAMES_H_
+#endif  // COMMON_HOST_REPLACEMENT_NAMES_H_

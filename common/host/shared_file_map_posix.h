@@ -1,8 +1,8 @@
 // The POSIX host's shared map of an open file: mmap(MAP_SHARED) of its
 // bytes, read and stored with a guard against SIGBUS, flushed with msync
 // and fsync.
-#ifndef BBSDATA_SHARED_FILE_MAP_POSIX_H_
-#define BBSDATA_SHARED_FILE_MAP_POSIX_H_
+#ifndef COMMON_HOST_SHARED_FILE_MAP_POSIX_H_
+#define COMMON_HOST_SHARED_FILE_MAP_POSIX_H_
 
 #include <memory>
 
@@ -18,4 +18,4 @@ Outcome mapFileShared(int descriptor, std::unique_ptr<SharedFileMap>* map);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_SHARED_FILE_MAP_POSIX_H_
+#endif  // COMMON_HOST_SHARED_FILE_MAP_POSIX_H_

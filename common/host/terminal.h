@@ -3,8 +3,8 @@
 // stopping the work, and the text that puts the terminal's colours back
 // should the run be interrupted. One file per host platform implements it;
 // tests substitute a fake that keeps what was written.
-#ifndef BBSDATA_HOST_TERMINAL_H_
-#define BBSDATA_HOST_TERMINAL_H_
+#ifndef COMMON_HOST_TERMINAL_H_
+#define COMMON_HOST_TERMINAL_H_
 
 #include <string_view>
 
@@ -43,4 +43,4 @@ class Terminal {
 
 }  // namespace bbs
 
-#endif  // BBSDATA_HOST_TERMINAL_H_
+#endif  // COMMON_HOST_TERMINAL_H_

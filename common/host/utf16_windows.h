@@ -1,7 +1,7 @@
 // Text at the Windows interface: the programs hold paths and output in
 // UTF-8 and Windows takes them in UTF-16.
-#ifndef BBSDATA_UTF16_WINDOWS_H_
-#define BBSDATA_UTF16_WINDOWS_H_
+#ifndef COMMON_HOST_UTF16_WINDOWS_H_
+#define COMMON_HOST_UTF16_WINDOWS_H_
 
 #include <string>
 
@@ -12,4 +12,4 @@ std::string toUtf8(const std::wstring& text);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_UTF16_WINDOWS_H_
+#endif  // COMMON_HOST_UTF16_WINDOWS_H_

@@ -1,7 +1,7 @@
 // Writing a whole buffer to a POSIX descriptor, however many writes it
 // takes.
-#ifndef BBSDATA_WRITE_ALL_POSIX_H_
-#define BBSDATA_WRITE_ALL_POSIX_H_
+#ifndef COMMON_HOST_WRITE_ALL_POSIX_H_
+#define COMMON_HOST_WRITE_ALL_POSIX_H_
 
 #include <string_view>
 
@@ -13,4 +13,4 @@ bool writeAll(int descriptor, std::string_view contents);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_WRITE_ALL_POSIX_H_
+#endif  // COMMON_HOST_WRITE_ALL_POSIX_H_

@@ -1,8 +1,8 @@
 // Test helpers shared by the board-file, purge and bulletin tests: scratch
 // board directories on the real disk, a faked host around them, and a
 // runner for the built programs.
-#ifndef BBSDATA_TESTING_BOARD_TESTING_H_
-#define BBSDATA_TESTING_BOARD_TESTING_H_
+#ifndef COMMON_TESTING_SCRATCH_BOARD_H_
+#define COMMON_TESTING_SCRATCH_BOARD_H_
 
 #include <cstdint>
 #include <map>
@@ -231,4 +231,4 @@ void setVariable(const std::string& name,
 
 }  // namespace bbs::testing
 
-#endif  // BBSDATA_TESTING_BOARD_TESTING_H_
+#endif  // COMMON_TESTING_SCRATCH_BOARD_H_

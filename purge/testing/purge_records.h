@@ -1,8 +1,8 @@
 // Test boards for the purge, built byte by byte at the offsets of the
 // board's formats rather than through the code under test: the name index,
 // user records as a purge leaves them, and last call dates.
-#ifndef PURGE_TESTING_BOARD_FIXTURE_H_
-#define PURGE_TESTING_BOARD_FIXTURE_H_
+#ifndef PURGE_TESTING_PURGE_RECORDS_H_
+#define PURGE_TESTING_PURGE_RECORDS_H_
 
 #include <functional>
 #include <string>
@@ -67,4 +67,4 @@ std::string daysAgo(const bbs::Date& today, int days);
 
 }  // namespace purge::testing
 
-#endif  // PURGE_TESTING_BOARD_FIXTURE_H_
+#endif  // PURGE_TESTING_PURGE_RECORDS_H_

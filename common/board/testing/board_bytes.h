@@ -1,8 +1,8 @@
 // The board's own files for tests, built byte by byte at the offsets of their
 // formats rather than through the code under test: STATUS.DAT, USER.LST and
 // the offsets in a user record that a purge touches.
-#ifndef BBSDATA_TESTING_BOARD_FILES_H_
-#define BBSDATA_TESTING_BOARD_FILES_H_
+#ifndef COMMON_BOARD_TESTING_BOARD_BYTES_H_
+#define COMMON_BOARD_TESTING_BOARD_BYTES_H_
 
 #include <cstddef>
 #include <string>
@@ -64,4 +64,4 @@ std::string rawUserFile(const std::vector<RawUser>& users);
 
 }  // namespace bbs::testing
 
-#endif  // BBSDATA_TESTING_BOARD_FILES_H_
+#endif  // COMMON_BOARD_TESTING_BOARD_BYTES_H_

@@ -4,8 +4,8 @@
 // content into place and every flush of a folder, every file removed, and
 // every flush of its terminal's standard output. From that record it builds
 // the disk a power cut at any moment would leave.
-#ifndef BBSDATA_TESTING_FAULT_ENV_H_
-#define BBSDATA_TESTING_FAULT_ENV_H_
+#ifndef COMMON_HOST_TESTING_FAULT_ENV_H_
+#define COMMON_HOST_TESTING_FAULT_ENV_H_
 
 #include <map>
 #include <set>
@@ -122,4 +122,4 @@ std::vector<uint64_t> unflushedMappedPages(const std::vector<DiskEvent>& events,
 
 }  // namespace bbs::testing
 
-#endif  // BBSDATA_TESTING_FAULT_ENV_H_
+#endif  // COMMON_HOST_TESTING_FAULT_ENV_H_

@@ -2,8 +2,8 @@
 // files, today's date and drives, all the test's (its standard output is a
 // MemoryTerminal's). For tests and fuzzing that need the board files' bytes
 // but nothing of a real disk, at memory speed.
-#ifndef BBSDATA_TESTING_MEMORY_ENV_H_
-#define BBSDATA_TESTING_MEMORY_ENV_H_
+#ifndef COMMON_HOST_TESTING_MEMORY_ENV_H_
+#define COMMON_HOST_TESTING_MEMORY_ENV_H_
 
 #include <functional>
 #include <map>
@@ -154,4 +154,4 @@ class MemoryEnv : public Env {
 
 }  // namespace bbs::testing
 
-#endif  // BBSDATA_TESTING_MEMORY_ENV_H_
+#endif  // COMMON_HOST_TESTING_MEMORY_ENV_H_

@@ -1,8 +1,8 @@
 // A terminal that keeps what is written to it, for tests and fuzzing:
 // standard output and error as strings, and whether the output is a
 // terminal or a log, as the test sets it.
-#ifndef BBSDATA_TESTING_MEMORY_TERMINAL_H_
-#define BBSDATA_TESTING_MEMORY_TERMINAL_H_
+#ifndef COMMON_HOST_TESTING_MEMORY_TERMINAL_H_
+#define COMMON_HOST_TESTING_MEMORY_TERMINAL_H_
 
 #include <optional>
 #include <string>
@@ -39,4 +39,4 @@ class MemoryTerminal : public Terminal {
 
 }  // namespace bbs::testing
 
-#endif  // BBSDATA_TESTING_MEMORY_TERMINAL_H_
+#endif  // COMMON_HOST_TESTING_MEMORY_TERMINAL_H_
