@@ -890,7 +890,7 @@ namespace {
 
 // Another run holding the board: a purge waits a minute for it and stops
 // with nothing changed; a preview shares the board with another preview.
-TEST(BoardLockTest, ARunWaitsForAnotherThenStopsWithNothingChanged) {
+TEST(BusyBoardTest, ARunWaitsForAnotherThenStopsWithNothingChanged) {
   struct Case {
     bbs::LockMode held;
     std::vector<std::string> arguments;
