@@ -280,7 +280,8 @@ TEST_F(PurgeTest, NobodyToRemoveWritesNothing) {
 
 // A run that removes nobody still rebuilds an index or a count that no
 // longer describes USER.LST, as a killed run or a user undeleted by hand
-// leaves them.
+// leaves them; USER.LST stays as it is and nothing is left beside. An index
+// that still matches is not written at all.
 TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
   using Found = testing::StaleIndexCase::Found;
   const std::string kStale =
@@ -289,6 +290,7 @@ TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
       "  The active user count in STATUS.DAT is wrong, so it is rebuilt.";
   const std::string good = consistentIndex();
   const std::vector<testing::RawNameEntry> right = testing::nameIndexOf(users);
+  const std::string usersBefore = readFile(board / "DATA/USER.LST");
   for (const testing::StaleIndexCase& c : testing::staleIndexCases(users)) {
     SCOPED_TRACE("an index that " + c.name);
     std::vector<testing::RawNameEntry> index = right;
@@ -300,6 +302,7 @@ TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
       writeFile(board / "DATA/NAMES.LST", testing::rawNameIndex(index));
     }
     terminal.output.clear();
+    env.events.clear();
     ASSERT_EQ(run({"1000"}), 0);
     if (c.found == Found::kNothing) {
       EXPECT_EQ(lines(terminal.output),
@@ -308,6 +311,9 @@ TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
                      "    No users found to delete. All users active."}));
       EXPECT_EQ(readFile(board / "DATA/NAMES.LST"),
                 testing::rawNameIndex(index));
+      EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(count));
+      EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
+      EXPECT_TRUE(env.events.empty());
       continue;
     }
     EXPECT_EQ(lines(terminal.output),
@@ -319,7 +325,13 @@ TEST_F(PurgeTest, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
                    "    No users found to delete. All users active."}));
     const std::string rebuilt = readFile(board / "DATA/NAMES.LST");
     EXPECT_EQ(rebuilt.size(), good.size());
+    EXPECT_EQ(rebuilt, testing::rawNameIndex(right));
     EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(5));
+    EXPECT_EQ(readFile(board / "DATA/USER.LST"), usersBefore);
+    EXPECT_EQ(directoryNames(board / "DATA"),
+              (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
+    EXPECT_EQ(directoryNames(board.path()),
+              (std::vector<std::string>{"DATA", "STATUS.DAT"}));
     // The repaired board stands: the next run leaves it alone.
     terminal.output.clear();
     ASSERT_EQ(run({"1000"}), 0);

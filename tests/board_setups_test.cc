@@ -3,9 +3,9 @@
 // member of the board's group, in a directory only the files of which are
 // writable, on linked board files, from a board directory reached through a
 // symbolic link or under a stale $PWD, under a second board further up the
-// tree, killed at random moments, and on an index that no longer matches the
-// users. Each case checks the exit status, the output lines and the bytes of
-// every board file afterwards.
+// tree, killed at random moments, on files that cannot be replaced, and on a
+// disk too full for an index rewritten in place. Each case checks the exit
+// status, the output lines and the bytes of every board file afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -50,8 +50,6 @@ constexpr char kDataDirectory[] = "C:\\TG\\DATA\\";
 constexpr char kBulletinDirectory[] = "C:\\TG\\BULLETIN\\";
 constexpr char kNoUserFile[] =
     " Could not find/open Telegard 2.5 USER.LST - ???";
-constexpr char kNobodyRemoved[] =
-    "    No users found to delete. All users active.";
 
 // Whether user `number` of a mixed board has not called for years.
 using LongGone = std::function<bool(int number)>;
@@ -578,64 +576,6 @@ TEST_F(InterruptedRuns, AHangUpUnderNohupChangesNothing) {
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   expectPurged();
   expectNoOtherFiles();
-}
-
-// --- An index that no longer matches the users --------------------------
-
-TEST_F(BoardSetup, AStaleIndexOrCountIsRebuiltWhenNobodyIsRemoved) {
-  const std::string indexMessage =
-      "  NAMES.LST no longer matches USER.LST, so it is rebuilt.";
-  const std::string countMessage =
-      "  The active user count in STATUS.DAT is wrong, so it is rebuilt.";
-  using Found = purge::testing::StaleIndexCase::Found;
-  writeBoard(12);
-  for (const purge::testing::StaleIndexCase& stale :
-       purge::testing::staleIndexCases(users_)) {
-    SCOPED_TRACE("an index that " + stale.name);
-    writeBoard(12);
-    const std::vector<RawNameEntry> right = purge::testing::nameIndexOf(users_);
-    std::vector<RawNameEntry> index = right;
-    int count = static_cast<int>(right.size()) - 1;
-    if (stale.spoil(index, count)) {
-      writeFile(data() + "/NAMES.LST", purge::testing::rawNameIndex(index));
-    } else {
-      fs::remove(data() + "/NAMES.LST");
-    }
-    writeFile(board() + "/STATUS.DAT", status(static_cast<size_t>(count)));
-    const Snapshot before = snapshot(root.path());
-
-    // Nobody has been away for 30000 days.
-    const ProgramRun run = vacater({"30000"});
-    EXPECT_EQ(run.exitStatus, 0) << run.output;
-    const std::vector<std::string> output = lines(run.output);
-    if (stale.found == Found::kNothing) {
-      EXPECT_EQ(output.back(), kNobodyRemoved);
-      EXPECT_EQ(run.output.find("Reading Records"), std::string::npos);
-      EXPECT_TRUE(snapshot(root.path()) == before) << "a board file changed";
-      continue;
-    }
-    const std::vector<std::string> tail = {
-        stale.found == Found::kCountWrong ? countMessage : indexMessage,
-        "",
-        "  Reading Records....",
-        "",
-        "  Sorting Records....",
-        "",
-        "         ... New NAMES.LST Compiled.",
-        kNobodyRemoved};
-    ASSERT_GE(output.size(), tail.size()) << run.output;
-    EXPECT_EQ(
-        std::vector<std::string>(output.end() - tail.size(), output.end()),
-        tail)
-        << run.output;
-    EXPECT_TRUE(readFile(data() + "/USER.LST") == usersBefore_);
-    EXPECT_TRUE(readFile(data() + "/NAMES.LST") ==
-                purge::testing::rawNameIndex(right))
-        << "NAMES.LST was not rebuilt";
-    EXPECT_TRUE(readFile(board() + "/STATUS.DAT") == status(right.size() - 1))
-        << "the active user count was not rebuilt";
-    expectNoOtherFiles();
-  }
 }
 
 // --- Files that cannot be replaced -------------------------------------
