@@ -69,20 +69,5 @@ TEST_F(GaugebarTest, ExitStatusesTellTheNightlyEventWhatHappened) {
   EXPECT_EQ(run.output, "STATUS.DAT not found. Program HALTED!!\n");
 }
 
-TEST_F(GaugebarTest, FullDiskLeavesThePreviousBulletinIntact) {
-  const std::string reason = bbs::testing::whyNoFileSizeLimit();
-  if (!reason.empty()) GTEST_SKIP() << reason;
-  writeFile(root / "C/TG/BULLETIN/BULLET5.ANS", "old ansi");
-  writeFile(root / "C/TG/BULLETIN/BULLET5.MSG", "old plain");
-  const auto run =
-      runProgram(GAUGEBAR_PATH, {"5"}, root / "C/TG", {.fileSizeLimit = 500});
-  EXPECT_EQ(run.exitStatus, 101);
-  EXPECT_EQ(run.output, "Runtime error 101 at write BULLET5.ANS.\n");
-  EXPECT_EQ(readFile(root / "C/TG/BULLETIN/BULLET5.ANS"), "old ansi");
-  EXPECT_EQ(readFile(root / "C/TG/BULLETIN/BULLET5.MSG"), "old plain");
-  EXPECT_EQ(directoryNames(root / "C/TG/BULLETIN"),
-            (std::vector<std::string>{"BULLET5.ANS", "BULLET5.MSG"}));
-}
-
 }  // namespace
 }  // namespace bulletin

@@ -107,29 +107,6 @@ TEST_F(VacaterTest, ExitStatusesForUsageMissingUsersAndShortStatus) {
   EXPECT_EQ(vacater({"160"}).exitStatus, 2);
 }
 
-// A disk too full for a second STATUS.DAT stops no purge: the count's two
-// bytes are written into the file where it lies, and nothing is made
-// beside it.
-TEST_F(VacaterTest, ADiskWithNoRoomForAnotherStatusFileStillPurges) {
-  const std::string reason = bbs::testing::whyNoFileSizeLimit();
-  if (!reason.empty()) GTEST_SKIP() << reason;
-  const std::string statusBefore = readFile(boardDirectory() + "/STATUS.DAT");
-  // USER.LST (5 users, 5358 bytes) is updated in place, and no file of
-  // 5666 bytes could be made.
-  const auto run = runProgram(VACATER_PATH, {"160"}, boardDirectory(),
-                              {.fileSizeLimit = 5400});
-  EXPECT_EQ(run.exitStatus, 0) << run.output;
-  const std::string status = readFile(boardDirectory() + "/STATUS.DAT");
-  ASSERT_EQ(status.size(), statusBefore.size());
-  EXPECT_EQ(status.substr(0, 5415), statusBefore.substr(0, 5415));
-  EXPECT_EQ(status.substr(5417), statusBefore.substr(5417));
-  EXPECT_NE(status.substr(5415, 2), statusBefore.substr(5415, 2));
-  EXPECT_EQ(directoryNames(boardDirectory()),
-            (std::vector<std::string>{"DATA", "STATUS.DAT"}));
-  EXPECT_EQ(directoryNames(root / "C/TG/DATA"),
-            (std::vector<std::string>{"NAMES.LST", "USER.LST"}));
-}
-
 // After -K nothing of a removed caller's texts is left in USER.LST, not
 // even in the bytes past a text's new length that the board ignores; a
 // plain purge keeps them all, so that the caller can be undeleted.

@@ -149,9 +149,10 @@ class FullDiskFaults : public FaultSuite {
 // record) still takes a purge and a kill.
 TEST_F(FullDiskFaults, FullDiskBelowTheFilesChangedInPlaceStopsNoPurge) {
   const std::pair<uint64_t, std::vector<std::string>> cases[] = {
-      {1000, {"160"}}, {5600, {"160", "-K"}}};
+      {1000, {"160"}}, {5400, {"160"}}, {5600, {"160", "-K"}}};
   for (const auto& [limit, arguments] : cases) {
-    SCOPED_TRACE(arguments.back());
+    SCOPED_TRACE(arguments.back() + ", files up to " + std::to_string(limit) +
+                 " bytes");
     writeUsers(10);
     writeFile(data() + "/NAMES.LST", purge::testing::rawNameEntry("SysOp", 0));
     const Snapshot before = snapshot(root.path());
