@@ -1,8 +1,10 @@
-// The board files the two programs replace whole, in one list: STATUS.DAT
-// (both), NAMES.LST and ERASING.LST (VACATER), BULLETn.ANS and BULLETn.MSG
-// (GAUGEBAR). New content for each is written beside it first, so a run
-// killed in between leaves some behind; both programs remove what killed
-// runs left with the one clean-up of the board's files (dos_board_files.h).
+// The board files the two programs replace whole, in one list: NAMES.LST
+// and ERASING.LST (VACATER), BULLETn.ANS and BULLETn.MSG (GAUGEBAR), and
+// STATUS.DAT, which earlier versions replaced and which now has only its
+// count written in place. New content for each is written beside it first,
+// unless the file must be rewritten in place, so a run killed in between
+// leaves some behind; both programs remove what killed runs of either left
+// with the one clean-up of the board's files (dos_board_files.h).
 #ifndef COMMON_BOARD_BOARD_FILES_H_
 #define COMMON_BOARD_BOARD_FILES_H_
 

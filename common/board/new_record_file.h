@@ -1,7 +1,10 @@
-// New record files: the whole new content of a board file such as NAMES.LST
-// or STATUS.DAT, built up in memory record by record and only put in place,
-// whole, when it is done. A full disk or a stop half way leaves the
-// previous file as it was.
+// New record files: the whole new content of a board file, built up in
+// memory record by record and only put in place, whole, when it is done. A
+// full disk or a stop half way leaves the previous file as it was. No
+// program writes a board file this way: NAMES.LST, ERASING.LST and the
+// bulletins are replaced through replacement.h, and STATUS.DAT's count is
+// written in place (RecordFile::update()); only tests (and writeStatus(),
+// which only tests call) use it.
 #ifndef COMMON_BOARD_NEW_RECORD_FILE_H_
 #define COMMON_BOARD_NEW_RECORD_FILE_H_
 

@@ -65,8 +65,9 @@ Outcome RecordFile::read(std::span<uint8_t> record) {
 
 Outcome RecordFile::readInPlace(const uint8_t** record) {
   const uint64_t offset = position_ * recordSize_;
-  // A record the window holds is one the file holds: nothing but this
-  // file's own writes moves its end, and they only lengthen it.
+  // A record the window holds is served from it, as the file held it when
+  // the window was read: another program may have moved the file's end
+  // since, which update() finds, as it reads each record it changes again.
   const bool inWindow = offset >= windowOffset_ &&
                         offset + recordSize_ <= windowOffset_ + window_.size();
   if (!inWindow && position_ >= recordCount()) {

@@ -1,12 +1,16 @@
 // Record files: the board's binary files of fixed-size records with no
 // header, record k at bytes k * size to (k + 1) * size - 1.
 //
-// RecordFile reads and writes an existing file in place, record by record,
-// through a read-ahead buffer, so a pass over a large USER.LST costs about
-// one read of it. Writes to adjacent records go out together; records
-// changed in a few bytes each go through a shared map of the file, with no
-// call to the host per record. A new file
-// that replaces an old one whole is a NewRecordFile (new_record_file.h).
+// RecordFile reads an existing file record by record through a read-ahead
+// buffer, so a pass over a large USER.LST costs about one read of it, and
+// changes records in place in the few bytes each change touches, through a
+// shared map of the file, with no call to the host per record (update()).
+// That is how the programs read USER.LST and STATUS.DAT and how the purge
+// changes USER.LST's records and STATUS.DAT's active user count. write(),
+// which writes whole records and sends adjacent ones out together, is used
+// by no program, only by tests. A board file the programs replace whole
+// (NAMES.LST, ERASING.LST, the bulletins) is written from its whole new
+// content by replacement.h, never through RecordFile.
 //
 // Every operation returns an Outcome whose stop names the operation and the
 // file, such as "read USER.LST".

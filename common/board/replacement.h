@@ -1,7 +1,13 @@
-// Replacing whole files safely: every new content is written out beside its
-// file first, and only then is each flushed and put in place, in the order
-// given. A full disk or a stop before that point leaves every old file
-// whole; nothing is ever left truncated.
+// Replacing whole files: every new content is made ready first (written
+// beside its file, or, for a file that must be rewritten in place, room for
+// it made sure of on the disk), put on the disk, and only then is each put
+// in place, in the order given. A full disk or a stop before that point
+// leaves every old file whole. A file renamed into place is whole at every
+// moment; a file rewritten in place is not: a run killed, a power cut, or a
+// write that fails while its new content goes in (a disk that filled
+// meanwhile where room could only be checked, not reserved) leaves it half
+// written, the new content's first part over the old one's, or all of it
+// followed by the old one's end (prepareFileReplacement()).
 #ifndef COMMON_BOARD_REPLACEMENT_H_
 #define COMMON_BOARD_REPLACEMENT_H_
 

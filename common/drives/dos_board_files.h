@@ -1,7 +1,10 @@
 // The board's files by the DOS paths the board stores, such as
 // DATA\USER.LST: each path is mapped onto the host (dos_path.h) and the file
-// opened there as a RecordFile, started as a NewRecordFile or locked as the
-// board's run lock, which know host paths only.
+// opened there as a RecordFile or locked as the board's run lock, which know
+// host paths only, and the leftovers of killed runs cleared. The programs
+// open USER.LST and STATUS.DAT, take the lock and clear leftovers through
+// it; createDosRecordFile() and writeStatus() have no caller in them, only
+// in tests: the programs replace whole files through replacement.h.
 #ifndef COMMON_DRIVES_DOS_BOARD_FILES_H_
 #define COMMON_DRIVES_DOS_BOARD_FILES_H_
 
@@ -51,10 +54,12 @@ Outcome lockBoard(Env& env, const DriveRoot& root, std::string_view path,
 Outcome readStatus(Env& env, const std::string& path, StatusRecord* record,
                    RecordFile::Access access = RecordFile::Access::kReadWrite);
 
-// Replaces the status file at `path` with `record` as every board file is
-// replaced (prepareFileReplacement()): renamed over the old one where that
-// keeps everything the file has, else rewritten in place, which a run
-// killed meanwhile can leave part written.
+// Replaces the status file at `path` with `record` through a NewRecordFile,
+// as replacement.h replaces a whole file: renamed over the old one where
+// that keeps everything the file has, else rewritten in place, which a run
+// killed meanwhile can leave part written. Only tests call it; the purge
+// writes only STATUS.DAT's count, in place (writeActiveUserCount(),
+// index_rebuild.h).
 Outcome writeStatus(Env& env, const std::string& path,
                     const StatusRecord& record);
 
