@@ -40,8 +40,9 @@ struct MountedDrive {
 
 // Where the emulator's drives are in this run: every drive of the
 // emulator's configuration (mapFile), or, without one, only the board's own
-// drive, C:, found from the board's directories (dos_drives.h). Empty when
-// neither gave a drive: then only relative paths lead anywhere.
+// drive, C:, found from the board's directories (findBoardDrives(),
+// board_drives.h). Empty when neither gave a drive: then only relative
+// paths lead anywhere.
 struct DriveRoot {
   std::vector<MountedDrive> drives;  // in letter order
   // The drive that holds the board directory, 0 when none is known; a
