@@ -185,16 +185,23 @@ class PowerCutTest : public ::testing::Test {
 };
 
 // Every USER.LST change of the run follows a flush of the report that
-// lists the user whose record it changes.
+// lists the user whose record it changes, so that the log of a run ended at
+// any moment lists every user whose record it marked; and the deleted flag
+// of each user of `users` who qualifies changes once.
 void expectReportLeadsEveryChange(FaultEnv& env,
-                                  const std::string& originalUsers) {
+                                  const std::string& originalUsers,
+                                  const std::vector<RawUser>& users) {
+  size_t marked = 0;
   testing::forEachRecordedChange(
       env, env.memory().pathOf("DATA/USER.LST"), originalUsers,
-      [](size_t at, const std::string& flushed) {
+      [&marked](size_t at, const std::string& flushed) {
         const std::string listed = "  User #" + std::to_string(at / 893) + " (";
         EXPECT_NE(flushed.find(listed), std::string::npos)
             << "record " << at / 893 << " changed before it was listed";
+        if (at % 893 == bbs::testing::kDeletedFlagOffset) ++marked;
       });
+  EXPECT_EQ(marked, static_cast<size_t>(
+                        std::count_if(users.begin(), users.end(), qualifies)));
 }
 
 TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
@@ -207,7 +214,7 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
     ASSERT_EQ(purge(recorded, filesOf(original_, recorded), arguments), 0)
         << recorded.terminal.output;
     expectWholeBoard(recorded, original_.users, kill, kill, original_.status);
-    expectReportLeadsEveryChange(recorded, original_.users);
+    expectReportLeadsEveryChange(recorded, original_.users, users_);
     const std::vector<DiskEvent>& events = recorded.events;
 
     size_t states = 0;
@@ -290,7 +297,7 @@ TEST_F(PowerCutTest, AnyPagesOfAKillMayReachTheDiskBeforeItsFlush) {
               0)
         << recorded.terminal.output;
     expectWholeBoard(recorded, original_.users, true, true, original_.status);
-    expectReportLeadsEveryChange(recorded, original_.users);
+    expectReportLeadsEveryChange(recorded, original_.users, users_);
     const std::vector<DiskEvent>& events = recorded.events;
     const std::string userFile = recorded.memory().pathOf("DATA/USER.LST");
     const auto renamed = [&](const std::string& file) {

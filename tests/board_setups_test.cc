@@ -23,11 +23,8 @@
 
 #include "common/board/testing/board_bytes.h"
 #include "common/host/env.h"
-#include "common/host/testing/fault_env.h"
 #include "common/testing/scratch_board.h"
-#include "purge/purge.h"
 #include "purge/testing/purge_records.h"
-#include "purge/testing/recorded_changes.h"
 
 namespace {
 
@@ -533,37 +530,6 @@ TEST_F(InterruptedRuns, ARunAfterAKilledOneLeavesAWholeBoard) {
     }
     if (HasFailure()) break;
   }
-}
-
-// The log of a run ended at any moment lists every user whose record it
-// marked, so that a sysop can put them back by hand. The run is recorded on
-// a host that notes every change to the disk and every flush of the log,
-// and replayed event by event, as if each write reached the disk at once:
-// whenever a user's deleted flag changes, the log as flushed by then lists
-// that user, so a run ended at any moment after it has too.
-TEST_F(InterruptedRuns, TheLogOfAnInterruptedRunListsEveryMarkedUser) {
-  bbs::testing::FaultEnv recorded(board());
-  recorded.memory().date = bbs::Env::Default()->today();
-  recorded.memory().makeDirectories(recorded.memory().pathOf("DATA"));
-  recorded.memory().makeDirectories(recorded.memory().pathOf("BULLETIN"));
-  for (const auto& [file, bytes] : original_) {
-    recorded.memory().writeFile(recorded.memory().pathOf(file.substr(1)),
-                                bytes);
-  }
-  ASSERT_EQ(purge::runPurge({"160"}, recorded, recorded.terminal), 0)
-      << recorded.terminal.output;
-  size_t marked = 0;
-  purge::testing::forEachRecordedChange(
-      recorded, recorded.memory().pathOf("DATA/USER.LST"),
-      original_.at("/DATA/USER.LST"), [&](size_t at, const std::string& log) {
-        if (at % kUserRecordSize != kDeletedFlagOffset) return;
-        const size_t record = at / kUserRecordSize;
-        ++marked;
-        EXPECT_NE(log.find("  User #" + std::to_string(record) + " ("),
-                  std::string::npos)
-            << "user " << record << " was marked but not listed";
-      });
-  EXPECT_EQ(marked, static_cast<size_t>(removed_));
 }
 
 TEST_F(InterruptedRuns, AHangUpUnderNohupChangesNothing) {
