@@ -3,9 +3,9 @@
 // member of the board's group, in a directory only the files of which are
 // writable, on linked board files, from a board directory reached through a
 // symbolic link or under a stale $PWD, under a second board further up the
-// tree, killed at random moments, on files that cannot be replaced, and on a
-// disk too full for an index rewritten in place. Each case checks the exit
-// status, the output lines and the bytes of every board file afterwards.
+// tree, killed at random moments, and on files that cannot be replaced.
+// Each case checks the exit status, the output lines and the bytes of every
+// board file afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -586,39 +586,6 @@ TEST_F(BoardSetup, AnImmutableFileStopsTheRunBeforeAnythingChanges) {
     EXPECT_EQ(run.output.find("User #"), std::string::npos);
     EXPECT_TRUE(snapshot(root.path()) == before) << "a board file changed";
   }
-}
-
-// --- A full disk where the index must be rewritten in place ------------
-
-TEST_F(BoardSetup, AFullDiskRewritingTheIndexInPlaceChangesNothing) {
-  const RunOptions asUser{.fileSizeLimit = 6000,
-                          .userId = bbs::testing::unprivilegedUser()};
-  if (!asUser.userId) GTEST_SKIP() << "no user whom directory permissions bind";
-  SKIP_UNLESS_RUNNABLE(VACATER_PATH, asUser);
-  // 200 users, of whom 4 and 5 are long gone: their records lie within the
-  // limit, the index (198 entries, 7722 bytes) does not.
-  writeBoard(200, [](int number) { return number == 4 || number == 5; });
-  ASSERT_GT(namesAfterPurge().size(), 6000u);
-  for (const auto& entry : fs::recursive_directory_iterator(board())) {
-    fs::permissions(entry.path(),
-                    entry.is_directory() ? fs::perms(0555) : fs::perms(0666));
-  }
-  fs::permissions(board(), fs::perms(0555));
-  const std::string namesBefore = readFile(data() + "/NAMES.LST");
-  const std::string statusBefore = readFile(board() + "/STATUS.DAT");
-  const std::string usersBefore = readFile(data() + "/USER.LST");
-
-  const ProgramRun run = vacater({"160"}, asUser);
-  EXPECT_EQ(run.exitStatus, 101);
-  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write NAMES.LST.");
-  EXPECT_TRUE(readFile(data() + "/NAMES.LST") == namesBefore)
-      << "NAMES.LST changed";
-  // The count waits for the index.
-  EXPECT_TRUE(readFile(board() + "/STATUS.DAT") == statusBefore)
-      << "STATUS.DAT changed";
-  // The index is made ready before USER.LST changes, so nothing did.
-  EXPECT_TRUE(readFile(data() + "/USER.LST") == usersBefore);
-  expectNoOtherFiles();
 }
 
 }  // namespace

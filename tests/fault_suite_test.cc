@@ -295,6 +295,31 @@ TEST_F(ReadOnlyFaults, IndexInReadOnlyPlaces) {
   }
 }
 
+// A disk too full for the index where it must be rewritten in place (its
+// folder takes no new file): found before USER.LST changes, so nothing
+// does, and nothing is left beside.
+TEST_F(ReadOnlyFaults, FullDiskRewritingTheIndexInPlaceChangesNothing) {
+  RunOptions options = asUser;
+  options.fileSizeLimit = 6000;
+  if (const std::string why = bbs::testing::whyCannotRun(VACATER_PATH, options);
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  // 200 users, of whom 1 and 2 are long gone: their records lie within the
+  // limit, the index (198 entries after SysOp's, 7761 bytes) does not.
+  writeUsers(200);
+  setWritable(data() + "/USER.LST", true);
+  readOnly(data());
+  readOnly(board());
+  const Snapshot before = snapshot(root.path());
+  const auto run = vacater({"160"}, options);
+  setWritable(board(), true);
+  setWritable(data(), true);
+  EXPECT_EQ(run.exitStatus, 101);
+  EXPECT_EQ(lines(run.output).back(), "Runtime error 101 at write NAMES.LST.");
+  EXPECT_TRUE(snapshot(root.path()) == before) << "a board file changed";
+}
+
 TEST_F(ReadOnlyFaults, BulletinsInReadOnlyPlaces) {
   struct Case {
     const char* readOnly;  // below the bulletin directory, "" for itself
