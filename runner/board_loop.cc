@@ -106,11 +106,18 @@ void pauseUnlessStopped(bbs::Env& env, int64_t microseconds) {
 
 std::string secondsText(int64_t microseconds) {
   if (microseconds < 0) microseconds = 0;
-  if (microseconds >= 10'000'000) {
+  if (microseconds >= 9'950'000) {
     return std::to_string((microseconds + 500'000) / 1'000'000) + " s";
   }
-  const int64_t tenths = (microseconds + 50'000) / 100'000;
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+  // Hundredths below a second, where the maintenance of a small board
+  // lies; tenths above.
+  const bool hundredths = microseconds < 995'000;
+  const int64_t unit = hundredths ? 10'000 : 100'000;
+  const int64_t parts = (microseconds + unit / 2) / unit;
+  const int64_t perSecond = hundredths ? 100 : 10;
+  std::string fraction = std::to_string(parts % perSecond);
+  if (hundredths && fraction.size() < 2) fraction = "0" + fraction;
+  return std::to_string(parts / perSecond) + "." + fraction + " s";
 }
 
 int keepBoardRunning(bbs::Env& env, bbs::Terminal& terminal,
@@ -183,7 +190,7 @@ int keepBoardRunning(bbs::Env& env, bbs::Terminal& terminal,
     if (endedAt - startedAt > kSteadyRun) nextPause = kFirstPause;
     writeLogLine(terminal, dosboxEnd + " without " + kFlagName +
                                "; starting it again in " +
-                               secondsText(nextPause) + ".");
+                               std::to_string(nextPause / 1'000'000) + " s.");
     pauseUnlessStopped(env, nextPause);
     nextPause = std::min(nextPause * 2, kLongestPause);
   }

@@ -49,7 +49,7 @@ inline constexpr int64_t kSteadyRun = 60'000'000;
 int keepBoardRunning(bbs::Env& env, bbs::Terminal& terminal,
                      const BoardPrograms& programs);
 
-// `microseconds` as the lines show a length of time: "1.2 s", "0.0 s",
+// `microseconds` as the lines show a length of time: "0.04 s", "1.2 s",
 // "75 s".
 std::string secondsText(int64_t microseconds);
 

@@ -144,7 +144,7 @@ TEST(BoardLoopTest, EachEndOfDosboxIsHandledAsTheFlagAndStatusSay) {
        .vacaterEnd = {true, "", 1},
        .expectedPrograms = {dosbox, vacater, dosbox},
        .expectedLines = {"Nightly event: vacater ended 1, so gaugebar was "
-                         "not run; the board was offline 0.9 s.",
+                         "not run; the board was offline 0.90 s.",
                          quitLine}},
       {.name = "vacater missing: no gaugebar, the flag gone, a restart",
        .dosboxRuns = {event, quit},
@@ -152,7 +152,7 @@ TEST(BoardLoopTest, EachEndOfDosboxIsHandledAsTheFlagAndStatusSay) {
        .expectedPrograms = {dosbox, vacater, dosbox},
        .expectedLines = {"Nightly event: vacater could not be started (No "
                          "such file or directory), so gaugebar was not run; "
-                         "the board was offline 0.9 s.",
+                         "the board was offline 0.90 s.",
                          quitLine}},
       {.name = "gaugebar failing: the flag gone, a restart",
        .dosboxRuns = {event, quit},
@@ -171,7 +171,7 @@ TEST(BoardLoopTest, EachEndOfDosboxIsHandledAsTheFlagAndStatusSay) {
        .dosboxRuns = {{.status = 1}, quit},
        .expectedPrograms = {dosbox, dosbox},
        .expectedLines = {"DOSBox ended 1 without NIGHTLY.FLG; starting it "
-                         "again in 1.0 s.",
+                         "again in 1 s.",
                          quitLine}},
       {.name = "a stop while DOSBox runs: no maintenance, the flag kept",
        .dosboxRuns = {{.status = 0, .leavesFlag = true, .stopComes = true},
@@ -265,12 +265,15 @@ TEST(BoardLoopTest, TheFlagIsFoundInAnyCaseAsDosboxNamesIt) {
   EXPECT_EQ(env.file(env.pathOf("nightly.flg")), nullptr);
 }
 
-TEST(BoardLoopTest, SecondsAreShownInTenthsUpToTenAndWholeAfter) {
-  EXPECT_EQ(secondsText(0), "0.0 s");
+TEST(BoardLoopTest, SecondsAreShownInHundredthsThenTenthsThenWhole) {
+  EXPECT_EQ(secondsText(0), "0.00 s");
+  EXPECT_EQ(secondsText(35'000), "0.04 s");
+  EXPECT_EQ(secondsText(994'999), "0.99 s");
+  EXPECT_EQ(secondsText(995'000), "1.0 s");
   EXPECT_EQ(secondsText(1'249'999), "1.2 s");
   EXPECT_EQ(secondsText(1'250'000), "1.3 s");
   EXPECT_EQ(secondsText(9'949'999), "9.9 s");
-  EXPECT_EQ(secondsText(10'000'000), "10 s");
+  EXPECT_EQ(secondsText(9'950'000), "10 s");
   EXPECT_EQ(secondsText(60'000'000), "60 s");
 }
 

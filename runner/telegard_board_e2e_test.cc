@@ -40,7 +40,7 @@ TEST(TelegardBoardTest, TheNightsEventRunsTheMaintenanceOnceAndRestarts) {
   EXPECT_TRUE(std::regex_match(
       output[output.size() - 2],
       std::regex("Nightly event: vacater ended 0, gaugebar ended 0; the "
-                 "board was offline [0-9]\\.[0-9] s\\.")))
+                 "board was offline [0-9]\\.[0-9]+ s\\.")))
       << run.output;
   EXPECT_EQ(output.back(),
             "DOSBox ended 0 without NIGHTLY.FLG: the board was quit.");
