@@ -452,7 +452,9 @@ if(MODE STREQUAL "readme_recipes")
     # Removal and the systemd steps: systemctl needs systemd running as
     # the machine's first process, which a test's machine may not have.
     "sudo rm -f /etc/cron.d/telegard-maintenance"
-    "cp telegard-maintenance@.service telegard-maintenance@.timer")
+    "cp telegard-maintenance@.service telegard-maintenance@.timer"
+    "cp telegard-board@.service /etc/systemd/system/"
+    "systemctl --user daemon-reload")
   set(run "board=$(telegard-sample-board /tmp/sample)" "cd /home/bbs/dos/TG"
     "byte=$(od -An -tu1" "cp telegard-maintenance.cron" "#!/bin/sh")
   file(READ ${README} readme)
