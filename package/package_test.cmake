@@ -297,6 +297,15 @@ if(MODE STREQUAL "install")
   set(packaged_board ${WORK}/packaged/C/TG)
   set(built_board ${WORK}/built/C/TG)
 
+  # The board's runner starts where it was unpacked.
+  run_program(packaged ${packaged_board}
+    ${programs}/telegard-board${suffix} --version)
+  if(NOT packaged_status EQUAL 0 OR
+     NOT packaged_output MATCHES "^telegard-board ${VERSION}\r?\n$")
+    fail("telegard-board --version ended with ${packaged_status}: "
+         "${packaged_output}")
+  endif()
+
   run_program(packaged ${packaged_board} ${programs}/vacater${suffix} 160 -K)
   run_program(built ${built_board} ${VACATER} 160 -K)
   if(NOT packaged_status EQUAL 0 OR NOT built_status EQUAL 0)
