@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "common/board/failure_line.h"
 #include "common/drives/dos_path.h"
@@ -183,13 +184,13 @@ int keepBoardRunning(bbs::Env& env, bbs::Terminal& terminal,
       continue;
     }
     if (dosbox.status == 0) {
-      writeLogLine(terminal, dosboxEnd + " without " + kFlagName +
-                                 ": the board was quit.");
+      writeLogLine(terminal,
+                   dosboxEnd + " without NIGHTLY.FLG: the board was quit.");
       return kBoardQuit;
     }
     if (endedAt - startedAt > kSteadyRun) nextPause = kFirstPause;
-    writeLogLine(terminal, dosboxEnd + " without " + kFlagName +
-                               "; starting it again in " +
+    writeLogLine(terminal, dosboxEnd +
+                               " without NIGHTLY.FLG; starting it again in " +
                                std::to_string(nextPause / 1'000'000) + " s.");
     pauseUnlessStopped(env, nextPause);
     nextPause = std::min(nextPause * 2, kLongestPause);

@@ -54,6 +54,16 @@ EventBoard::EventBoard() {
              std::filesystem::path(TELEGARD_BOARD_PATH).filename())
                 .string();
 
+  // The runner starts the programs itself, without the emulator the tests
+  // start programs built for another machine with: that needs the host to
+  // know their format (binfmt_misc).
+  if (const bbs::Env::ProgramEnd end =
+          bbs::Env::Default()->runProgram(VACATER_PATH, {"--version"});
+      !end.started) {
+    whyCannotRun_ = std::string("this host cannot start ") + VACATER_PATH +
+                    " itself (" + end.failure + ")";
+    return;
+  }
   if (::geteuid() == 0) {
     const passwd* account = ::getpwnam(kBoardAccountName);
     if (account == nullptr) {
