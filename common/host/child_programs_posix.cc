@@ -1,15 +1,13 @@
 // Starting programs and passing stop signals on to them on POSIX hosts.
 #include "common/host/child_programs_posix.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-extern char** environ;
 
 namespace bbs {
 
@@ -67,30 +65,50 @@ Env::ProgramEnd runChildProgram(const std::string& program,
   // (this run ignores broken pipes and file-size signals, and catches the
   // stop signals) and with the signal mask the run had. The stop signals
   // are held back until the program's number is known, so that one coming
-  // meanwhile reaches it.
-  sigset_t defaults = stopSignalSet();
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  sigaddset(&defaults, SIGQUIT);
+  // meanwhile reaches it. Whether it could be started at all comes back
+  // through a pipe that its start closes: an error number in it means it
+  // could not (posix_spawn cannot tell that under every emulator).
+  const int defaults[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
   const sigset_t stops = stopSignalSet();
   sigset_t previous;
+  int startReport[2];
+  if (::pipe2(startReport, O_CLOEXEC) != 0) {
+    return Env::ProgramEnd{false, std::strerror(errno), 0};
+  }
   ::sigprocmask(SIG_BLOCK, &stops, &previous);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setsigmask(&attributes, &previous);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t child = 0;
-  const int error = program.find('/') != std::string::npos
-                        ? ::posix_spawn(&child, program.c_str(), nullptr,
-                                        &attributes, argv.data(), environ)
-                        : ::posix_spawnp(&child, program.c_str(), nullptr,
-                                         &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) {
+  const bool searched = program.find('/') == std::string::npos;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (int signalNumber : defaults) ::signal(signalNumber, SIG_DFL);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (searched) {
+      ::execvp(argv[0], argv.data());
+    } else {
+      ::execv(argv[0], argv.data());
+    }
+    const int error = errno;
+    // Nothing more can be done should the report itself fail.
+    if (::write(startReport[1], &error, sizeof error) < 0) ::_exit(127);
+    ::_exit(127);
+  }
+  ::close(startReport[1]);
+  if (child < 0) {
+    const int error = errno;
+    ::close(startReport[0]);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     return Env::ProgramEnd{false, std::strerror(error), 0};
+  }
+  int startError = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(startReport[0], &startError, sizeof startError);
+  } while (got < 0 && errno == EINTR);
+  ::close(startReport[0]);
+  if (got == static_cast<ssize_t>(sizeof startError)) {
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return Env::ProgramEnd{false, std::strerror(startError), 0};
   }
   waitedProgram = static_cast<sig_atomic_t>(child);
   // A stop that came after the caller last looked, before the signals

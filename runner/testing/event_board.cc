@@ -57,11 +57,15 @@ EventBoard::EventBoard() {
   // The runner starts the programs itself, without the emulator the tests
   // start programs built for another machine with: that needs the host to
   // know their format (binfmt_misc).
+  // (Under qemu-user a program that cannot be started may also seem to
+  // start and end with 127, as from a shell.)
   if (const bbs::Env::ProgramEnd end =
           bbs::Env::Default()->runProgram(VACATER_PATH, {"--version"});
-      !end.started) {
-    whyCannotRun_ = std::string("this host cannot start ") + VACATER_PATH +
-                    " itself (" + end.failure + ")";
+      !end.started || end.status != 0) {
+    whyCannotRun_ =
+        std::string("this host cannot start ") + VACATER_PATH + " itself (" +
+        (end.started ? "status " + std::to_string(end.status) : end.failure) +
+        ")";
     return;
   }
   if (::geteuid() == 0) {
