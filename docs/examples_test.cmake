@@ -1,7 +1,9 @@
 # Checks of the nightly examples, run by ctest with cmake -P:
 #   -DMODE=systemd_units  systemd-analyze finds nothing to say about the
-#                         service and timer, and rates the service's
-#                         exposure under 4
+#                         maintenance service and timer, nor about the
+#                         board's service, and rates the maintenance
+#                         service's exposure under 4 and the board's,
+#                         which keeps the network, under 3
 #   -DMODE=cron_line      the cron file's job, run by sh with the file's
 #                         PATH on a sample board: the purge and then the
 #                         bulletin; a missing log folder or a failed purge
@@ -16,7 +18,8 @@
 #                         what they say; every other shell block is listed
 #                         with the reason it cannot run here
 # Other variables: WORK (a scratch folder), SOURCE (the examples), README,
-# MANUAL_DIRECTORY, VACATER and GAUGEBAR (the build's programs),
+# MANUAL_DIRECTORY, VACATER, GAUGEBAR and TELEGARD_BOARD (the build's
+# programs),
 # MAKE_SAMPLE_BOARD, SYSTEMD_ANALYZE and LOGROTATE (empty when not
 # installed). A check that cannot run here prints a line starting
 # "Skipped: ".
@@ -91,50 +94,64 @@ if(MODE STREQUAL "systemd_units")
   # The manual pages the units name, where man looks for them.
   file(MAKE_DIRECTORY ${WORK}/man/man1)
   file(COPY ${MANUAL_DIRECTORY}/vacater.1 ${MANUAL_DIRECTORY}/gaugebar.1
-    DESTINATION ${WORK}/man/man1)
+    ${MANUAL_DIRECTORY}/telegard-board.1 DESTINATION ${WORK}/man/man1)
   # The units, starting the build's programs where the installed ones
   # would be found.
   set(units ${WORK}/units)
-  file(READ ${SOURCE}/telegard-maintenance@.service service)
-  foreach(program vacater gaugebar)
-    string(TOUPPER ${program} upper)
-    string(FIND "${service}" "\nExecStart=${program} " at)
-    if(at EQUAL -1)
-      fail("the service starts no ${program}")
-    endif()
-    string(REPLACE "\nExecStart=${program} " "\nExecStart=${${upper}} "
-      service "${service}")
+  foreach(unit "telegard-maintenance@.service;vacater;gaugebar"
+      "telegard-board@.service;telegard-board")
+    list(POP_FRONT unit name)
+    file(READ ${SOURCE}/${name} service)
+    foreach(program IN LISTS unit)
+      string(TOUPPER ${program} upper)
+      string(MAKE_C_IDENTIFIER ${upper} upper)
+      string(FIND "${service}" "\nExecStart=${program} " at)
+      if(at EQUAL -1)
+        fail("${name} starts no ${program}")
+      endif()
+      string(REPLACE "\nExecStart=${program} " "\nExecStart=${${upper}} "
+        service "${service}")
+    endforeach()
+    file(WRITE ${units}/${name} "${service}")
   endforeach()
-  file(WRITE ${units}/telegard-maintenance@.service "${service}")
   file(COPY ${SOURCE}/telegard-maintenance@.timer DESTINATION ${units})
-  # One board's instance, as the service's own instructions make it.
-  set(instance telegard-maintenance@home-bbs-dos-TG)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env MANPATH=${WORK}/man
-      ${SYSTEMD_ANALYZE} verify ${units}/${instance}.service
-      ${units}/${instance}.timer
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
-    fail("systemd-analyze verify ended with ${status}:\n${out}${err}")
-  endif()
-
-  execute_process(
-    COMMAND ${SYSTEMD_ANALYZE} security --offline=yes
-      ${units}/${instance}.service
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR
-     NOT out MATCHES "Overall exposure level for [^:]*: ([0-9]+)\\.([0-9])")
-    if(err MATCHES "offline")
-      skip("this systemd-analyze has no offline security review: ${err}")
-      return()
+  # One board's instances, as the services' own instructions make them:
+  # each unit, and the highest exposure allowed for it.
+  foreach(check "telegard-maintenance@home-bbs-dos-TG;timer;4"
+      "telegard-board@home-bbs-dos-TG;;3")
+    list(GET check 0 instance)
+    list(GET check 1 companion)
+    list(GET check 2 highest)
+    set(verified ${units}/${instance}.service)
+    if(companion)
+      list(APPEND verified ${units}/${instance}.${companion})
     endif()
-    fail("systemd-analyze security ended with ${status}:\n${out}${err}")
-  endif()
-  message("exposure ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
-  if(CMAKE_MATCH_1 GREATER_EQUAL 4)
-    fail("the service's exposure is ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}, "
-         "not under 4:\n${out}")
-  endif()
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env MANPATH=${WORK}/man
+        ${SYSTEMD_ANALYZE} verify ${verified}
+      OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
+      fail("systemd-analyze verify ended with ${status}:\n${out}${err}")
+    endif()
+
+    execute_process(
+      COMMAND ${SYSTEMD_ANALYZE} security --offline=yes
+        ${units}/${instance}.service
+      OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR
+       NOT out MATCHES "Overall exposure level for [^:]*: ([0-9]+)\\.([0-9])")
+      if(err MATCHES "offline")
+        skip("this systemd-analyze has no offline security review: ${err}")
+        return()
+      endif()
+      fail("systemd-analyze security ended with ${status}:\n${out}${err}")
+    endif()
+    message("${instance}: exposure ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+    if(CMAKE_MATCH_1 GREATER_EQUAL highest)
+      fail("the exposure of ${instance} is ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}, "
+           "not under ${highest}:\n${out}")
+    endif()
+  endforeach()
   return()
 endif()
 
@@ -435,7 +452,9 @@ if(MODE STREQUAL "readme_recipes")
     # Removal and the systemd steps: systemctl needs systemd running as
     # the machine's first process, which a test's machine may not have.
     "sudo rm -f /etc/cron.d/telegard-maintenance"
-    "cp telegard-maintenance@.service telegard-maintenance@.timer")
+    "cp telegard-maintenance@.service telegard-maintenance@.timer"
+    "cp telegard-board@.service /etc/systemd/system/"
+    "systemctl --user daemon-reload")
   set(run "board=$(telegard-sample-board /tmp/sample)" "cd /home/bbs/dos/TG"
     "byte=$(od -An -tu1" "cp telegard-maintenance.cron" "#!/bin/sh")
   file(READ ${README} readme)

@@ -1,6 +1,6 @@
 # Renders the README's Markdown as plain text for Notepad, with awk:
-# headings underlined, code blocks indented and without their fences,
-# inline code marks, emphasis and link syntax taken out (a link keeps its
+# headings underlined ("=", "-" and "." by level), code blocks indented
+# and without their fences, inline code marks, emphasis and link syntax taken out (a link keeps its
 # address after the text, a picture says it is one), tables without the
 # rule under their heading. The section headed WINDOWS_SECTION (a "## "
 # heading) comes first, right after the opening paragraphs, so that a
@@ -55,6 +55,8 @@ BEGIN { inCode = 0; section = ""; opening = ""; windows = ""; rest = "" }
 inCode { emit(length($0) ? "    " $0 : ""); next }
 
 /^# / { emit(underline(inline(substr($0, 3)), "=")); next }
+
+/^### / { emit(underline(inline(substr($0, 5)), ".")); next }
 
 /^## / {
   section = substr($0, 4)

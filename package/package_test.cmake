@@ -87,8 +87,8 @@ if(MODE STREQUAL "contents" AND FORMAT STREQUAL "ZIP")
   list(SORT entries)
   set(expected)
   foreach(name CHANGELOG.txt COPYRIGHT.txt LICENSE.txt README.txt
-      gaugebar.exe
-      gaugebar.txt vacater.exe vacater.txt)
+      gaugebar.exe gaugebar.txt telegard-board.exe telegard-board.txt
+      vacater.exe vacater.txt)
     list(APPEND expected ${TOP_DIRECTORY}/${name})
   endforeach()
   expect_files("${entries}" "${expected}")
@@ -119,7 +119,7 @@ if(MODE STREQUAL "contents")
   run_or_fail(unpacked_list dpkg-deb --contents ${PACKAGE_FILE})
   file(REMOVE_RECURSE ${WORK}/contents)
   run_or_fail(out dpkg-deb --extract ${PACKAGE_FILE} ${WORK}/contents)
-  foreach(program vacater gaugebar telegard-sample-board)
+  foreach(program vacater gaugebar telegard-board telegard-sample-board)
     run_or_fail(dynamic readelf --dynamic ${WORK}/contents/usr/bin/${program})
     string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
     if(STATIC)
@@ -165,14 +165,16 @@ if(MODE STREQUAL "contents")
 
   # The files, and only those.
   set(doc ./usr/share/doc/${PACKAGE_NAME})
-  set(expected ./usr/bin/gaugebar ./usr/bin/telegard-sample-board
-    ./usr/bin/vacater
+  set(expected ./usr/bin/gaugebar ./usr/bin/telegard-board
+    ./usr/bin/telegard-sample-board ./usr/bin/vacater
     ${doc}/README.md.gz ${doc}/changelog.gz ${doc}/copyright
+    ${doc}/examples/telegard-board@.service
     ${doc}/examples/telegard-maintenance.cron
     ${doc}/examples/telegard-maintenance.logrotate
     ${doc}/examples/telegard-maintenance@.service
     ${doc}/examples/telegard-maintenance@.timer
     ./usr/share/man/man1/gaugebar.1.gz
+    ./usr/share/man/man1/telegard-board.1.gz
     ./usr/share/man/man1/telegard-sample-board.1.gz
     ./usr/share/man/man1/vacater.1.gz)
   if(STATIC)
@@ -220,7 +222,8 @@ if(MODE STREQUAL "install")
     # plain text, with no backspaces or escape sequences left.
     string(ASCII 8 backspace)
     string(ASCII 27 escape)
-    foreach(text vacater.txt gaugebar.txt README.txt CHANGELOG.txt
+    foreach(text vacater.txt gaugebar.txt telegard-board.txt README.txt
+        CHANGELOG.txt
         COPYRIGHT.txt LICENSE.txt)
       # As bytes: file(READ) drops the CRs of CR LF.
       file(READ ${programs}/${text} bytes HEX)
@@ -243,7 +246,7 @@ if(MODE STREQUAL "install")
       fail("README.txt is not the README as plain text with the Windows "
            "section first:\n${readme}")
     endif()
-    foreach(page vacater gaugebar)
+    foreach(page vacater gaugebar telegard-board)
       file(READ ${programs}/${page}.txt content)
       string(TOUPPER ${page} upper)
       if(NOT content MATCHES "^${upper}\\(1\\) " OR
@@ -259,7 +262,7 @@ if(MODE STREQUAL "install")
     run_or_fail(out dpkg --extract ${PACKAGE_FILE} ${root})
     set(programs ${root}/usr/bin)
     # The manual pages are the build's, compressed.
-    foreach(page vacater gaugebar telegard-sample-board)
+    foreach(page vacater gaugebar telegard-board telegard-sample-board)
       run_or_fail(text gzip --decompress --stdout
         ${root}/usr/share/man/man1/${page}.1.gz)
       file(READ ${MANUAL_DIRECTORY}/${page}.1 built)
@@ -293,6 +296,15 @@ if(MODE STREQUAL "install")
   file(COPY ${WORK}/packaged/ DESTINATION ${WORK}/built)
   set(packaged_board ${WORK}/packaged/C/TG)
   set(built_board ${WORK}/built/C/TG)
+
+  # The board's runner starts where it was unpacked.
+  run_program(packaged ${packaged_board}
+    ${programs}/telegard-board${suffix} --version)
+  if(NOT packaged_status EQUAL 0 OR
+     NOT packaged_output MATCHES "^telegard-board ${VERSION}\r?\n$")
+    fail("telegard-board --version ended with ${packaged_status}: "
+         "${packaged_output}")
+  endif()
 
   run_program(packaged ${packaged_board} ${programs}/vacater${suffix} 160 -K)
   run_program(built ${built_board} ${VACATER} 160 -K)

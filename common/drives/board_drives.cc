@@ -196,6 +196,20 @@ Outcome findDriveC(Env& env, std::string_view dataDirectory,
   return Outcome();
 }
 
+std::vector<std::string> namedConfigurationFiles(Env& env) {
+  std::vector<std::string> files;
+  const std::optional<std::string> named =
+      env.environmentVariable(kConfigurationVariable);
+  if (!named) return files;
+  for (size_t start = 0; start <= named->size();) {
+    size_t end = named->find(configurationListSeparator(), start);
+    if (end == std::string::npos) end = named->size();
+    if (end > start) files.push_back(named->substr(start, end - start));
+    start = end + 1;
+  }
+  return files;
+}
+
 Outcome findBoardDrives(Env& env, std::string_view dataDirectory,
                         std::string_view bulletinDirectory, DriveRoot* root) {
   DosDirectory data;
@@ -212,12 +226,7 @@ Outcome findBoardDrives(Env& env, std::string_view dataDirectory,
       env.environmentVariable(kConfigurationVariable);
   if (named && !named->empty()) {
     MapFiles map;
-    for (size_t start = 0; start <= named->size();) {
-      size_t end = named->find(configurationListSeparator(), start);
-      if (end == std::string::npos) end = named->size();
-      if (end > start) map.files.push_back(named->substr(start, end - start));
-      start = end + 1;
-    }
+    map.files = namedConfigurationFiles(env);
     map.start = startFolderOf(env, map.files);
     switch (readDriveMap(env, map, dataLetter, bulletinLetter, root, &note)) {
       case MapReading::kUsed:

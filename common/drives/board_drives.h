@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/drives/dos_path.h"
 #include "common/host/env.h"
@@ -17,6 +18,10 @@ namespace bbs {
 // The environment variable that names the emulator's configuration file,
 // or several, separated by configurationListSeparator().
 inline constexpr char kConfigurationVariable[] = "DOSBOX_CONF";
+
+// The configuration files DOSBOX_CONF names, in order, empty names left
+// out; none when it is not set.
+std::vector<std::string> namedConfigurationFiles(Env& env);
 
 // Finds the drives for the board whose STATUS.DAT holds `dataDirectory`
 // and `bulletinDirectory`:

@@ -10,6 +10,7 @@
 #ifndef COMMON_HOST_ENV_H_
 #define COMMON_HOST_ENV_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -419,6 +420,57 @@ class Env {
 
   // Sleeps for `microseconds`.
   virtual void pause(int64_t microseconds) = 0;
+
+  // The programs a run starts and waits for, and the requests to stop it,
+  // for a run that keeps the board's emulator going.
+
+  // How a program that runProgram() started has ended.
+  struct ProgramEnd {
+    // False when it could not be started at all; `failure` then says why,
+    // in the host's words ("No such file or directory").
+    bool started = false;
+    std::string failure;
+    // Its exit status; for a POSIX program that a signal ended, 128 plus
+    // the signal's number, as a shell reports it.
+    int status = 0;
+  };
+
+  // Starts `program` with `arguments` (its own name not among them) and
+  // waits for it to end. A `program` holding a folder separator is that
+  // file; a bare name is looked up as the host's shell would (POSIX: on
+  // PATH; Windows: as CreateProcessW looks, ".exe" added). No shell comes
+  // between: each argument reaches the program as it is. The program gets
+  // this run's standard input, output and error, environment and current
+  // directory, and the host's default handling of every signal. Once
+  // watchStopRequests() was called, a stop request that reaches this run
+  // while the program runs, or that came just before it was started, is
+  // passed on to it, and this still waits for its end.
+  virtual ProgramEnd runProgram(const std::string& program,
+                                const std::vector<std::string>& arguments) = 0;
+
+  // From now on a stop request (POSIX: SIGTERM, SIGINT, SIGHUP; Windows:
+  // Ctrl-C, Ctrl-Break, the console closed, the session ending) no longer
+  // ends this run: it is noted for stopRequested() and passed on to the
+  // program runProgram() waits for. Call once, before the first program.
+  virtual void watchStopRequests() = 0;
+  // Whether a stop request has come since watchStopRequests().
+  virtual bool stopRequested() = 0;
+
+  // The folder that holds this running program's own file, with its
+  // trailing separator; empty when the host cannot tell.
+  virtual std::string programFolder() = 0;
+
+  // Whether the run works as the host's superuser (POSIX: an effective
+  // user of 0). Always false on Windows.
+  virtual bool runsAsSuperuser() = 0;
+
+  // A clock that only goes forward, in microseconds from a start of its
+  // own: how long something took, whatever the date does meanwhile.
+  virtual int64_t steadyMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 
   // The host's own services. Never null; lives as long as the program.
   static Env* Default();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/host/board_account_posix.h"
+#include "common/host/child_programs_posix.h"
 #include "common/host/drives_posix.h"
 #include "common/host/env.h"
 #include "common/host/extended_attributes_posix.h"
@@ -662,6 +663,15 @@ class PosixEnv : public Env {
   void pause(int64_t microseconds) override {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
   }
+
+  ProgramEnd runProgram(const std::string& program,
+                        const std::vector<std::string>& arguments) override {
+    return runChildProgram(program, arguments);
+  }
+  void watchStopRequests() override { watchStopSignals(); }
+  bool stopRequested() override { return stopSignalCame(); }
+  std::string programFolder() override { return ownProgramFolder(); }
+  bool runsAsSuperuser() override { return ::geteuid() == 0; }
 
  private:
   // The directory the run was started in, the board directory, held open

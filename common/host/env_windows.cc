@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host/child_programs_windows.h"
 #include "common/host/console_interrupts_windows.h"
 #include "common/host/drive_letters.h"
 #include "common/host/env.h"
@@ -709,6 +710,15 @@ class WindowsEnv : public Env {
   void pause(int64_t microseconds) override {
     ::Sleep(static_cast<DWORD>((microseconds + 500) / 1000));
   }
+
+  ProgramEnd runProgram(const std::string& program,
+                        const std::vector<std::string>& arguments) override {
+    return runChildProgram(program, arguments);
+  }
+  void watchStopRequests() override { watchConsoleStops(); }
+  bool stopRequested() override { return consoleStopCame(); }
+  std::string programFolder() override { return ownProgramFolder(); }
+  bool runsAsSuperuser() override { return false; }
 
  private:
   std::optional<std::vector<DriveSpace>> drives_;

@@ -154,6 +154,18 @@ class EnvWrapper : public Env {
     return target_->environmentVariable(name);
   }
   void pause(int64_t microseconds) override { target_->pause(microseconds); }
+  Env::ProgramEnd runProgram(
+      const std::string& program,
+      const std::vector<std::string>& arguments) override {
+    return target_->runProgram(program, arguments);
+  }
+  void watchStopRequests() override { target_->watchStopRequests(); }
+  bool stopRequested() override { return target_->stopRequested(); }
+  std::string programFolder() override { return target_->programFolder(); }
+  bool runsAsSuperuser() override { return target_->runsAsSuperuser(); }
+  int64_t steadyMicroseconds() override {
+    return target_->steadyMicroseconds();
+  }
 
  private:
   Env* target_;

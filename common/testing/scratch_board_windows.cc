@@ -7,29 +7,13 @@
 
 #include <stdexcept>
 
+#include "common/host/child_programs_windows.h"
 #include "common/host/utf16_windows.h"
 #include "common/testing/scratch_board.h"
 
 namespace bbs::testing {
 
 namespace {
-
-// One argument quoted as the C run-time library splits command lines.
-std::wstring quoted(const std::wstring& argument) {
-  std::wstring result = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    result.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    result.push_back(c);
-  }
-  result.append(backslashes * 2, L'\\');
-  return result + L"\"";
-}
 
 // Redirected output ends its lines with CR LF on Windows; the tests
 // compare lines as on every host.
@@ -77,10 +61,11 @@ ProgramRun runProgram(const std::string& program,
     throw std::runtime_error("pipe");
   }
   ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  std::wstring commandLine = quoted(bbs::toUtf16(program));
+  std::vector<std::wstring> words{bbs::toUtf16(program)};
   for (const std::string& argument : arguments) {
-    commandLine += L" " + quoted(bbs::toUtf16(argument));
+    words.push_back(bbs::toUtf16(argument));
   }
+  std::wstring commandLine = bbs::commandLineOf(words);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

@@ -367,4 +367,13 @@ std::optional<DriveSpace> MemoryEnv::driveSpace(int driveNumber) {
   return drives[static_cast<size_t>(index)];
 }
 
+Env::ProgramEnd MemoryEnv::runProgram(
+    const std::string& program, const std::vector<std::string>& arguments) {
+  std::string line = program;
+  for (const std::string& argument : arguments) line += " " + argument;
+  programsRun.push_back(line);
+  if (!onRunProgram) return ProgramEnd{false, "No such file or directory", 0};
+  return onRunProgram(program, arguments);
+}
+
 }  // namespace bbs::testing

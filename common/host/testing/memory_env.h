@@ -128,7 +128,30 @@ class MemoryEnv : public Env {
     return found->second;
   }
   std::map<std::string, std::string> environment;
-  void pause(int64_t) override {}
+  // Pauses only move the steady clock on.
+  void pause(int64_t microseconds) override { clock += microseconds; }
+  int64_t steadyMicroseconds() override { return clock; }
+  int64_t clock = 0;
+
+  // Programs run as `onRunProgram` makes them run, each with its arguments
+  // kept in `programsRun` ("dosbox -conf a.conf"); without it, none can be
+  // started.
+  Env::ProgramEnd runProgram(
+      const std::string& program,
+      const std::vector<std::string>& arguments) override;
+  std::function<Env::ProgramEnd(const std::string& program,
+                                const std::vector<std::string>& arguments)>
+      onRunProgram;
+  std::vector<std::string> programsRun;
+  // Stop requests come when the test sets `stopRequest`.
+  void watchStopRequests() override { watchingStops = true; }
+  bool stopRequested() override { return stopRequest; }
+  bool watchingStops = false;
+  bool stopRequest = false;
+  std::string programFolder() override { return ownProgramFolder; }
+  std::string ownProgramFolder = "/usr/bin/";
+  bool runsAsSuperuser() override { return superuser; }
+  bool superuser = false;
 
  private:
   Outcome open(const std::string& hostPath, bool forWriting,
