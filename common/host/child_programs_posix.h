@@ -1,8 +1,8 @@
 // The programs a run starts on a POSIX host, and the stop requests it passes
 // on to them: a stop signal (SIGTERM, SIGINT, SIGHUP) is caught once the run
 // watches for them, noted, and sent on to the program being waited for.
-#ifndef BBSDATA_HOST_CHILD_PROGRAMS_POSIX_H_
-#define BBSDATA_HOST_CHILD_PROGRAMS_POSIX_H_
+#ifndef COMMON_HOST_CHILD_PROGRAMS_POSIX_H_
+#define COMMON_HOST_CHILD_PROGRAMS_POSIX_H_
 
 #include <string>
 #include <vector>
@@ -24,4 +24,4 @@ std::string ownProgramFolder();
 
 }  // namespace bbs
 
-#endif  // BBSDATA_HOST_CHILD_PROGRAMS_POSIX_H_
+#endif  // COMMON_HOST_CHILD_PROGRAMS_POSIX_H_

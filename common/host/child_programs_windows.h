@@ -4,8 +4,8 @@
 // program being waited for, as Ctrl-Break to its console process group and
 // as a request to close each of its windows (DOSBox's SDL window ends the
 // emulator on that as on its own close button).
-#ifndef BBSDATA_HOST_CHILD_PROGRAMS_WINDOWS_H_
-#define BBSDATA_HOST_CHILD_PROGRAMS_WINDOWS_H_
+#ifndef COMMON_HOST_CHILD_PROGRAMS_WINDOWS_H_
+#define COMMON_HOST_CHILD_PROGRAMS_WINDOWS_H_
 
 #include <string>
 #include <vector>
@@ -33,4 +33,4 @@ std::wstring commandLineOf(const std::vector<std::wstring>& words);
 
 }  // namespace bbs
 
-#endif  // BBSDATA_HOST_CHILD_PROGRAMS_WINDOWS_H_
+#endif  // COMMON_HOST_CHILD_PROGRAMS_WINDOWS_H_
