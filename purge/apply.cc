@@ -23,13 +23,6 @@ constexpr size_t kBatchSize = 512;
 
 using Change = bbs::RecordFile::Change;
 
-// The bytes of a user record that a removal looks at: the texts an erasure
-// changes (the name and the personal texts before and after the last-on
-// date), the date, the deleted flag, the exemption byte and the personal
-// bytes. Only they are read back before a change.
-constexpr bbs::ByteRange kExamined[] = {
-    {0, 117}, {128, 137}, {139, 367}, {378, 379}, {778, 780}};
-
 // Notes byte `offset` of `live` becoming `value`, unless it is already.
 void storeByte(std::span<uint8_t> live, size_t offset, uint8_t value,
                Change* change) {
@@ -38,38 +31,56 @@ void storeByte(std::span<uint8_t> live, size_t offset, uint8_t value,
   change->add(offset, offset + 1);
 }
 
-// The stretches of a user record that the texts a kill blanks (the name and
-// the personal texts) fill, in ascending order, neighbouring fields as one.
-struct KilledTexts {
-  std::array<bbs::ByteRange, std::size(UserRecord::kPersonalTexts) + 1>
-      stretches{};
+// Stretches of a user record in ascending order, neighbouring ones as one.
+template <size_t kMost>
+struct Stretches {
+  std::array<bbs::ByteRange, kMost> stretches{};
   size_t count = 0;
+
+  std::span<const bbs::ByteRange> all() const {
+    return std::span<const bbs::ByteRange>(stretches.data(), count);
+  }
 };
 
-constexpr KilledTexts makeKilledTexts() {
-  KilledTexts killed;
-  std::array<TextFieldPlace, std::size(UserRecord::kPersonalTexts) + 1>
-      places{};
-  places[0] = UserRecord::kName;
-  std::copy(std::begin(UserRecord::kPersonalTexts),
-            std::end(UserRecord::kPersonalTexts), places.begin() + 1);
-  std::sort(places.begin(), places.end(),
-            [](const TextFieldPlace& a, const TextFieldPlace& b) {
-              return a.offset < b.offset;
+// `ranges` (apart from one another) as Stretches.
+template <size_t kCount>
+constexpr Stretches<kCount> joined(std::array<bbs::ByteRange, kCount> ranges) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const bbs::ByteRange& a, const bbs::ByteRange& b) {
+              return a.begin < b.begin;
             });
-  for (const TextFieldPlace& place : places) {
-    const size_t end = place.offset + static_cast<size_t>(place.capacity) + 1;
-    if (killed.count > 0 &&
-        killed.stretches[killed.count - 1].end == place.offset) {
-      killed.stretches[killed.count - 1].end = end;
+  Stretches<kCount> joined;
+  for (const bbs::ByteRange& range : ranges) {
+    if (joined.count > 0 &&
+        joined.stretches[joined.count - 1].end == range.begin) {
+      joined.stretches[joined.count - 1].end = range.end;
     } else {
-      killed.stretches[killed.count++] = {place.offset, end};
+      joined.stretches[joined.count++] = range;
     }
   }
-  return killed;
+  return joined;
 }
 
-constexpr KilledTexts kKilledTexts = makeKilledTexts();
+// The stretches that the texts a kill blanks fill.
+constexpr auto kKilledTextStretches = [] {
+  std::array<bbs::ByteRange, std::size(kKilledTexts)> ranges{};
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    ranges[i] = bytesOf(kKilledTexts[i]);
+  }
+  return joined(ranges);
+}();
+
+// The bytes of a user record that a removal looks at: the fields a kill
+// changes, the last-on date and the exemption byte. Only they are read back
+// before a change.
+constexpr auto kExamined = [] {
+  std::array<bbs::ByteRange, std::size(kKilledFields) + 2> ranges{};
+  std::copy(kKilledFields.begin(), kKilledFields.end(), ranges.begin());
+  ranges[std::size(kKilledFields)] = bytesOf(UserRecord::kLastOnDate);
+  ranges[std::size(kKilledFields) + 1] = {UserRecord::kPurgeExemptionByte,
+                                          UserRecord::kPurgeExemptionByte + 1};
+  return joined(ranges);
+}();
 
 // A record as a kill leaves it: UserRecord::blankPersonalFields() is the
 // one word on what the blanked texts hold.
@@ -138,8 +149,7 @@ void storeStretch(std::span<uint8_t> live, const uint8_t* wanted, size_t begin,
 // are stored.
 void eraseInto(std::span<uint8_t> live, Change* change) {
   const uint8_t* const blank = blankedRecord().bytes.data();
-  for (size_t k = 0; k < kKilledTexts.count; ++k) {
-    const bbs::ByteRange stretch = kKilledTexts.stretches[k];
+  for (const bbs::ByteRange& stretch : kKilledTextStretches.all()) {
     storeStretch(live, blank, stretch.begin, stretch.end, change);
   }
   for (const size_t offset : UserRecord::kPersonalBytes) {
@@ -162,7 +172,7 @@ bbs::Outcome changeRecords(
       [&](uint64_t, std::span<uint8_t> bytes, Change* changed) {
         change(*removals[next++], bytes, changed);
       },
-      kExamined);
+      kExamined.all());
 }
 
 // The erasure list's host path, for making it.
@@ -398,7 +408,7 @@ bbs::Outcome finishCutErasures(bbs::Env& env, const bbs::DriveRoot& root,
               eraseInto(live, change);
             }
           },
-          kExamined);
+          kExamined.all());
       !outcome.ok()) {
     return outcome;
   }

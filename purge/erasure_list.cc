@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "common/board/coding.h"
-#include "purge/user_record.h"
 
 namespace purge {
 
 namespace {
 
-constexpr uint64_t kSectorSize = 512;
+constexpr uint64_t kSectorSize = kErasureSectorSize;
 constexpr size_t kMarkSize = sizeof(kErasureListMark) - 1;
 static_assert(kMarkSize == 16);
 
@@ -45,16 +44,8 @@ uint32_t folded(uint64_t sum) { return static_cast<uint32_t>(sum ^ sum >> 32); }
 // the name, the personal texts, the deleted flag, the personal bytes.
 template <typename Visit>
 void forEachKilledStretch(Visit visit) {
-  const auto visitText = [&](TextFieldPlace place) {
-    visit(place.offset, place.offset + static_cast<size_t>(place.capacity) + 1);
-  };
-  visitText(UserRecord::kName);
-  for (const TextFieldPlace& place : UserRecord::kPersonalTexts) {
-    visitText(place);
-  }
-  visit(UserRecord::kDeletedFlagOffset, UserRecord::kDeletedFlagOffset + 1);
-  for (const size_t offset : UserRecord::kPersonalBytes) {
-    visit(offset, offset + 1);
+  for (const bbs::ByteRange& field : kKilledFields) {
+    visit(field.begin, field.end);
   }
 }
 

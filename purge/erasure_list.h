@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "common/board/board_files.h"
+#include "purge/user_record.h"
 
 namespace purge {
 
@@ -51,8 +52,14 @@ inline constexpr char kErasureListMark[] = "VACATER ERASING\x1A";
 inline constexpr size_t kErasureListHeaderSize = 24;
 inline constexpr size_t kErasureEntrySize = 25;
 inline constexpr size_t kHeaderlessErasureEntrySize = 17;
-// The sectors the bytes a kill changes (offsets 0 to 779) can lie on.
-inline constexpr size_t kErasureSectors = 3;
+// The sectors of USER.LST that a kill writes to.
+inline constexpr size_t kErasureSectorSize = 512;
+// The most sectors the bytes a kill changes can lie on, wherever the record
+// starts: a stretch of n bytes reaches (n - 2) / 512 + 2 of them at most.
+inline constexpr size_t kErasureSectors =
+    (kKilledBytesEnd - kKilledFields.front().begin - 2) / kErasureSectorSize +
+    2;
+static_assert(kErasureSectors == 3, "the list's entries keep three checksums");
 
 struct ErasureEntry {
   uint32_t record = 0;

@@ -28,24 +28,15 @@ void planUser(const uint8_t* bytes, uint32_t number, const RemovalRules& rules,
 
 }  // namespace
 
-std::string_view textAt(const uint8_t* record, TextFieldPlace place) {
-  const size_t length = std::min<size_t>(record[place.offset],
-                                         static_cast<size_t>(place.capacity));
-  return std::string_view(
-      reinterpret_cast<const char*>(record + place.offset + 1), length);
-}
-
 int32_t RemovalRules::elapsed(const uint8_t* record) const {
   return elapsedFrom(todayYear, today, textAt(record, UserRecord::kLastOnDate));
 }
 
 bool RemovalRules::qualifies(const uint8_t* record,
                              int32_t* elapsedDays) const {
-  const uint8_t exemption =
-      record[UserRecord::kExemptionSetOffset + UserRecord::kPurgeExemption / 8];
   // The date is read last, once: a deleted or exempt user needs none.
   if (record[UserRecord::kDeletedFlagOffset] == 1 ||
-      (exemption & (1u << (UserRecord::kPurgeExemption % 8))) != 0) {
+      UserRecord::exemptAt(record)) {
     return false;
   }
   const int32_t days = elapsed(record);

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "common/board/record_file.h"
@@ -43,10 +42,6 @@ struct Plan {
   std::vector<Removal> removals;   // by record number
   std::vector<IndexEntry> active;  // by record number
 };
-
-// The characters of the text field at `place` of the user record at
-// `record`, where they lie.
-std::string_view textAt(const uint8_t* record, TextFieldPlace place);
 
 // The rules a user must meet to be removed, read from a record as it is.
 struct RemovalRules {

@@ -8,11 +8,6 @@ namespace purge {
 
 namespace {
 
-std::string textAt(const UserRecord& record, TextFieldPlace place) {
-  return bbs::decodeTextField(&record.bytes[place.offset], place.capacity)
-      .text();
-}
-
 // The text at `place` becomes " ", and every byte after it in the field 0.
 void eraseText(UserRecord& record, TextFieldPlace place) {
   uint8_t* field = &record.bytes[place.offset];
@@ -22,15 +17,19 @@ void eraseText(UserRecord& record, TextFieldPlace place) {
 
 }  // namespace
 
-std::string UserRecord::name() const { return textAt(*this, kName); }
-
-std::string UserRecord::lastOnDate() const {
-  return textAt(*this, kLastOnDate);
+std::string_view textAt(const uint8_t* record, TextFieldPlace place) {
+  const size_t length = std::min<size_t>(record[place.offset],
+                                         static_cast<size_t>(place.capacity));
+  return std::string_view(
+      reinterpret_cast<const char*>(record + place.offset + 1), length);
 }
 
-bool UserRecord::exempt() const {
-  const uint8_t byte = bytes[kExemptionSetOffset + kPurgeExemption / 8];
-  return (byte & (1u << (kPurgeExemption % 8))) != 0;
+std::string UserRecord::name() const {
+  return std::string(textAt(bytes.data(), kName));
+}
+
+std::string UserRecord::lastOnDate() const {
+  return std::string(textAt(bytes.data(), kLastOnDate));
 }
 
 bool UserRecord::blanked() const {
@@ -40,8 +39,7 @@ bool UserRecord::blanked() const {
 }
 
 void UserRecord::blankPersonalFields() {
-  eraseText(*this, kName);
-  for (const TextFieldPlace& place : kPersonalTexts) eraseText(*this, place);
+  for (const TextFieldPlace& place : kKilledTexts) eraseText(*this, place);
   for (size_t offset : kPersonalBytes) bytes[offset] = 0;
 }
 

@@ -96,5 +96,21 @@ TEST(UserRecordTest, KillingLeavesNoByteOfTheOldTexts) {
   }
 }
 
+// The one statement, apart from the code, of where the fields a kill
+// changes lie: the purge's other tables of them and the test boards are
+// made from kKilledFields.
+TEST(UserRecordTest, TheFieldsAKillChangesLieWhereTheBoardKeepsThem) {
+  const bbs::ByteRange expected[] = {
+      {0, 37},    {37, 74},   {74, 95},   {95, 108},  {108, 117},
+      {139, 170}, {170, 201}, {201, 212}, {212, 243}, {243, 284},
+      {284, 325}, {325, 365}, {366, 367}, {778, 779}, {779, 780}};
+  ASSERT_EQ(std::size(kKilledFields), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(kKilledFields[i].begin, expected[i].begin) << "field " << i;
+    EXPECT_EQ(kKilledFields[i].end, expected[i].end) << "field " << i;
+  }
+  EXPECT_EQ(kKilledBytesEnd, 780u);
+}
+
 }  // namespace
 }  // namespace purge

@@ -4,7 +4,9 @@
 // count written in place. New content for each is written beside it first,
 // unless the file must be rewritten in place, so a run killed in between
 // leaves some behind; both programs remove what killed runs of either left
-// with the one clean-up of the board's files (dos_board_files.h).
+// with the one clean-up of the board's files (dos_board_files.h). The name
+// of USER.LST, which both programs open and neither replaces, is here too;
+// STATUS.DAT's is beside its layout (status_record.h).
 #ifndef COMMON_BOARD_BOARD_FILES_H_
 #define COMMON_BOARD_BOARD_FILES_H_
 
@@ -17,7 +19,9 @@
 
 namespace bbs {
 
-// In the data directory.
+// In the data directory: the users, whose records the purge changes in
+// place, and the name index.
+inline constexpr char kUserFileName[] = "USER.LST";
 inline constexpr char kNameIndexFileName[] = "NAMES.LST";
 // The erasures a purge has begun, until they are done.
 inline constexpr char kErasureListFileName[] = "ERASING.LST";
