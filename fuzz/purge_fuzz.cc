@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t count = after.size() / purge::kUserRecordSize;
   for (size_t record = 1; record < count; ++record) {
     if (after[record * purge::kUserRecordSize +
-              bbs::testing::kDeletedFlagOffset] == 0) {
+              purge::UserRecord::kDeletedFlagOffset] == 0) {
       ++active;
     }
   }

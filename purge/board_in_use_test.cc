@@ -24,7 +24,7 @@ namespace {
 
 using bbs::testing::lines;
 using bbs::testing::MemoryEnv;
-using bbs::testing::RawUser;
+using purge::testing::RawUser;
 
 const std::vector<std::string> kFiles = {"USER.LST", "NAMES.LST", "STATUS.DAT"};
 
@@ -100,7 +100,7 @@ class BoardInUseTest : public ::testing::Test {
     files_ = {
         {"STATUS.DAT", bbs::testing::rawStatus(
                            {.dataDirectory = "DATA\\", .activeUserCount = 3})},
-        {"DATA/USER.LST", bbs::testing::rawUserFile(users)},
+        {"DATA/USER.LST", purge::testing::rawUserFile(users)},
         {"DATA/NAMES.LST", testing::rawNameIndex(testing::nameIndexOf(users))}};
   }
 

@@ -31,7 +31,7 @@ namespace {
 using bbs::testing::DiskEvent;
 using bbs::testing::FaultEnv;
 using bbs::testing::PowerCut;
-using bbs::testing::RawUser;
+using purge::testing::RawUser;
 
 constexpr int kUsers = 700;  // three update windows; user 555's name
                              // straddles a 4 KB edge
@@ -69,7 +69,7 @@ class PowerCutTest : public ::testing::Test {
 
   void makeBoard(const std::function<bool(int)>& isGone) {
     users_ = boardUsers(isGone);
-    original_.users = bbs::testing::rawUserFile(users_);
+    original_.users = purge::testing::rawUserFile(users_);
     original_.names = testing::rawNameIndex(testing::nameIndexOf(users_));
     int active = 0;
     for (const RawUser& user : users_) active += user.deletedFlag == 0;
@@ -198,7 +198,7 @@ void expectReportLeadsEveryChange(FaultEnv& env,
         const std::string listed = "  User #" + std::to_string(at / 893) + " (";
         EXPECT_NE(flushed.find(listed), std::string::npos)
             << "record " << at / 893 << " changed before it was listed";
-        if (at % 893 == bbs::testing::kDeletedFlagOffset) ++marked;
+        if (at % 893 == UserRecord::kDeletedFlagOffset) ++marked;
       });
   EXPECT_EQ(marked, static_cast<size_t>(
                         std::count_if(users.begin(), users.end(), qualifies)));
@@ -423,9 +423,9 @@ std::string headerlessEntry(const std::string& users, int number) {
   const auto add = [&](size_t offset) {
     sum = (sum ^ static_cast<uint8_t>(record[offset])) * 16777619u;
   };
-  for (size_t i = 0; i < std::size(bbs::testing::kKilledTextOffsets); ++i) {
-    for (size_t k = 0; k <= bbs::testing::kKilledTextCapacities[i]; ++k) {
-      add(bbs::testing::kKilledTextOffsets[i] + k);
+  for (const TextFieldPlace& text : kKilledTexts) {
+    for (size_t k = 0; k <= static_cast<size_t>(text.capacity); ++k) {
+      add(text.offset + k);
     }
   }
   add(366);

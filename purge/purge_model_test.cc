@@ -16,6 +16,7 @@
 #include "common/host/testing/memory_terminal.h"
 #include "purge/purge.h"
 #include "purge/testing/purge_records.h"
+#include "purge/user_record.h"
 
 namespace purge {
 namespace {
@@ -73,9 +74,8 @@ std::string randomRecord(std::mt19937& random, size_t number,
   std::string record(kRecord, '\0');
   for (char& byte : record) byte = static_cast<char>(random());
   // Text lengths within their fields, mostly, so the texts are readable.
-  for (size_t i = 0; i < std::size(bbs::testing::kKilledTextOffsets); ++i) {
-    record[bbs::testing::kKilledTextOffsets[i]] = static_cast<char>(
-        draw(static_cast<int>(bbs::testing::kKilledTextCapacities[i]) + 1));
+  for (const TextFieldPlace& text : kKilledTexts) {
+    record[text.offset] = static_cast<char>(draw(text.capacity + 1));
   }
   static const std::vector<std::string> kNames = {" ",
                                                   " ",
@@ -161,7 +161,7 @@ ModelBoard randomBoard(std::mt19937& random, const bbs::Date& today) {
   if (random() % 4 == 0) board.users += std::string(random() % kRecord, 'T');
   // An index that describes the board now, in another order or not, or
   // none that does.
-  std::vector<bbs::testing::RawUser> raw;
+  std::vector<purge::testing::RawUser> raw;
   std::string names = testing::rawNameEntry("SysOp", 0);
   int active = 0;
   for (size_t number = 1; (number + 1) * kRecord <= board.users.size();
@@ -235,7 +235,7 @@ TEST(PurgeModelTest, NamesThatLookLikeAnErasureAreOrdinaryNames) {
   for (const Case& c : cases) {
     for (const bool kill : {false, true}) {
       // User 555 is the one; everybody else called lately.
-      std::vector<bbs::testing::RawUser> users;
+      std::vector<purge::testing::RawUser> users;
       for (int number = 1; number <= 560; ++number) {
         users.push_back(
             {"CALLER " + std::to_string(number), testing::daysAgo(today, 3)});
@@ -243,7 +243,7 @@ TEST(PurgeModelTest, NamesThatLookLikeAnErasureAreOrdinaryNames) {
       users[554] = {c.name, testing::daysAgo(today, 400), c.flag, c.exempt};
       users[0] = {c.name, testing::daysAgo(today, 400), c.flag, c.exempt};
       ModelBoard board;
-      board.users = bbs::testing::rawUserFile(users);
+      board.users = purge::testing::rawUserFile(users);
       board.names = testing::rawNameIndex(testing::nameIndexOf(users));
       int active = 0;
       for (const auto& user : users) active += user.deletedFlag == 0;

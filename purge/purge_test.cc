@@ -24,10 +24,10 @@ namespace {
 
 using bbs::testing::directoryNames;
 using bbs::testing::lines;
-using bbs::testing::RawUser;
-using bbs::testing::rawUserFile;
 using bbs::testing::readFile;
 using bbs::testing::writeFile;
+using purge::testing::RawUser;
+using purge::testing::rawUserFile;
 
 // The STATUS.DAT of the test board, whose data lie in DATA\.
 std::string boardStatus(int activeUserCount) {

@@ -18,13 +18,13 @@ UserRecord fromRaw(const std::string& raw) {
 
 TEST(UserRecordTest, FieldsDecodeAtTheirOffsets) {
   const UserRecord record = fromRaw(
-      bbs::testing::rawUserRecord({"JOHN DOE", "12/28/92", 2, true}, 4));
+      purge::testing::rawUserRecord({"JOHN DOE", "12/28/92", 2, true}, 4));
   EXPECT_EQ(record.name(), "JOHN DOE");
   EXPECT_EQ(record.lastOnDate(), "12/28/92");
   EXPECT_EQ(record.deletedFlag(), 2);
   EXPECT_TRUE(record.exempt());
   EXPECT_FALSE(
-      fromRaw(bbs::testing::rawUserRecord({"A", "01/01/93", 0, false}, 4))
+      fromRaw(purge::testing::rawUserRecord({"A", "01/01/93", 0, false}, 4))
           .exempt());
 }
 
@@ -40,7 +40,7 @@ TEST(UserRecordTest, OtherBitsOfTheExemptionSetDoNotExempt) {
 
 TEST(UserRecordTest, KillingChangesOnlyTheListedFields) {
   const std::string raw =
-      bbs::testing::rawUserRecord({"JOHN DOE", "12/28/92", 0, false}, 9);
+      purge::testing::rawUserRecord({"JOHN DOE", "12/28/92", 0, false}, 9);
   UserRecord record = fromRaw(raw);
   record.markDeleted();
   record.blankPersonalFields();
@@ -59,7 +59,7 @@ TEST(UserRecordTest, KillingLeavesNoByteOfTheOldTexts) {
                           {108, 8},  {139, 30}, {170, 30}, {201, 10},
                           {212, 30}, {243, 40}, {284, 40}, {325, 39}};
   std::string raw =
-      bbs::testing::rawUserRecord({"JOHN DOE", "12/28/92", 0, false}, 3);
+      purge::testing::rawUserRecord({"JOHN DOE", "12/28/92", 0, false}, 3);
   for (const Field& field : fields) {
     raw[field.offset] = static_cast<char>(field.capacity);
     for (size_t i = 1; i <= field.capacity; ++i) {

@@ -32,7 +32,7 @@ class VacaterTest : public ::testing::Test {
     writeFile(root / "C/TG/DATA/NAMES.LST", testing::rawNameEntry("SysOp", 0));
     const bbs::Date today = bbs::Env::Default()->today();
     writeFile(root / "C/TG/DATA/USER.LST",
-              bbs::testing::rawUserFile({
+              purge::testing::rawUserFile({
                   {"RECENT CALLER", testing::daysAgo(today, 10)},
                   {"GONE SINCE 1999", "12/28/99"},
                   {"EXEMPT OLDTIMER", "01/01/95", 0, true},

@@ -30,10 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using bbs::testing::directoryNames;
-using bbs::testing::kDeletedFlagOffset;
 using bbs::testing::lines;
 using bbs::testing::ProgramRun;
-using bbs::testing::RawUser;
 using bbs::testing::readFile;
 using bbs::testing::RunOptions;
 using bbs::testing::runProgram;
@@ -41,6 +39,7 @@ using bbs::testing::Snapshot;
 using bbs::testing::snapshot;
 using bbs::testing::writeFile;
 using purge::testing::RawNameEntry;
+using purge::testing::RawUser;
 
 constexpr size_t kUserRecordSize = 893;
 constexpr char kDataDirectory[] = "C:\\TG\\DATA\\";
@@ -96,7 +95,7 @@ class BoardSetup : public ::testing::Test {
     users_ = mixedUsers(userCount, longGone);
     const std::vector<RawNameEntry> index = purge::testing::nameIndexOf(users_);
     writeFile(board() + "/STATUS.DAT", status(index.size() - 1));
-    writeFile(data() + "/USER.LST", bbs::testing::rawUserFile(users_));
+    writeFile(data() + "/USER.LST", purge::testing::rawUserFile(users_));
     writeFile(data() + "/NAMES.LST", purge::testing::rawNameIndex(index));
     writeFile(bulletins() + "/BULLET5.ANS", "old ansi bulletin");
     writeFile(bulletins() + "/BULLET5.MSG", "old plain bulletin");
@@ -127,7 +126,8 @@ class BoardSetup : public ::testing::Test {
     std::string expected = usersBefore_;
     for (size_t i = 0; i < usersAfter_.size(); ++i) {
       if (usersAfter_[i].deletedFlag != users_[i].deletedFlag) {
-        expected[(i + 1) * kUserRecordSize + kDeletedFlagOffset] = 1;
+        expected[(i + 1) * kUserRecordSize +
+                 purge::UserRecord::kDeletedFlagOffset] = 1;
       }
     }
     return expected;

@@ -27,7 +27,7 @@ TEST(CommandLineTest, LookAlikesOfDigitsAndLettersAreRefused) {
   writeFile(board / "STATUS.DAT",
             bbs::testing::rawStatus({.dataDirectory = "DATA\\"}));
   writeFile(board / "DATA/USER.LST",
-            bbs::testing::rawUserFile({{"GONE", "01/01/99"}}));
+            purge::testing::rawUserFile({{"GONE", "01/01/99"}}));
   const bbs::testing::Snapshot before = bbs::testing::snapshot(board.path());
   // Full-width 5, l with stroke, full-width 160.
   for (const char* number : {"\xef\xbc\x95", "\xc5\x82"}) {
@@ -50,7 +50,7 @@ TEST(CommandLineTest, APreviewInAnySpellingChangesNoByte) {
   writeFile(board / "STATUS.DAT",
             bbs::testing::rawStatus({.dataDirectory = "DATA\\"}));
   writeFile(board / "DATA/USER.LST",
-            bbs::testing::rawUserFile(
+            purge::testing::rawUserFile(
                 {{"GONE", "01/01/99"}, {"LONG GONE", "06/15/19"}}));
   writeFile(board / "DATA/NAMES.LST",
             purge::testing::rawNameEntry("SysOp", 0) +
@@ -137,7 +137,7 @@ struct HelpBoard {
               bbs::testing::rawStatus({.dataDirectory = "DATA\\",
                                        .bulletinDirectory = "BULLETIN\\"}));
     writeFile(board / "DATA/USER.LST",
-              bbs::testing::rawUserFile(
+              purge::testing::rawUserFile(
                   {{"GONE", "01/01/99"}, {"LONG GONE", "06/15/19"}}));
     writeFile(board / "DATA/NAMES.LST",
               purge::testing::rawNameEntry("SysOp", 0) +

@@ -20,10 +20,10 @@ namespace {
 
 using bbs::testing::lines;
 using bbs::testing::ProgramRun;
-using bbs::testing::RawUser;
 using bbs::testing::readFile;
 using bbs::testing::runProgram;
 using bbs::testing::writeFile;
+using purge::testing::RawUser;
 
 constexpr size_t kUserRecordSize = 893;
 
@@ -72,7 +72,7 @@ TEST_P(ConcurrentRuns, EveryGoneCallerIsRemovedByExactlyOneRun) {
             bbs::testing::rawStatus(
                 {.dataDirectory = "DATA\\",
                  .activeUserCount = static_cast<int>(users.size()) + 1}));
-  const std::string before = bbs::testing::rawUserFile(users);
+  const std::string before = purge::testing::rawUserFile(users);
   writeFile(board / "DATA/USER.LST", before);
   writeFile(board / "DATA/NAMES.LST",
             purge::testing::rawNameIndex(purge::testing::nameIndexOf(users)));

@@ -23,8 +23,8 @@ void writeUsers(const std::string& data) {
   const bbs::Date today = bbs::Env::Default()->today();
   writeFile(
       data + "/USER.LST",
-      bbs::testing::rawUserFile({{"STAYS", purge::testing::daysAgo(today, 1)},
-                                 {"GOES", "01/01/99"}}));
+      purge::testing::rawUserFile({{"STAYS", purge::testing::daysAgo(today, 1)},
+                                   {"GOES", "01/01/99"}}));
   writeFile(data + "/NAMES.LST", "");
 }
 

@@ -428,7 +428,7 @@ TEST_F(DosboxJudge, ThePurgeChangesTheUserFileDosboxOpensOrStops) {
     for (const std::string& folder : c.dataFolders) {
       makeDirectories(scratch + "/" + folder);
       writeFile(scratch + "/" + folder + "/USER.LST",
-                bbs::testing::rawUserFile(
+                purge::testing::rawUserFile(
                     {{"STAYS", purge::testing::daysAgo(today, 1)},
                      {"GOES", "01/01/99"},
                      {folder, purge::testing::daysAgo(today, 2)}}));

@@ -53,10 +53,10 @@ class EmulatorDrives : public ::testing::Test {
   void writeUsers(const std::string& data) {
     makeDirectories(root / data);
     const bbs::Date today = bbs::Env::Default()->today();
-    writeFile(
-        root / data + "/USER.LST",
-        bbs::testing::rawUserFile({{"STAYS", purge::testing::daysAgo(today, 1)},
-                                   {"GOES", "01/01/99"}}));
+    writeFile(root / data + "/USER.LST",
+              purge::testing::rawUserFile(
+                  {{"STAYS", purge::testing::daysAgo(today, 1)},
+                   {"GOES", "01/01/99"}}));
     writeFile(root / data + "/NAMES.LST", "");
   }
   bool purged(const std::string& data) {

@@ -56,7 +56,7 @@ struct TestBoard {
                                  .bulletinDirectory = "C:\\TG\\BULLETIN\\",
                                  .activeUserCount = 2}));
     writeFile(root / "C/TG/DATA/USER.LST",
-              bbs::testing::rawUserFile(
+              purge::testing::rawUserFile(
                   {{"GONE SINCE 1999", "12/28/99"},
                    {"RECENT CALLER", purge::testing::daysAgo(
                                          bbs::Env::Default()->today(), 3)}}));

@@ -18,13 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using bbs::testing::lines;
 using bbs::testing::ProgramRun;
-using bbs::testing::RawUser;
 using bbs::testing::readFile;
 using bbs::testing::RunOptions;
 using bbs::testing::runProgram;
 using bbs::testing::Snapshot;
 using bbs::testing::snapshot;
 using bbs::testing::writeFile;
+using purge::testing::RawUser;
 
 std::string randomBytes(size_t size, unsigned seed) {
   std::mt19937 generator(seed);
@@ -77,7 +77,7 @@ class FaultSuite : public ::testing::Test {
           {"CALLER " + std::to_string(1000 + i),
            i <= 2 ? "01/01/99" : purge::testing::daysAgo(today, 5)});
     }
-    writeFile(data() + "/USER.LST", bbs::testing::rawUserFile(users));
+    writeFile(data() + "/USER.LST", purge::testing::rawUserFile(users));
   }
 
   ProgramRun vacater(const std::vector<std::string>& arguments,

@@ -61,7 +61,7 @@ TEST(FilesInUseTest, AFileHeldOpenStopsTheRunBeforeAnythingChanges) {
                                        .bulletinDirectory = "BULLETIN\\",
                                        .activeUserCount = 2}));
     writeFile(board / "DATA/USER.LST",
-              bbs::testing::rawUserFile(
+              purge::testing::rawUserFile(
                   {{"GONE", "01/01/99"}, {"GONE TOO", "01/01/98"}}));
     writeFile(board / "DATA/NAMES.LST", "old index");
     writeFile(board / "BULLETIN/BULLET5.ANS", "old ansi");
@@ -113,7 +113,7 @@ TEST(FilesInUseTest, VacaterNamesTheProgramHoldingABoardFile) {
                 bbs::testing::rawStatus(
                     {.dataDirectory = "DATA\\", .activeUserCount = 1}));
       writeFile(board / "DATA/USER.LST",
-                bbs::testing::rawUserFile({{"GONE", "01/01/99"}}));
+                purge::testing::rawUserFile({{"GONE", "01/01/99"}}));
       const bbs::testing::Snapshot before =
           bbs::testing::snapshot(board.path());
       // Shared as DOSBox shares the files it opens.

@@ -89,7 +89,7 @@ class HeldBoardFiles : public ::testing::Test {
               purge::testing::rawNameEntry("SysOp", 0));
     const bbs::Date today = bbs::Env::Default()->today();
     writeFile(board() + "/DATA/USER.LST",
-              bbs::testing::rawUserFile({
+              purge::testing::rawUserFile({
                   {"RECENT CALLER", purge::testing::daysAgo(today, 10)},
                   {"GONE SINCE 1999", "12/28/99"},
                   {"BOB", purge::testing::daysAgo(today, 717)},

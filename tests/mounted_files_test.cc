@@ -48,12 +48,12 @@ TEST(MountedFiles, BoardFilesMountedOnTheirOwnAreRewrittenInPlace) {
   bbs::testing::makeDirectories(board + "/DATA");
   bbs::testing::makeDirectories(root / "volumes");
   const bbs::Date today = bbs::Env::Default()->today();
-  const std::vector<bbs::testing::RawUser> users = {
+  const std::vector<purge::testing::RawUser> users = {
       {"RECENT CALLER", purge::testing::daysAgo(today, 10)},
       {"GONE SINCE 1999", "12/28/99"},
       {"ANOTHER REGULAR", purge::testing::daysAgo(today, 3)},
   };
-  writeFile(board + "/DATA/USER.LST", bbs::testing::rawUserFile(users));
+  writeFile(board + "/DATA/USER.LST", purge::testing::rawUserFile(users));
   // The volumes' own files, and the board's names they are mounted on.
   const std::string status = root / "volumes/STATUS.DAT";
   const std::string index = root / "volumes/NAMES.LST";
@@ -81,7 +81,7 @@ TEST(MountedFiles, BoardFilesMountedOnTheirOwnAreRewrittenInPlace) {
   const bbs::testing::ProgramRun run = runProgram(VACATER_PATH, {"160"}, board);
   ASSERT_EQ(run.exitStatus, 0) << run.output;
   EXPECT_EQ(lines(run.output).back(), "    Total of 1 Users deleted...");
-  std::vector<bbs::testing::RawUser> remaining = users;
+  std::vector<purge::testing::RawUser> remaining = users;
   remaining[1].deletedFlag = 1;
   EXPECT_EQ(readFile(index), purge::testing::rawNameIndex(
                                  purge::testing::nameIndexOf(remaining)));

@@ -142,7 +142,7 @@ class RootRun : public ::testing::Test {
     writeFile(data() + "/NAMES.LST", purge::testing::rawNameEntry("SysOp", 0));
     const bbs::Date today = bbs::Env::Default()->today();
     writeFile(data() + "/USER.LST",
-              bbs::testing::rawUserFile({
+              purge::testing::rawUserFile({
                   {"RECENT CALLER", purge::testing::daysAgo(today, 10)},
                   {"GONE SINCE 1999", "12/28/99"},
                   {"EXEMPT OLDTIMER", "01/01/95", 0, true},
@@ -653,7 +653,7 @@ TEST(RootRunSettings, TheBoardAccountsOwnEmulatorConfigurationGivesTheDrives) {
   writeFile(board + "/STATUS.DAT",
             bbs::testing::rawStatus(
                 {.dataDirectory = "C:\\TG\\DATA\\", .activeUserCount = 1}));
-  writeFile(board + "/DATA/USER.LST", bbs::testing::rawUserFile({}));
+  writeFile(board + "/DATA/USER.LST", purge::testing::rawUserFile({}));
   writeFile(board + "/DATA/NAMES.LST",
             purge::testing::rawNameEntry("SysOp", 0));
   for (const auto& entry : fs::recursive_directory_iterator(root.path())) {

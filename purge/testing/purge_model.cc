@@ -7,6 +7,7 @@
 
 #include "common/board/testing/board_bytes.h"
 #include "purge/testing/purge_records.h"
+#include "purge/user_record.h"
 
 namespace purge::testing {
 
@@ -120,14 +121,14 @@ ModelBoard purgeModel(const ModelBoard& before, const ModelRun& run) {
     removed = true;
     record[366] = 1;
     if (run.kill) {
-      for (size_t i = 0; i < std::size(bbs::testing::kKilledTextOffsets); ++i) {
-        const size_t offset = bbs::testing::kKilledTextOffsets[i];
-        const size_t capacity = bbs::testing::kKilledTextCapacities[i];
+      for (const TextFieldPlace& text : kKilledTexts) {
+        const size_t offset = text.offset;
+        const size_t capacity = static_cast<size_t>(text.capacity);
         record.replace(offset, capacity + 1, capacity + 1, '\0');
         record[offset] = 1;
         record[offset + 1] = ' ';
       }
-      for (const size_t offset : bbs::testing::kKilledByteOffsets) {
+      for (const size_t offset : UserRecord::kPersonalBytes) {
         record[offset] = 0;
       }
     }

@@ -8,35 +8,47 @@
 
 namespace purge::testing {
 
-using bbs::testing::kDeletedFlagOffset;
-using bbs::testing::kKilledByteOffsets;
-using bbs::testing::kKilledTextCapacities;
-using bbs::testing::kKilledTextOffsets;
 using bbs::testing::putText;
-using bbs::testing::RawUser;
+
+std::string rawUserRecord(const RawUser& user, int seed) {
+  std::string record(kUserRecordSize, '\0');
+  for (size_t i = 0; i < record.size(); ++i) {
+    record[i] =
+        static_cast<char>((i * 31 + static_cast<size_t>(seed) * 7) % 251);
+  }
+  // Personal texts hold something to blank: their length bytes say 5.
+  for (const TextFieldPlace& text : kKilledTexts) record[text.offset] = 5;
+  putText(record, 0, user.name);
+  putText(record, 128, user.lastOn);
+  record[UserRecord::kDeletedFlagOffset] = static_cast<char>(user.deletedFlag);
+  record[378] = static_cast<char>(user.exempt ? 0x80 : 0x7F);
+  return record;
+}
+
+std::string rawUserFile(const std::vector<RawUser>& users) {
+  std::string file = rawUserRecord(RawUser{"", "", 0, false}, 0);
+  int seed = 1;
+  for (const RawUser& user : users) file += rawUserRecord(user, seed++);
+  return file;
+}
 
 std::string purgedRecord(std::string raw, bool killed) {
-  raw[kDeletedFlagOffset] = 1;
+  raw[UserRecord::kDeletedFlagOffset] = 1;
   if (!killed) return raw;
-  for (size_t i = 0; i < std::size(kKilledTextOffsets); ++i) {
-    const size_t offset = kKilledTextOffsets[i];
-    raw.replace(offset, 1 + kKilledTextCapacities[i],
-                std::string(1, '\x01') + " " +
-                    std::string(kKilledTextCapacities[i] - 1, '\0'));
+  for (const TextFieldPlace& text : kKilledTexts) {
+    const size_t capacity = static_cast<size_t>(text.capacity);
+    raw.replace(text.offset, 1 + capacity,
+                std::string(1, '\x01') + " " + std::string(capacity - 1, '\0'));
   }
-  for (size_t offset : kKilledByteOffsets) raw[offset] = 0;
+  for (size_t offset : UserRecord::kPersonalBytes) raw[offset] = 0;
   return raw;
 }
 
 bool purgeMayChange(size_t offsetInRecord, bool killMode) {
-  if (offsetInRecord == kDeletedFlagOffset) return true;
+  if (offsetInRecord == UserRecord::kDeletedFlagOffset) return true;
   if (!killMode) return false;
-  for (size_t offset : kKilledByteOffsets) {
-    if (offsetInRecord == offset) return true;
-  }
-  for (size_t i = 0; i < std::size(kKilledTextOffsets); ++i) {
-    if (offsetInRecord >= kKilledTextOffsets[i] &&
-        offsetInRecord <= kKilledTextOffsets[i] + kKilledTextCapacities[i]) {
+  for (const bbs::ByteRange& field : kKilledFields) {
+    if (offsetInRecord >= field.begin && offsetInRecord < field.end) {
       return true;
     }
   }

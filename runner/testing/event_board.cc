@@ -9,6 +9,7 @@
 #include "common/board/testing/board_bytes.h"
 #include "common/host/env.h"
 #include "purge/testing/purge_records.h"
+#include "purge/user_record.h"
 
 namespace runner::testing {
 
@@ -32,7 +33,7 @@ EventBoard::EventBoard() {
   writeFile(root / "C/TG/DATA/NAMES.LST",
             purge::testing::rawNameEntry("SysOp", 0));
   const bbs::Date today = bbs::Env::Default()->today();
-  usersBefore_ = bbs::testing::rawUserFile({
+  usersBefore_ = purge::testing::rawUserFile({
       {"NIGHT OWL", purge::testing::daysAgo(today, 2)},
       {"GONE SINCE 1999", "12/28/99"},
   });
@@ -92,7 +93,7 @@ EventBoard::EventBoard() {
 
 std::string EventBoard::usersPurged() const {
   std::string purged = usersBefore_;
-  purged[2 * 893 + bbs::testing::kDeletedFlagOffset] = 1;
+  purged[2 * 893 + purge::UserRecord::kDeletedFlagOffset] = 1;
   return purged;
 }
 
