@@ -16,6 +16,7 @@
 
 #include "common/board/testing/board_bytes.h"
 #include "common/drives/dos_path.h"
+#include "common/host/disk_pages.h"
 #include "common/host/env_wrapper.h"
 #include "common/host/testing/fault_env.h"
 #include "common/testing/scratch_board.h"
@@ -35,6 +36,8 @@ using purge::testing::RawUser;
 
 constexpr int kUsers = 700;  // three update windows; user 555's name
                              // straddles a 4 KB edge
+static_assert(bbs::crossesPage(555 * kUserRecordSize + UserRecord::kName.offset,
+                               UserRecord::kName.capacity + 1));
 
 // Whether user `number` has been gone long enough for a 160-day purge.
 bool gone(int number) { return number % 3 == 0 || number == 555; }
@@ -224,7 +227,9 @@ TEST_F(PowerCutTest, TheNextRunLeavesAWholeBoardAfterACutAtAnyMoment) {
       if (count > 0 && events[count - 1].kind == DiskEvent::kWrite) {
         const DiskEvent& last = events[count - 1];
         const uint64_t end = last.offset + last.bytes.size();
-        for (size_t edge = 0; (last.offset / 4096 + 1 + edge) * 4096 < end;
+        for (size_t edge = 0;
+             bbs::pageStart(last.offset) + bbs::kDiskPageSize * (1 + edge) <
+             end;
              ++edge) {
           cuts.push_back({PowerCut::kLastWriteTorn, edge});
         }

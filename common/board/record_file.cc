@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/host/disk_pages.h"
+
 namespace bbs {
 
 namespace {
 
 // Read-ahead window: about 128 KB, a whole number of records.
 constexpr size_t kWindowBytes = 128 * 1024;
-// The pages the host's page cache and disk take a file in.
-constexpr uint64_t kPageSize = 4096;
 
 }  // namespace
 
@@ -161,7 +161,7 @@ uint64_t RecordFile::readyStretch(std::span<const uint32_t> indexes,
     const uint64_t offset = uint64_t{indexes[k]} * recordSize_;
     const uint64_t from = offset + examined[0].begin;
     const uint64_t to = offset + examined.back().end;
-    if (from < end || from - end >= kPageSize || to - begin > most) break;
+    if (from < end || from - end >= kDiskPageSize || to - begin > most) break;
     end = to;
   }
   map_->willChange(begin, static_cast<size_t>(end - begin));
@@ -191,7 +191,7 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
   constexpr uint64_t kHeldBytes = 128 * 1024;
   uint64_t heldFrom = indexes.empty() ? 0 : uint64_t{indexes[0]} * recordSize_;
   // A pass that starts again further back has the disk take its pages anew.
-  syncStartedTo_ = std::min(syncStartedTo_, heldFrom / kPageSize * kPageSize);
+  syncStartedTo_ = std::min(syncStartedTo_, pageStart(heldFrom));
   uint64_t heldTo = heldFrom;
   uint64_t readyTo = 0;  // the end of the stretch made ready for changes
   for (size_t k = 0; k < indexes.size(); ++k) {
@@ -237,7 +237,7 @@ void RecordFile::startSyncBefore(uint64_t offset) {
   // change to come can touch: changes go in ascending order, and the page
   // that holds `offset` may still change.
   constexpr uint64_t kStartedBytes = 1024 * 1024;
-  const uint64_t done = offset / kPageSize * kPageSize;
+  const uint64_t done = pageStart(offset);
   if (done < syncStartedTo_ || done - syncStartedTo_ < kStartedBytes) return;
   map_->startSync(syncStartedTo_, static_cast<size_t>(done - syncStartedTo_));
   syncStartedTo_ = done;

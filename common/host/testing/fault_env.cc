@@ -256,8 +256,7 @@ std::map<std::string, std::string> diskAfterPowerCut(
   if (cut == PowerCut::kLastWriteTorn && count > 0 &&
       events[count - 1].kind == DiskEvent::kWrite && !durable[count - 1]) {
     const DiskEvent& last = events[count - 1];
-    const uint64_t firstEdge = (last.offset / 4096 + 1) * 4096;
-    const uint64_t at = firstEdge + 4096 * edge;
+    const uint64_t at = pageStart(last.offset) + kDiskPageSize * (1 + edge);
     if (at < last.offset + last.bytes.size()) {
       apply(disk, last, static_cast<size_t>(at - last.offset));
     }

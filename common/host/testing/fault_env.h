@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/host/disk_pages.h"
 #include "common/host/env_wrapper.h"
 #include "common/host/testing/memory_env.h"
 #include "common/host/testing/memory_terminal.h"
@@ -43,8 +44,6 @@ struct DiskEvent {
   std::vector<std::pair<uint64_t, std::string>> pieces;
   std::string from;
 };
-
-inline constexpr uint64_t kDiskPageSize = 4096;
 
 // How a power cut treats what was not flushed.
 enum class PowerCut {
