@@ -158,7 +158,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
   // One run at a time on a board, held until the bulletin is in place.
   std::unique_ptr<bbs::BoardLock> lock;
   if (bbs::Outcome outcome =
-          bbs::lockBoard(env, root, status.dataDirectory() + "USER.LST",
+          bbs::lockBoard(env, root, status.dataDirectory() + bbs::kUserFileName,
                          bbs::LockMode::kExclusive, &lock);
       !outcome.ok()) {
     return stop(terminal, outcome);

@@ -18,6 +18,7 @@
 #include "purge/purge.h"
 #include "purge/scan.h"
 #include "purge/screens.h"
+#include "purge/user_record.h"
 
 namespace purge {
 
@@ -90,7 +91,7 @@ bbs::Outcome findDrives(bbs::Env& env, Console& console,
   if (bbs::Outcome outcome = bbs::findBoardDrives(
           env, status.dataDirectory(), status.bulletinDirectory(), root);
       !outcome.ok()) {
-    return outcome.at("open USER.LST");
+    return outcome.at("open " + std::string(kUserFileName));
   }
   if (!root->mapFile.empty()) {
     // The console's lines are CP437, the host's name UTF-8.

@@ -108,24 +108,29 @@ purge::UserRecord callerRecord(Generator& random, int number,
   putText(user, purge::UserRecord::kName, name);
   putText(user, purge::UserRecord::kLastOnDate,
           boardDate(today - std::chrono::days{daysAgo}));
-  putText(user, {37, 36}, name.substr(0, name.find(' ')) + " (real name)");
-  putText(user, {74, 20}, kCities[random.next(kCities.size())]);
-  putText(user, {95, 12}, "555-01" + std::to_string(10 + random.next(90)));
-  putText(user, {108, 8}, "01/01/70");
-  putText(user, {139, 30},
+  // The personal texts, in the record's order.
+  constexpr auto& kTexts = purge::UserRecord::kPersonalTexts;
+  putText(user, kTexts[0], name.substr(0, name.find(' ')) + " (real name)");
+  putText(user, kTexts[1], kCities[random.next(kCities.size())]);
+  putText(user, kTexts[2], "555-01" + std::to_string(10 + random.next(90)));
+  putText(user, kTexts[3], "01/01/70");
+  putText(user, kTexts[4],
           std::to_string(100 + random.next(900)) + " MAIN STREET");
-  putText(user, {170, 30}, "APT " + std::to_string(1 + random.next(20)));
-  putText(user, {201, 10}, "IBM PC/AT");
-  putText(user, {212, 30}, "PROGRAMMER");
-  putText(user, {243, 40}, "HEARD OF US ON A FIDONET ECHO");
-  putText(user, {284, 40}, "LIKES DOOR GAMES");
-  putText(user, {325, 39}, "SYSOP NOTE: FRIENDLY CALLER");
-  user.bytes[778] = static_cast<uint8_t>(1 + random.next(200));
-  user.bytes[779] = static_cast<uint8_t>(1 + random.next(200));
+  putText(user, kTexts[5], "APT " + std::to_string(1 + random.next(20)));
+  putText(user, kTexts[6], "IBM PC/AT");
+  putText(user, kTexts[7], "PROGRAMMER");
+  putText(user, kTexts[8], "HEARD OF US ON A FIDONET ECHO");
+  putText(user, kTexts[9], "LIKES DOOR GAMES");
+  putText(user, kTexts[10], "SYSOP NOTE: FRIENDLY CALLER");
+  static_assert(std::size(kTexts) == 11);
+  for (const size_t offset : purge::UserRecord::kPersonalBytes) {
+    user.bytes[offset] = static_cast<uint8_t>(1 + random.next(200));
+  }
   *deleted = number > 1 && random.next(8) == 0;
   if (*deleted) user.markDeleted();
   if (number == 1 || random.next(10) == 0) {
-    user.bytes[purge::UserRecord::kExemptionSetOffset + 2] |= 0x80;
+    user.bytes[purge::UserRecord::kPurgeExemptionByte] |=
+        purge::UserRecord::kPurgeExemptionBit;
   }
   return user;
 }
@@ -218,8 +223,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path board =
       std::filesystem::path(operands[0]) / "C" / "TG";
   std::error_code error;
-  if (std::filesystem::exists(board / "STATUS.DAT", error) ||
-      std::filesystem::exists(board / "DATA" / "USER.LST", error)) {
+  if (std::filesystem::exists(board / bbs::kStatusFileName, error) ||
+      std::filesystem::exists(board / "DATA" / purge::kUserFileName, error)) {
     std::fprintf(stderr,
                  "telegard-sample-board: %s already holds a board; nothing "
                  "was written.\n",
@@ -254,10 +259,11 @@ int main(int argc, char** argv) {
   }
   const bbs::StatusRecord status = sampleStatus(static_cast<int>(index.size()));
 
-  if (!writeBytes(board / "STATUS.DAT",
+  if (!writeBytes(board / bbs::kStatusFileName,
                   std::string(status.bytes.begin(), status.bytes.end())) ||
-      !writeBytes(board / "DATA" / "USER.LST", users) ||
-      !writeBytes(board / "DATA" / "NAMES.LST", nameIndexBytes(index))) {
+      !writeBytes(board / "DATA" / purge::kUserFileName, users) ||
+      !writeBytes(board / "DATA" / purge::kNameIndexFileName,
+                  nameIndexBytes(index))) {
     std::fprintf(stderr,
                  "telegard-sample-board: cannot write the board in %s\n",
                  board.string().c_str());
