@@ -9,6 +9,9 @@
 
 namespace purge {
 
+// The banner's title is the screen's own fixed text, byte for byte, "v1.30"
+// included: it is not the program's version (version.h, from the build),
+// and stays as it is when that changes.
 inline constexpr std::string_view kBannerTitle =
     " Telegard Vacater v1.30 Standard";
 // Ends with a space, which wipes the character each step left behind.
