@@ -17,13 +17,6 @@ void eraseText(UserRecord& record, TextFieldPlace place) {
 
 }  // namespace
 
-std::string_view textAt(const uint8_t* record, TextFieldPlace place) {
-  const size_t length = std::min<size_t>(record[place.offset],
-                                         static_cast<size_t>(place.capacity));
-  return std::string_view(
-      reinterpret_cast<const char*>(record + place.offset + 1), length);
-}
-
 std::string UserRecord::name() const {
   return std::string(textAt(bytes.data(), kName));
 }

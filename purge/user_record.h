@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "common/board/board_files.h"
+#include "common/board/text_field.h"
 #include "common/host/env.h"
 
 namespace purge {
@@ -79,7 +80,9 @@ struct UserRecord {
 // The characters of the text field at `place` of the user record at
 // `record`, where they lie: a damaged length larger than the capacity gives
 // the whole capacity.
-std::string_view textAt(const uint8_t* record, TextFieldPlace place);
+inline std::string_view textAt(const uint8_t* record, TextFieldPlace place) {
+  return bbs::textFieldCharacters(record + place.offset, place.capacity);
+}
 
 // The bytes of a record that the text field at `place` fills: its length
 // byte and its capacity.

@@ -9,10 +9,7 @@ void TextField::assign(std::string_view text) {
 }
 
 TextField decodeTextField(const uint8_t* bytes, int capacity) {
-  const int length = std::min<int>(bytes[0], capacity);
-  return TextField(capacity,
-                   std::string_view(reinterpret_cast<const char*>(bytes + 1),
-                                    static_cast<size_t>(length)));
+  return TextField(capacity, textFieldCharacters(bytes, capacity));
 }
 
 void encodeTextField(uint8_t* bytes, int capacity, std::string_view text) {

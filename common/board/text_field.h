@@ -49,6 +49,15 @@ class TextField {
 // nothing past the field is read.
 TextField decodeTextField(const uint8_t* bytes, int capacity);
 
+// The same text's characters where they lie in `bytes`, for reading a
+// record in place without a copy.
+inline std::string_view textFieldCharacters(const uint8_t* bytes,
+                                            int capacity) {
+  const int length = bytes[0] < capacity ? bytes[0] : capacity;
+  return std::string_view(reinterpret_cast<const char*>(bytes + 1),
+                          static_cast<size_t>(length));
+}
+
 // Stores `text`, cut to `capacity`, at `bytes`: the length byte and the
 // characters. Bytes past the new length keep what they held.
 void encodeTextField(uint8_t* bytes, int capacity, std::string_view text);
