@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/board/new_record_file.h"
+#include "common/host/disk_pages.h"
 #include "common/host/env_wrapper.h"
 #include "common/testing/scratch_board.h"
 
@@ -342,8 +343,8 @@ TEST(RecordFileUpdateTest, HandsTheDiskOnlyPagesNoLaterChangeTouches) {
   EXPECT_GT(env.syncsStarted.size(), firstPasses) << "none in the last pass";
   for (size_t k = 0; k < env.syncsStarted.size(); ++k) {
     const auto& [stretch, changesBefore] = env.syncsStarted[k];
-    EXPECT_EQ(stretch.begin % 4096, 0u);
-    EXPECT_EQ(stretch.end % 4096, 0u);
+    EXPECT_EQ(stretch.begin % kDiskPageSize, 0u);
+    EXPECT_EQ(stretch.end % kDiskPageSize, 0u);
     // The changes after it in the same pass lie past its last page.
     const size_t passEnd = k < firstPasses ? 2 * half : 3 * half;
     for (size_t c = changesBefore; c < passEnd; ++c) {
@@ -395,11 +396,12 @@ TEST(RecordFileUpdateTest, ReadiesOnlyThePagesOfTheRecordsItChanges) {
   for (const ByteRange& stretch : env.readied) {
     EXPECT_LE(stretch.end - stretch.begin, 128u * 1024);
     // No whole page inside a stretch without a record's looked-at bytes.
-    for (size_t page = (stretch.begin + 4095) / 4096 * 4096;
-         page + 4096 <= stretch.end; page += 4096) {
+    constexpr size_t kPage = kDiskPageSize;
+    for (size_t page = (stretch.begin + kPage - 1) / kPage * kPage;
+         page + kPage <= stretch.end; page += kPage) {
       bool used = false;
       for (const uint32_t r : records) {
-        used |= r * kSize < page + 4096 && page < r * kSize + 780;
+        used |= r * kSize < page + kPage && page < r * kSize + 780;
       }
       EXPECT_TRUE(used) << "page at " << page;
     }
