@@ -41,9 +41,18 @@ static_assert(bbs::crossesPage(555 * kUserRecordSize + UserRecord::kName.offset,
 
 // Whether user `number` has been gone long enough for a 160-day purge.
 bool gone(int number) { return number % 3 == 0 || number == 555; }
-// Fewer of them, for trying many more cuts: among them users whose kill
-// spans two pages (23, 46, ...; 555's name is split by a page edge).
+// Fewer of them, for trying many more cuts. Each kill spans two or three
+// sectors, but of the pages only 555's crosses an edge (in its name): the
+// changed bytes of 23, 46, ... lie on one page each.
 bool fewGone(int number) { return number % 23 == 0 || number == 555; }
+static_assert([] {
+  for (uint64_t number = 23; number < kUsers; number += 23) {
+    if (bbs::crossesPage(number * kUserRecordSize, kKilledBytesEnd)) {
+      return false;
+    }
+  }
+  return true;
+}());
 
 std::vector<RawUser> boardUsers(const std::function<bool(int)>& gone) {
   std::vector<RawUser> users;
