@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "common/drives/dos_path.h"
 #include "common/drives/dosbox_names.h"
 #include "common/host/env.h"
+#include "common/testing/dosbox_session.h"
 #include "common/testing/scratch_board.h"
 #include "purge/testing/purge_records.h"
 
@@ -23,25 +23,8 @@ namespace {
 
 using bbs::testing::makeDirectories;
 using bbs::testing::readFile;
+using bbs::testing::runDosbox;
 using bbs::testing::writeFile;
-
-// Runs DOSBox in folder `folder` (the current one when empty) on
-// `configurations`, given with -conf in order (none: DOSBox finds its own),
-// with no screen and no sound; false when it did not end well within a
-// minute.
-bool runDosbox(const std::vector<std::string>& configurations,
-               const std::string& log, const std::string& folder = "") {
-  std::string command = folder.empty() ? "" : "cd '" + folder + "' && ";
-  command += "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox";
-  for (const std::string& configuration : configurations) {
-    command += " -conf '" + configuration + "'";
-  }
-  command += " -noconsole >'" + log + "' 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-bool runDosbox(const std::string& configuration, const std::string& log) {
-  return runDosbox(std::vector<std::string>{configuration}, log);
-}
 
 // `text` with every "@" as `root`.
 std::string placed(std::string text, const std::string& root) {
@@ -71,18 +54,10 @@ std::vector<std::string> listedFolders(const std::string& listing) {
 class DosboxJudge : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v dosbox >/dev/null 2>&1") != 0) {
-      GTEST_SKIP() << "no dosbox here (Debian: apt-get install dosbox)";
-    }
+    const std::string why = bbs::testing::whyDosboxCannotRun(root.path());
+    if (!why.empty()) GTEST_SKIP() << why;
     makeDirectories(root / "c");
     makeDirectories(root / "out");
-    writeFile(root / "probe.conf", "[autoexec]\nmount d \"" + (root / "out") +
-                                       "\"\necho ok > d:\\PROBE.TXT\nexit\n");
-    if (!runDosbox(root / "probe.conf", root / "probe.log") ||
-        readFile(root / "out/PROBE.TXT").find("ok") == std::string::npos) {
-      GTEST_SKIP() << "dosbox does not start here headless: "
-                   << readFile(root / "probe.log");
-    }
   }
 
   // Lets DOSBox list the folders of C: and open each one's marker through
@@ -99,7 +74,7 @@ class DosboxJudge : public ::testing::Test {
     const std::string mounts = "[autoexec]\nmount c \"" + (root / "c") +
                                "\"\nmount d \"" + (root / "out") + "\"\n";
     writeFile(root / "list.conf", mounts + "c:\ndir > d:\\LIST.TXT\nexit\n");
-    ASSERT_TRUE(runDosbox(root / "list.conf", root / "list.log"))
+    ASSERT_TRUE(runDosbox({{root / "list.conf"}, root / "list.log"}))
         << readFile(root / "list.log");
     const std::vector<std::string> listed =
         listedFolders(readFile(root / "out/LIST.TXT"));
@@ -120,7 +95,7 @@ class DosboxJudge : public ::testing::Test {
           "type " + listed[i] + "\\M.TXT > d:\\" + std::to_string(i) + ".TXT\n";
     }
     writeFile(root / "open.conf", commands + "exit\n");
-    ASSERT_TRUE(runDosbox(root / "open.conf", root / "open.log"))
+    ASSERT_TRUE(runDosbox({{root / "open.conf"}, root / "open.log"}))
         << readFile(root / "open.log");
 
     bbs::DriveRoot drives;
@@ -452,8 +427,8 @@ TEST_F(DosboxJudge, ThePurgeChangesTheUserFileDosboxOpensOrStops) {
       configurations.push_back(scratch + "/" + file);
     }
     bbs::testing::ScopedVariable dosboxHome("HOME", scratch + "/home");
-    ASSERT_TRUE(runDosbox(configurations, scratch + "/dosbox.log",
-                          scratch + "/" + c.dosboxFolder))
+    ASSERT_TRUE(runDosbox({configurations, scratch + "/dosbox.log",
+                           scratch + "/" + c.dosboxFolder}))
         << readFile(scratch + "/dosbox.log");
     const std::string seen = readFile(scratch + "/out/SEEN.LST");
 

@@ -26,6 +26,7 @@
 
 #include "common/board/testing/board_bytes.h"
 #include "common/host/env.h"
+#include "common/testing/board_account.h"
 #include "common/testing/scratch_board.h"
 #include "purge/testing/purge_records.h"
 
@@ -39,34 +40,9 @@ using bbs::testing::RunOptions;
 using bbs::testing::runProgram;
 using bbs::testing::writeFile;
 
-// The scratch account that stands for the emulator's; .ci/run creates it.
-constexpr char kBoardAccountName[] = "tgboard";
 constexpr char kNoUserFile[] =
     " Could not find/open Telegard 2.5 USER.LST - ???";
 constexpr char kCanaryBytes[] = "root's own secret\n";
-
-// The board account's user number, created when missing; nothing when it
-// cannot be had.
-std::optional<uid_t> boardAccount() {
-  if (const passwd* account = ::getpwnam(kBoardAccountName)) {
-    return account->pw_uid;
-  }
-  if (::geteuid() != 0) return std::nullopt;
-  // Another test process may be creating it at the same moment.
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    const std::string command = std::string(
-                                    "useradd --system --no-create-home --shell "
-                                    "/usr/sbin/nologin ") +
-                                kBoardAccountName + " >/dev/null 2>&1";
-    // Whether it worked shows in the user database just below.
-    if (std::system(command.c_str()) != 0) ::usleep(100000);
-    if (const passwd* account = ::getpwnam(kBoardAccountName)) {
-      return account->pw_uid;
-    }
-    ::usleep(100000);
-  }
-  return std::nullopt;
-}
 
 // What a test needs to know of each entry outside the board: kind, owner,
 // mode and, for files and links, content.
@@ -124,8 +100,11 @@ class RootRun : public ::testing::Test {
     root_ = std::make_unique<bbs::testing::ScratchDirectory>();
     const bool asRoot = ::geteuid() == 0;
     if (asRoot) {
-      const std::optional<uid_t> account = boardAccount();
-      if (!account) GTEST_SKIP() << "no scratch account " << kBoardAccountName;
+      const std::optional<unsigned> account = bbs::testing::boardAccount();
+      if (!account) {
+        GTEST_SKIP() << "no scratch account "
+                     << bbs::testing::kBoardAccountName;
+      }
       account_ = *account;
       accountGroup_ = ::getpwuid(*account)->pw_gid;
     } else {
@@ -181,10 +160,7 @@ class RootRun : public ::testing::Test {
   // board account, as the emulator's own files do.
   void giveBoardToAccount() {
     if (::geteuid() != 0) return;
-    ASSERT_EQ(::lchown(board().c_str(), account_, accountGroup_), 0);
-    for (const auto& entry : fs::recursive_directory_iterator(board())) {
-      ASSERT_EQ(::lchown(entry.path().c_str(), account_, accountGroup_), 0);
-    }
+    ASSERT_TRUE(bbs::testing::giveTree(board(), account_, accountGroup_));
   }
 
   // A link at `path` to `target`, planted by the board account.
