@@ -1,13 +1,14 @@
 // A live board in DOSBox, with small DOS programs standing in for the
 // board (tests/dos/): a caller online whose logon wrote his record into
 // DOSBox's own buffer and who keeps USER.LST open until he logs off; the
-// board holding STATUS.DAT open with one of its bytes changed; and the
-// board's batch file, which ends DOSBox for the nightly event. While the
-// board holds its files no purge changes anything; once they are closed a
-// purge keeps what the board wrote; the runner runs the maintenance once
-// per event, with the board stopped, and starts the board again. POSIX
-// hosts with Debian's dosbox run headless; skipped with the reason where
-// dosbox or nasm is missing or the programs run through an emulator.
+// board holding STATUS.DAT or NAMES.LST open with one of its bytes
+// changed; and the board's batch file, which ends DOSBox for the nightly
+// event. While the board holds its files no purge changes anything; once
+// they are closed a purge keeps what the board wrote; the runner runs the
+// maintenance once per event, with the board stopped, and starts the board
+// again. POSIX hosts with Debian's dosbox run headless; skipped with the
+// reason where dosbox or nasm is missing or the programs run through an
+// emulator.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -273,6 +274,20 @@ TEST_F(LiveBoard, AStatusByteTheBoardChangedSurvivesThePurge) {
   EXPECT_EQ(difference(status, withCount(boardStatus, expected.activeCount)),
             "")
       << "only the active user count may change";
+}
+
+TEST_F(LiveBoard, TheNameIndexTheBoardHoldsStopsThePurgeToo) {
+  ASSERT_NO_FATAL_FAILURE(
+      startBoard("c:\\TALLY.COM 3 C:\\TG\\DATA\\NAMES.LST"));
+  expectRefused({{"160"}, {"160", "-K"}}, "NAMES.LST");
+  ASSERT_NO_FATAL_FAILURE(logOff());
+
+  // Once the board closed it, the purge builds the index anew.
+  const ProgramRun run = vacater({"160"});
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  const PurgedBoard expected = purged(users_, {"BOB", "GOES"}, false);
+  EXPECT_EQ(difference(readFile(data() + "/NAMES.LST"), expected.nameIndex),
+            "");
 }
 
 // The board's batch file for the nightly event, with CR LF line ends. It
