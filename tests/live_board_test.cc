@@ -234,6 +234,15 @@ TEST_F(LiveBoard, APurgeBesideACallerOnlineChangesNothingAndKeepsHimAfter) {
       startBoard("c:\\CALLER.COM 2 C:\\TG\\DATA\\USER.LST"));
   expectRefused({{"160"}, {"160", "-K"}, {"160", "-P"}, {"160", "-K", "-P"}},
                 "USER.LST");
+  // GAUGEBAR writes nothing but its bulletin: it runs beside him.
+  const bbs::testing::Snapshot before = bbs::testing::snapshot(board());
+  const ProgramRun bulletin =
+      runProgram(GAUGEBAR_PATH, {"5"}, board(), {.errorToOutput = true});
+  EXPECT_EQ(bulletin.exitStatus, 0) << bulletin.output;
+  bbs::testing::Snapshot after = bbs::testing::snapshot(board());
+  EXPECT_EQ(after.erase("BULL/BULLET5.ANS") + after.erase("BULL/BULLET5.MSG"),
+            2u);
+  EXPECT_TRUE(after == before) << "GAUGEBAR changed a board file";
   ASSERT_NO_FATAL_FAILURE(logOff());
 
   // He called today: a purge now keeps him, active and in the index.
