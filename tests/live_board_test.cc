@@ -11,11 +11,9 @@
 // emulator.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +24,7 @@
 #include "common/testing/dosbox_session.h"
 #include "common/testing/scratch_board.h"
 #include "purge/testing/purge_records.h"
+#include "runner/testing/event_board.h"
 
 namespace {
 
@@ -51,12 +50,6 @@ constexpr char kStandIns[] = "";
 constexpr char kCrossBuiltFor[] = CROSS_BUILT_FOR;
 #else
 constexpr char kCrossBuiltFor[] = "";
-#endif
-// The runner of the nightly event; empty while it is not built.
-#ifdef TELEGARD_BOARD_PATH
-constexpr char kRunner[] = TELEGARD_BOARD_PATH;
-#else
-constexpr char kRunner[] = "";
 #endif
 
 constexpr size_t kRecordSize = 893;
@@ -114,6 +107,17 @@ std::string withCount(std::string status, int count) {
   return status;
 }
 
+// Why the programs cannot run here beside this host's DOSBox, tried in
+// scratch folder `scratch`; empty when they can.
+std::string whyNoLiveBoard(const std::string& scratch) {
+  if (kCrossBuiltFor[0] != '\0') {
+    return std::string("the programs are built for ") + kCrossBuiltFor +
+           " and run through its emulator, which cannot share a live board "
+           "with this host's DOSBox";
+  }
+  return bbs::testing::whyDosboxCannotRun(scratch);
+}
+
 // A board as DOSBox runs it: the host folder c is drive C:, the board is
 // C:\TG (STATUS.DAT), its data C:\TG\DATA and its bulletins C:\TG\BULL;
 // the stand-ins lie in C:\, and the folder sig, drive D:, holds the signals
@@ -123,26 +127,15 @@ std::string withCount(std::string status, int count) {
 class LiveBoard : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kCrossBuiltFor[0] != '\0') {
-      GTEST_SKIP() << "the programs are built for " << kCrossBuiltFor
-                   << " and run through its emulator, which cannot share a "
-                      "live board with this host's DOSBox";
-    }
     if (kStandIns[0] == '\0') {
       GTEST_SKIP() << "no nasm when this was built, so no DOS stand-ins for "
                       "the board (Debian: apt-get install nasm)";
     }
-    const std::string why = bbs::testing::whyDosboxCannotRun(root.path());
+    const std::string why = whyNoLiveBoard(root.path());
     if (!why.empty()) GTEST_SKIP() << why;
-    layBoard();
-    named_ = std::make_unique<ScopedVariable>("DOSBOX_CONF", configuration());
-  }
 
-  // Lays the board out afresh in folder c.
-  void layBoard() {
     makeDirectories(data());
     makeDirectories(board() + "/BULL");
-    makeDirectories(root / "c/LOG");
     makeDirectories(root / "sig");
     for (const char* program : {"CALLER.COM", "TALLY.COM"}) {
       writeFile(root / "c/" + program,
@@ -156,6 +149,7 @@ class LiveBoard : public ::testing::Test {
     writeFile(data() + "/USER.LST", bbs::testing::rawUserFile(users_));
     writeFile(data() + "/NAMES.LST", purge::testing::rawNameIndex(
                                          purge::testing::nameIndexOf(users_)));
+    named_ = std::make_unique<ScopedVariable>("DOSBOX_CONF", configuration());
   }
 
   std::string board() const { return root / "c/TG"; }
@@ -315,8 +309,8 @@ constexpr char kBoardBatch[] =
     "goto end\r\n"
     ":again\r\n"
     "copy C:\\TG\\DATA\\USER.LST C:\\LOG\\SEEN.LST\r\n"
-    "copy C:\\TG\\BULL\\BULLET5.ANS C:\\LOG\\SEEN5.ANS\r\n"
-    "del C:\\TG\\BULL\\BULLET5.ANS\r\n"
+    "copy C:\\TG\\BULLETIN\\BULLET5.ANS C:\\LOG\\SEEN5.ANS\r\n"
+    "del C:\\TG\\BULLETIN\\BULLET5.ANS\r\n"
     ":end\r\n";
 
 struct RunnerCase {
@@ -328,33 +322,16 @@ struct RunnerCase {
   size_t starts;
 };
 
-TEST_F(LiveBoard, TheRunnerRunsTheMaintenanceOncePerEventAndRestartsTheBoard) {
-  if (kRunner[0] == '\0') {
-    GTEST_SKIP() << "waits for the nightly event's runner, telegard-board";
-  }
-  // The runner finds the programs in its own folder, one every account may
-  // enter.
-  const std::string programs = root / "bin";
-  makeDirectories(programs);
-  for (const std::string program : {kRunner, VACATER_PATH, GAUGEBAR_PATH}) {
-    const std::string copy =
-        programs + "/" + fs::path(program).filename().string();
-    fs::copy_file(program, copy);
-    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
-  }
-  const std::string runner =
-      programs + "/" + fs::path(kRunner).filename().string();
-  writeConfiguration("c:\ncd \\TG\ncall BOARD.BAT\n");
-  // As root, the board belongs to the board account, as the emulator's
-  // files do, and the runner becomes it: it never starts DOSBox as root.
-  std::optional<unsigned> account = ::geteuid();
-  if (::geteuid() == 0) account = bbs::testing::boardAccount();
-  if (!account) {
-    GTEST_SKIP() << "no scratch account " << bbs::testing::kBoardAccountName;
+// The runner with the real DOSBox on the board of EventBoard, whose
+// DOSBOX_CONF runs the board's batch file above.
+TEST(LiveBoardRunner, RunsTheMaintenanceOncePerEventAndRestartsTheBoard) {
+  {
+    bbs::testing::ScratchDirectory probe;
+    const std::string why = whyNoLiveBoard(probe.path());
+    if (!why.empty()) GTEST_SKIP() << why;
   }
   ScopedVariable video("SDL_VIDEODRIVER", "dummy");
   ScopedVariable audio("SDL_AUDIODRIVER", "dummy");
-
   const RunnerCase cases[] = {
       {"an event", {}, false, 2},
       {"an event with kill mode", {"-K"}, false, 2},
@@ -362,47 +339,49 @@ TEST_F(LiveBoard, TheRunnerRunsTheMaintenanceOncePerEventAndRestartsTheBoard) {
   };
   for (const RunnerCase& c : cases) {
     SCOPED_TRACE(c.why);
-    fs::remove_all(root / "c");
-    layBoard();
-    writeFile(board() + "/BOARD.BAT", kBoardBatch);
+    runner::testing::EventBoard board;
+    if (!board.whyCannotRun().empty()) GTEST_SKIP() << board.whyCannotRun();
+    const std::string drive = board.root / "C";
+    makeDirectories(drive + "/LOG");
+    writeFile(board.boardDirectory() + "/BOARD.BAT", kBoardBatch);
     if (c.flagLeft) {
-      writeFile(root / "c/LOG/EVENT.RAN", "ran\r\n");
-      writeFile(board() + "/NIGHTLY.FLG", "event\r\n");
+      writeFile(drive + "/LOG/EVENT.RAN", "ran\r\n");
+      writeFile(board.boardDirectory() + "/NIGHTLY.FLG", "event\r\n");
     }
-    ASSERT_TRUE(bbs::testing::giveTree(
-        root / "c", *account, ::geteuid() == 0 ? *account : ::getegid()))
-        << "cannot give the board to its account";
+    // What the board writes belongs to the board's account too.
+    struct stat owner {};
+    ASSERT_EQ(::stat(board.boardDirectory().c_str(), &owner), 0);
+    ASSERT_TRUE(bbs::testing::giveTree(drive, owner.st_uid, owner.st_gid));
+    const std::string configuration = board.root / "dosbox.conf";
+    writeFile(configuration, "[autoexec]\nmount c " + drive +
+                                 "\nc:\ncd \\TG\ncall BOARD.BAT\nexit\n");
+    ScopedVariable named("DOSBOX_CONF", configuration);
     std::vector<std::string> arguments = {
         "--dosbox", bbs::testing::dosboxProgram(), "160", "5"};
     arguments.insert(arguments.end(), c.purgeArguments.begin(),
                      c.purgeArguments.end());
-    const ProgramRun run = runProgram(
-        runner, arguments, board(),
-        {.killAfterMicroseconds = 120'000'000, .errorToOutput = true});
+    const ProgramRun run =
+        board.runBoard(arguments, {.killAfterMicroseconds = 120'000'000});
 
     EXPECT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_EQ(readFile(root / "c/LOG/STARTS.TXT"),
+    EXPECT_EQ(readFile(drive + "/LOG/STARTS.TXT"),
               c.starts == 2 ? "start\r\nstart\r\n" : "start\r\n")
         << run.output;
-    EXPECT_FALSE(fs::exists(board() + "/NIGHTLY.FLG")) << run.output;
+    EXPECT_FALSE(fs::exists(board.boardDirectory() + "/NIGHTLY.FLG"));
     // The board found the purge and the bulletin done when it started
     // again, and nothing ran after it ended for good.
-    const PurgedBoard expected =
-        purged(users_, {"BOB", "GOES"}, !c.purgeArguments.empty());
-    EXPECT_EQ(difference(readFile(root / "c/LOG/SEEN.LST"), expected.userFile),
-              "");
-    EXPECT_EQ(difference(readFile(data() + "/USER.LST"), expected.userFile),
-              "");
-    EXPECT_EQ(difference(readFile(data() + "/NAMES.LST"), expected.nameIndex),
-              "");
-    EXPECT_EQ(difference(readFile(board() + "/STATUS.DAT"),
-                         withCount(status_, expected.activeCount)),
-              "");
-    EXPECT_NE(readFile(root / "c/LOG/SEEN5.ANS").find("The Live Wire"),
+    std::string purgedUsers = board.usersBefore();
+    purgedUsers.replace(2 * kRecordSize, kRecordSize,
+                        purge::testing::purgedRecord(
+                            purgedUsers.substr(2 * kRecordSize, kRecordSize),
+                            !c.purgeArguments.empty()));
+    EXPECT_EQ(difference(readFile(drive + "/LOG/SEEN.LST"), purgedUsers), "");
+    EXPECT_EQ(difference(board.users(), purgedUsers), "");
+    EXPECT_NE(readFile(drive + "/LOG/SEEN5.ANS").find("The Night Owl"),
               std::string::npos)
         << "no bulletin when the board started again";
-    EXPECT_TRUE(fs::exists(board() + "/BULL/BULLET5.MSG"));
-    EXPECT_FALSE(fs::exists(board() + "/BULL/BULLET5.ANS"))
+    EXPECT_TRUE(fs::exists(board.boardDirectory() + "/BULLETIN/BULLET5.MSG"));
+    EXPECT_FALSE(board.bulletinWritten())
         << "the maintenance ran after the board ended for good";
   }
 }
