@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "common/board/testing/board_bytes.h"
 #include "common/host/env.h"
+#include "common/testing/board_account.h"
 #include "purge/testing/purge_records.h"
 #include "purge/user_record.h"
 
@@ -17,8 +19,6 @@ namespace {
 
 using bbs::testing::readFile;
 using bbs::testing::writeFile;
-
-constexpr char kBoardAccountName[] = "tgboard";
 
 }  // namespace
 
@@ -70,24 +70,19 @@ EventBoard::EventBoard() {
     return;
   }
   if (::geteuid() == 0) {
-    const passwd* account = ::getpwnam(kBoardAccountName);
-    if (account == nullptr) {
+    const std::optional<unsigned> account = bbs::testing::boardAccount();
+    if (!account) {
       whyCannotRun_ = std::string("run as root, the test needs the account ") +
-                      kBoardAccountName + " to own the board";
+                      bbs::testing::kBoardAccountName + " to own the board";
       return;
     }
-    const auto give = [&](const std::string& path) {
-      if (::lchown(path.c_str(), account->pw_uid, account->pw_gid) != 0) {
-        whyCannotRun_ = "cannot give " + path + " to " + kBoardAccountName;
-      }
-    };
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(root / "C/TG")) {
-      give(entry.path().string());
-    }
-    give(root / "C/TG");
+    const unsigned group = ::getpwuid(*account)->pw_gid;
     // The stand-in keeps what it finds beside the board.
-    give(root.path());
+    if (!bbs::testing::giveTree(root / "C/TG", *account, group) ||
+        ::lchown(root.path().c_str(), *account, group) != 0) {
+      whyCannotRun_ = "cannot give the board to " +
+                      std::string(bbs::testing::kBoardAccountName);
+    }
   }
 }
 
