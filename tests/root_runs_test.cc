@@ -26,7 +26,7 @@
 
 #include "common/board/testing/board_bytes.h"
 #include "common/host/env.h"
-#include "common/testing/board_account.h"
+#include "common/testing/scratch_account.h"
 #include "common/testing/scratch_board.h"
 #include "purge/testing/purge_records.h"
 

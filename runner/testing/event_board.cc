@@ -9,7 +9,7 @@
 
 #include "common/board/testing/board_bytes.h"
 #include "common/host/env.h"
-#include "common/testing/board_account.h"
+#include "common/testing/scratch_account.h"
 #include "purge/testing/purge_records.h"
 #include "purge/user_record.h"
 

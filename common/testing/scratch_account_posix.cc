@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/testing/board_account.h"
+#include "common/testing/scratch_account.h"
 
 namespace bbs::testing {
 
