@@ -32,12 +32,12 @@ namespace fs = std::filesystem;
 using bbs::testing::DosboxSession;
 using bbs::testing::makeDirectories;
 using bbs::testing::ProgramRun;
-using bbs::testing::RawUser;
 using bbs::testing::readFile;
 using bbs::testing::runProgram;
 using bbs::testing::ScopedVariable;
 using bbs::testing::writeFile;
 using purge::testing::daysAgo;
+using purge::testing::RawUser;
 
 // Where the build put the assembled stand-ins; empty without nasm.
 #ifdef DOS_STAND_INS
@@ -80,7 +80,7 @@ struct PurgedBoard {
 };
 PurgedBoard purged(std::vector<RawUser> users,
                    const std::set<std::string>& gone, bool killed) {
-  std::string userFile = bbs::testing::rawUserFile(users);
+  std::string userFile = purge::testing::rawUserFile(users);
   for (size_t i = 0; i < users.size(); ++i) {
     if (gone.count(users[i].name) == 0) continue;
     const size_t at = (i + 1) * kRecordSize;
@@ -146,7 +146,7 @@ class LiveBoard : public ::testing::Test {
                                        .systemTitle = "The Live Wire",
                                        .activeUserCount = 3});
     writeFile(board() + "/STATUS.DAT", status_);
-    writeFile(data() + "/USER.LST", bbs::testing::rawUserFile(users_));
+    writeFile(data() + "/USER.LST", purge::testing::rawUserFile(users_));
     writeFile(data() + "/NAMES.LST", purge::testing::rawNameIndex(
                                          purge::testing::nameIndexOf(users_)));
     named_ = std::make_unique<ScopedVariable>("DOSBOX_CONF", configuration());
@@ -243,7 +243,7 @@ TEST_F(LiveBoard, APurgeBesideACallerOnlineChangesNothingAndKeepsHimAfter) {
   std::vector<RawUser> users = users_;
   users[1].lastOn = daysAgo(today_, 0);
   ASSERT_EQ(difference(readFile(data() + "/USER.LST"),
-                       bbs::testing::rawUserFile(users)),
+                       purge::testing::rawUserFile(users)),
             "")
       << "the caller's logon did not reach USER.LST";
   const ProgramRun run = vacater({"160"});
