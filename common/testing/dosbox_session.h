@@ -2,8 +2,8 @@
 // the background on a board's configuration while a test works on the
 // board from the host, or run to its end; and a probe that tells why it
 // cannot run here. POSIX hosts, with Debian's dosbox found on PATH.
-#ifndef BBSDATA_TESTING_DOSBOX_SESSION_H_
-#define BBSDATA_TESTING_DOSBOX_SESSION_H_
+#ifndef COMMON_TESTING_DOSBOX_SESSION_H_
+#define COMMON_TESTING_DOSBOX_SESSION_H_
 
 #include <string>
 #include <vector>
@@ -59,4 +59,4 @@ bool waitForFile(const std::string& path, int seconds);
 
 }  // namespace bbs::testing
 
-#endif  // BBSDATA_TESTING_DOSBOX_SESSION_H_
+#endif  // COMMON_TESTING_DOSBOX_SESSION_H_

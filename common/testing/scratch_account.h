@@ -1,8 +1,8 @@
 // The scratch account that stands for the emulator's in tests run as root:
 // the account a board belongs to, whose runs and emulator root's runs
 // become. POSIX hosts; .ci/run creates the account.
-#ifndef BBSDATA_TESTING_SCRATCH_ACCOUNT_H_
-#define BBSDATA_TESTING_SCRATCH_ACCOUNT_H_
+#ifndef COMMON_TESTING_SCRATCH_ACCOUNT_H_
+#define COMMON_TESTING_SCRATCH_ACCOUNT_H_
 
 #include <optional>
 #include <string>
@@ -22,4 +22,4 @@ bool giveTree(const std::string& folder, unsigned user, unsigned group);
 
 }  // namespace bbs::testing
 
-#endif  // BBSDATA_TESTING_SCRATCH_ACCOUNT_H_
+#endif  // COMMON_TESTING_SCRATCH_ACCOUNT_H_
