@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include "bulletin/bulletin.h"
 #include "bulletin/report.h"
@@ -68,7 +69,7 @@ bool isBulletinNumber(const std::string& text) {
 bbs::Outcome findBulletinCopies(bbs::Env& env, const bbs::DriveRoot& root,
                                 const std::string& directory,
                                 const std::string& number,
-                                std::vector<bbs::FileReplacement>* copies) {
+                                std::vector<bbs::ReplacedFile>* copies) {
   for (const char* extension :
        {bbs::kAnsiBulletinExtension, bbs::kPlainBulletinExtension}) {
     const std::string fileName = bbs::bulletinFileName(number, extension);
@@ -78,7 +79,7 @@ bbs::Outcome findBulletinCopies(bbs::Env& env, const bbs::DriveRoot& root,
     if (!outcome.ok()) {
       return explainedDrive(root, directory, outcome).at("create " + fileName);
     }
-    copies->push_back({hostPath, "", fileName});
+    copies->push_back({hostPath, fileName, ""});
   }
   return bbs::Outcome();
 }
@@ -148,7 +149,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
                                          number, bbs::kAnsiBulletinExtension)));
   }
 
-  std::vector<bbs::FileReplacement> copies;
+  std::vector<bbs::ReplacedFile> copies;
   if (bbs::Outcome outcome =
           findBulletinCopies(env, root, directory, number, &copies);
       !outcome.ok()) {
@@ -169,10 +170,15 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
   writeReport(writer, title, surveyDrives(env, root));
   copies[0].contents = writer.ansiCopy();
   copies[1].contents = writer.plainCopy();
-  if (bbs::Outcome outcome = bbs::replaceFilesInOrder(env, copies);
-      !outcome.ok()) {
-    return stop(terminal, outcome);
+  bbs::Replacement bulletin(env);
+  for (bbs::ReplacedFile& copy : copies) {
+    bulletin.add(std::move(copy.hostPath), std::move(copy.fileName),
+                 std::move(copy.contents));
   }
+  bbs::Outcome outcome = bulletin.check();
+  if (outcome.ok()) outcome = bulletin.prepare();
+  if (outcome.ok()) outcome = bulletin.commit();
+  if (!outcome.ok()) return stop(terminal, outcome);
   return kWritten;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "common/board/replacement.h"
 #include "common/host/file_replacement.h"
 #include "purge/erasure_list.h"
 #include "purge/removal_lines.h"
@@ -206,15 +207,15 @@ bbs::Outcome writeErasureList(bbs::Env& env, const bbs::DriveRoot& root,
       !outcome.ok()) {
     return refuseKill(outcome, "its folder cannot be found");
   }
-  std::unique_ptr<bbs::PendingReplacement> pending;
-  bbs::Outcome outcome = bbs::prepareFileReplacement(
-      env, *hostPath, erasureListContent(entries), &pending);
-  if (outcome.ok()) outcome = pending->commit();
+  // checkErasureListCanBeMade() was the check, just before.
+  bbs::Replacement list(env);
+  list.add(*hostPath, kErasureListFileName, erasureListContent(entries));
+  bbs::Outcome outcome = list.prepare();
+  if (outcome.ok()) outcome = list.commit();
   if (!outcome.ok()) {
-    return refuseKill(outcome.at("write " + std::string(kErasureListFileName)),
-                      outcome.errorNumber() == bbs::kWriteFailed
-                          ? "the disk is full"
-                          : "it could not be made");
+    return refuseKill(outcome, outcome.errorNumber() == bbs::kWriteFailed
+                                   ? "the disk is full"
+                                   : "it could not be made");
   }
   *listed = true;
   return bbs::Outcome();

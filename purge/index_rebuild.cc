@@ -1,6 +1,7 @@
 #include "purge/index_rebuild.h"
 
 #include <array>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -15,10 +16,10 @@ namespace {
 using bbs::numberToText;
 
 // Why a file could not be put in place, in a few words.
-std::string whyNotReplaced(bbs::Env& env, const bbs::FileReplacement& file,
+std::string whyNotReplaced(bbs::Env& env, const std::string& hostPath,
                            const bbs::Outcome& outcome) {
   std::string reason;
-  if (!bbs::checkFileReplaceable(env, file.hostPath, &reason).ok()) {
+  if (!bbs::checkFileReplaceable(env, hostPath, &reason).ok()) {
     return reason;
   }
   switch (outcome.errorNumber()) {
@@ -75,57 +76,63 @@ bbs::Outcome writeActiveUserCount(bbs::RecordFile& statusFile, int16_t count) {
   return changed ? statusFile.sync() : bbs::Outcome();
 }
 
-bbs::Outcome IndexReplacement::findFile(bbs::FileReplacement* file) {
+bbs::Outcome IndexReplacement::findFile(std::string* hostPath,
+                                        std::string* fileName) {
   const std::string dosPath = status_.dataDirectory() + kNameIndexFileName;
-  const std::string fileName = bbs::fileNameOf(dosPath);
-  std::string hostPath;
+  *fileName = bbs::fileNameOf(dosPath);
   if (bbs::Outcome outcome = bbs::resolveDosPath(
-          env_, root_, dosPath, bbs::PathUse::kCreate, &hostPath);
+          env_, root_, dosPath, bbs::PathUse::kCreate, hostPath);
       !outcome.ok()) {
-    return outcome.at("write " + fileName);
+    return outcome.at("write " + *fileName);
   }
-  *file = {hostPath, {}, fileName};
   return bbs::Outcome();
 }
 
 bbs::Outcome IndexReplacement::prepare(const std::vector<IndexEntry>& active) {
-  pending_.clear();
+  replacement_ = std::make_unique<bbs::Replacement>(env_);
   count_ = static_cast<int16_t>(active.size());
-  names_ = nameIndexContent(active);
-  files_.resize(1);
-  if (bbs::Outcome outcome = findFile(&files_[0]); !outcome.ok()) {
+  std::string hostPath;
+  if (bbs::Outcome outcome = findFile(&hostPath, &fileName_); !outcome.ok()) {
     return outcome;
   }
-  files_[0].contents = names_;
-  const bbs::Outcome outcome = bbs::prepareFiles(env_, files_, &pending_);
+  replacement_->add(hostPath, fileName_, nameIndexContent(active));
+  bbs::Outcome outcome = replacement_->check();
+  if (outcome.ok()) outcome = replacement_->prepare();
   if (outcome.ok() || !outcome.explanation().empty()) return outcome;
   // A disk found full only while writing the new content beside.
-  return outcome.explained(files_[0].fileName + " could not be written (" +
-                           whyNotReplaced(env_, files_[0], outcome) +
+  return outcome.explained(fileName_ + " could not be written (" +
+                           whyNotReplaced(env_, hostPath, outcome) +
                            "); nothing was changed.");
 }
 
 bbs::Outcome IndexReplacement::lookReplaceable(bool* unwritable) {
-  bbs::FileReplacement file;
-  if (bbs::Outcome outcome = findFile(&file); !outcome.ok()) return outcome;
-  return bbs::lookReplaceable(env_, file.hostPath, file.fileName, unwritable);
+  std::string hostPath;
+  std::string fileName;
+  if (bbs::Outcome outcome = findFile(&hostPath, &fileName); !outcome.ok()) {
+    return outcome;
+  }
+  return bbs::lookReplaceable(env_, hostPath, fileName, unwritable);
 }
 
 bbs::Outcome IndexReplacement::flush() {
-  const bbs::Outcome outcome = bbs::flushFiles(files_, pending_);
+  const bbs::Outcome outcome = replacement_->flush();
   if (outcome.ok()) return outcome;
-  return outcome.explained(files_[0].fileName + " could not be replaced (" +
-                           whyNotReplaced(env_, files_[0], outcome) +
+  return outcome.explained(fileName_ + " could not be replaced (" +
+                           whyNotReplacedNow(outcome) +
                            "); nothing was changed.");
+}
+
+std::string IndexReplacement::whyNotReplacedNow(const bbs::Outcome& outcome) {
+  return whyNotReplaced(env_, replacement_->failedFile()->hostPath, outcome);
 }
 
 bbs::Outcome IndexReplacement::commit(const std::string& done) {
   const std::string said = done.empty() ? "" : done + "; ";
-  const std::string& names = files_[0].fileName;
+  const std::string& names = fileName_;
   // The new index reaches the disk before anything of it is put in place.
-  if (bbs::Outcome outcome = bbs::flushFiles(files_, pending_); !outcome.ok()) {
-    const std::string why = names + " could not be replaced (" +
-                            whyNotReplaced(env_, files_[0], outcome) + "); ";
+  if (bbs::Outcome outcome = replacement_->flush(); !outcome.ok()) {
+    const std::string why =
+        names + " could not be replaced (" + whyNotReplacedNow(outcome) + "); ";
     return outcome.explained(
         done.empty() ? why + "nothing was changed."
                      : said + why +
@@ -143,13 +150,11 @@ bbs::Outcome IndexReplacement::commit(const std::string& done) {
              : "error " + numberToText(outcome.errorNumber())) +
         "); the next run rebuilds it and " + names + "."));
   }
-  size_t placed = 0;
-  const bbs::Outcome outcome =
-      bbs::commitFiles(env_, files_, pending_, &placed);
+  const bbs::Outcome outcome = replacement_->commit();
   if (outcome.ok()) return outcome;
   return outcome.explained(asSentence(
       said + "the active user count in STATUS.DAT has been written; " + names +
-      " could not be replaced (" + whyNotReplaced(env_, files_[0], outcome) +
+      " could not be replaced (" + whyNotReplacedNow(outcome) +
       "); the next run rebuilds it."));
 }
 

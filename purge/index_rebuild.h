@@ -54,6 +54,10 @@ class IndexReplacement {
   // was changed."
   bbs::Outcome prepare(const std::vector<IndexEntry>& active);
 
+  // NAMES.LST as the board names it, the file a failed step failed on;
+  // empty before prepare().
+  const std::string& fileName() const { return fileName_; }
+
   // Whether NAMES.LST could be replaced, found by looking only
   // (bbs::lookReplaceable()), for a preview; `*unwritable` as there.
   bbs::Outcome lookReplaceable(bool* unwritable);
@@ -71,17 +75,19 @@ class IndexReplacement {
   bbs::Outcome commit(const std::string& done);
 
  private:
-  // The host path of NAMES.LST, with its name.
-  bbs::Outcome findFile(bbs::FileReplacement* file);
+  // The host path of NAMES.LST, and its name.
+  bbs::Outcome findFile(std::string* hostPath, std::string* fileName);
+  // Why the new NAMES.LST could not be put on the disk or in place, in a
+  // few words, for the stop `outcome` of a step after prepare().
+  std::string whyNotReplacedNow(const bbs::Outcome& outcome);
 
   bbs::Env& env_;
   const bbs::DriveRoot& root_;
   const bbs::StatusRecord& status_;
   bbs::RecordFile& statusFile_;
   int16_t count_ = 0;
-  std::string names_;
-  std::vector<bbs::FileReplacement> files_;
-  std::vector<std::unique_ptr<bbs::PendingReplacement>> pending_;
+  std::string fileName_;  // NAMES.LST as the board names it
+  std::unique_ptr<bbs::Replacement> replacement_;
 };
 
 }  // namespace purge

@@ -386,7 +386,7 @@ bbs::Outcome PurgeRun::finish() {
     sortIndexEntries(sorted);
     if (bbs::Outcome outcome = index_->prepare(sorted); !outcome.ok()) {
       return outcome.explained(
-          done + "; " + outcome.location().substr(6) +
+          done + "; " + index_->fileName() +
           " could not be made ready; the next run rebuilds it.");
     }
   }

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "common/board/new_record_file.h"
 #include "common/host/disk_pages.h"
 #include "common/host/env_wrapper.h"
 #include "common/testing/scratch_board.h"
@@ -27,9 +26,6 @@ class RecordFileTest : public ::testing::Test {
         RecordFile::open(env, board / path, path, size, &file);
     EXPECT_TRUE(outcome.ok()) << outcome.message();
     return file;
-  }
-  std::unique_ptr<NewRecordFile> create(const std::string& path, size_t size) {
-    return NewRecordFile::create(board / path, path, size);
   }
 
   testing::ScratchDirectory board;
@@ -169,41 +165,6 @@ TEST_F(RecordFileTest, AnOpenThatFailsGivesNoFile) {
     EXPECT_EQ(outcome.location(), "open " + std::string(name));
     EXPECT_EQ(file.get(), earlier);
   }
-}
-
-TEST_F(RecordFileTest, NewFileAppearsWholeOnlyWhenPutInPlace) {
-  writeFile(board / "NAMES.LST", "old index");
-  auto file = create("NAMES.LST", 3);
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->recordCount(), 0u);
-  ASSERT_TRUE(file->append(span("abc")).ok());
-  EXPECT_EQ(file->append(span("toolong")).errorNumber(), 101);
-  EXPECT_EQ(file->recordCount(), 1u);
-  EXPECT_EQ(readFile(board / "NAMES.LST"), "old index");
-  ASSERT_TRUE(NewRecordFile::putInPlace(env, {file.get()}).ok());
-  EXPECT_EQ(readFile(board / "NAMES.LST"), "abc");
-  // Once in place, it is done with.
-  EXPECT_FALSE(file->append(span("def")).ok());
-  EXPECT_FALSE(NewRecordFile::putInPlace(env, {file.get()}).ok());
-  EXPECT_EQ(readFile(board / "NAMES.LST"), "abc");
-}
-
-TEST_F(RecordFileTest, FullDiskPuttingInPlaceLeavesEveryOldFileWhole) {
-  writeFile(board / "STATUS.DAT", "old status");
-  writeFile(board / "NAMES.LST", "old index");
-  auto status = create("STATUS.DAT", 1);
-  auto names = create("NAMES.LST", 1);
-  ASSERT_TRUE(status && names);
-  ASSERT_TRUE(status->append(span("n")).ok());
-  ASSERT_TRUE(names->append(span("n")).ok());
-  env.failReplacementsFrom(1);  // the second file does not fit
-  const Outcome outcome =
-      NewRecordFile::putInPlace(env, {status.get(), names.get()});
-  EXPECT_EQ(outcome.message(), "Runtime error 101 at write NAMES.LST.");
-  EXPECT_EQ(readFile(board / "STATUS.DAT"), "old status");
-  EXPECT_EQ(readFile(board / "NAMES.LST"), "old index");
-  EXPECT_EQ(testing::directoryNames(board.path()),
-            (std::vector<std::string>{"NAMES.LST", "STATUS.DAT"}));
 }
 
 // A host whose files' maps note the stretches they are told are about to

@@ -1,5 +1,7 @@
 #include "common/board/replacement.h"
 
+#include <utility>
+
 namespace bbs {
 
 namespace {
@@ -13,6 +15,80 @@ Outcome explainNotReplaceable(const Outcome& outcome,
 }
 
 }  // namespace
+
+void Replacement::add(std::string hostPath, std::string fileName,
+                      std::string contents) {
+  files_.push_back(
+      {std::move(hostPath), std::move(fileName), std::move(contents)});
+}
+
+Outcome Replacement::fail(size_t index, const Outcome& outcome) {
+  // Whatever was made ready goes with the step that failed.
+  if (!committed_) pending_.clear();
+  failed_ = &files_[index];
+  return outcome.at("write " + files_[index].fileName);
+}
+
+Outcome Replacement::check() {
+  // Every file must be replaceable before any is touched, so that one held
+  // open or read-only never leaves the others half applied.
+  for (size_t i = 0; i < files_.size(); ++i) {
+    if (Outcome outcome =
+            checkReplaceable(env_, files_[i].hostPath, files_[i].fileName);
+        !outcome.ok()) {
+      return fail(i, outcome);
+    }
+  }
+  return Outcome();
+}
+
+Outcome Replacement::prepare() {
+  pending_.clear();
+  std::vector<std::unique_ptr<PendingReplacement>> pending(files_.size());
+  for (size_t i = 0; i < files_.size(); ++i) {
+    if (Outcome outcome = prepareFileReplacement(
+            env_, files_[i].hostPath, files_[i].contents, &pending[i]);
+        !outcome.ok()) {
+      return fail(i, outcome);
+    }
+  }
+  pending_ = std::move(pending);
+  return Outcome();
+}
+
+Outcome Replacement::flush() {
+  if (files_.empty()) return Outcome();
+  // Nothing made ready, or made ready and put in place already: nothing to
+  // put on the disk, and nothing to put in place after.
+  if (pending_.size() != files_.size() || committed_) {
+    return fail(0, Outcome::Stop(kWriteFailed, ""));
+  }
+  for (size_t i = 0; i < files_.size(); ++i) {
+    if (Outcome outcome = pending_[i]->flush(); !outcome.ok()) {
+      return fail(i, outcome);
+    }
+  }
+  return Outcome();
+}
+
+Outcome Replacement::commit() {
+  placed_ = 0;
+  // A new content that cannot reach the disk leaves every old file whole.
+  if (Outcome outcome = flush(); !outcome.ok()) return outcome;
+  committed_ = true;
+  Outcome outcome;
+  env_.holdInterrupts(true);
+  for (size_t i = 0; i < files_.size() && outcome.ok(); ++i) {
+    outcome = pending_[i]->commit();
+    if (outcome.ok()) {
+      ++placed_;
+    } else {
+      outcome = fail(i, outcome);
+    }
+  }
+  env_.holdInterrupts(false);
+  return outcome;
+}
 
 Outcome checkReplaceable(Env& env, const std::string& hostPath,
                          const std::string& fileName) {
@@ -29,58 +105,6 @@ Outcome lookReplaceable(Env& env, const std::string& hostPath,
       reason);
 }
 
-Outcome prepareFiles(
-    Env& env, const std::vector<FileReplacement>& files,
-    std::vector<std::unique_ptr<PendingReplacement>>* pending) {
-  // Every file must be replaceable before any is touched, so that one held
-  // open or read-only never leaves the others half applied.
-  for (const FileReplacement& file : files) {
-    if (Outcome outcome = checkReplaceable(env, file.hostPath, file.fileName);
-        !outcome.ok()) {
-      return outcome;
-    }
-  }
-  pending->clear();
-  pending->resize(files.size());
-  for (size_t i = 0; i < files.size(); ++i) {
-    const Outcome outcome = prepareFileReplacement(
-        env, files[i].hostPath, files[i].contents, &(*pending)[i]);
-    if (!outcome.ok()) {
-      pending->clear();
-      return outcome.at("write " + files[i].fileName);
-    }
-  }
-  return Outcome();
-}
-
-Outcome flushFiles(const std::vector<FileReplacement>& files,
-                   std::vector<std::unique_ptr<PendingReplacement>>& pending) {
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (Outcome outcome = pending[i]->flush(); !outcome.ok()) {
-      return outcome.at("write " + files[i].fileName);
-    }
-  }
-  return Outcome();
-}
-
-Outcome commitFiles(Env& env, const std::vector<FileReplacement>& files,
-                    std::vector<std::unique_ptr<PendingReplacement>>& pending,
-                    size_t* placed) {
-  *placed = 0;
-  // A new content that cannot reach the disk leaves every old file whole.
-  if (Outcome outcome = flushFiles(files, pending); !outcome.ok()) {
-    return outcome;
-  }
-  Outcome outcome;
-  env.holdInterrupts(true);
-  for (size_t i = 0; i < files.size() && outcome.ok(); ++i) {
-    outcome = pending[i]->commit().at("write " + files[i].fileName);
-    if (outcome.ok()) ++*placed;
-  }
-  env.holdInterrupts(false);
-  return outcome;
-}
-
 Outcome retryWhileBeingReplaced(Env& env,
                                 const std::function<Outcome()>& attempt) {
   constexpr int kAttempts = 20;
@@ -95,16 +119,6 @@ Outcome retryWhileBeingReplaced(Env& env,
     }
     env.pause(kPauseMicroseconds);
   }
-}
-
-Outcome replaceFilesInOrder(Env& env,
-                            const std::vector<FileReplacement>& files) {
-  std::vector<std::unique_ptr<PendingReplacement>> pending;
-  if (Outcome outcome = prepareFiles(env, files, &pending); !outcome.ok()) {
-    return outcome;
-  }
-  size_t placed = 0;
-  return commitFiles(env, files, pending, &placed);
 }
 
 }  // namespace bbs

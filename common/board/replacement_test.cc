@@ -58,5 +58,80 @@ TEST(RetryWhileBeingReplacedTest,
   }
 }
 
+class ReplacementTest : public ::testing::Test {
+ protected:
+  testing::ScratchDirectory board;
+  testing::FakeEnv env{board.path()};
+};
+
+TEST_F(ReplacementTest, NewContentAppearsWholeOnlyWhenPutInPlace) {
+  testing::writeFile(board / "NAMES.LST", "old index");
+  Replacement replacement(env);
+  replacement.add(board / "NAMES.LST", "NAMES.LST", "abc");
+  ASSERT_TRUE(replacement.check().ok());
+  ASSERT_TRUE(replacement.prepare().ok());
+  ASSERT_TRUE(replacement.flush().ok());
+  EXPECT_EQ(testing::readFile(board / "NAMES.LST"), "old index");
+  ASSERT_TRUE(replacement.commit().ok());
+  EXPECT_EQ(replacement.placed(), 1u);
+  EXPECT_EQ(replacement.failedFile(), nullptr);
+  EXPECT_EQ(testing::readFile(board / "NAMES.LST"), "abc");
+  // Once in place, it is done with.
+  EXPECT_FALSE(replacement.commit().ok());
+  EXPECT_EQ(testing::readFile(board / "NAMES.LST"), "abc");
+  EXPECT_EQ(testing::directoryNames(board.path()),
+            std::vector<std::string>{"NAMES.LST"});
+}
+
+// A disk that cannot take the second file, whether found when its content
+// is written beside or only when it is flushed, names that file, by its
+// entry as well as in the stop, and leaves every old file whole with
+// nothing beside.
+TEST_F(ReplacementTest, FullDiskPuttingInPlaceLeavesEveryOldFileWhole) {
+  for (const bool atFlush : {false, true}) {
+    SCOPED_TRACE(atFlush ? "at the flush" : "writing beside");
+    testing::writeFile(board / "STATUS.DAT", "old status");
+    testing::writeFile(board / "NAMES.LST", "old index");
+    Replacement replacement(env);
+    replacement.add(board / "STATUS.DAT", "STATUS.DAT", "n");
+    replacement.add(board / "NAMES.LST", "NAMES.LST", "n");
+    env.failReplacementsFrom(1, atFlush);  // the second file does not fit
+    Outcome outcome = replacement.check();
+    if (outcome.ok()) outcome = replacement.prepare();
+    if (outcome.ok()) outcome = replacement.commit();
+    env.stopFailing();
+    EXPECT_EQ(outcome.message(), "Runtime error 101 at write NAMES.LST.");
+    ASSERT_NE(replacement.failedFile(), nullptr);
+    EXPECT_EQ(replacement.failedFile()->fileName, "NAMES.LST");
+    EXPECT_EQ(replacement.failedFile()->hostPath, board / "NAMES.LST");
+    EXPECT_EQ(replacement.placed(), 0u);
+    EXPECT_EQ(testing::readFile(board / "STATUS.DAT"), "old status");
+    EXPECT_EQ(testing::readFile(board / "NAMES.LST"), "old index");
+    EXPECT_EQ(testing::directoryNames(board.path()),
+              (std::vector<std::string>{"NAMES.LST", "STATUS.DAT"}));
+    // What could not be made ready is not put in place later.
+    EXPECT_FALSE(replacement.commit().ok());
+    EXPECT_EQ(testing::readFile(board / "NAMES.LST"), "old index");
+  }
+}
+
+// A file that cannot be replaced is found before any is touched.
+TEST_F(ReplacementTest, AFileThatCannotBeReplacedIsFoundBeforeAnyIsTouched) {
+  testing::writeFile(board / "BULLET5.ANS", "old ansi");
+  testing::makeDirectories(board / "BULLET5.MSG");
+  Replacement replacement(env);
+  replacement.add(board / "BULLET5.ANS", "BULLET5.ANS", "new ansi");
+  replacement.add(board / "BULLET5.MSG", "BULLET5.MSG", "new plain");
+  const Outcome outcome = replacement.check();
+  EXPECT_EQ(outcome.message(), "Runtime error 005 at write BULLET5.MSG.");
+  EXPECT_EQ(outcome.explanation(),
+            "BULLET5.MSG cannot be replaced (a directory); nothing was "
+            "changed.");
+  ASSERT_NE(replacement.failedFile(), nullptr);
+  EXPECT_EQ(replacement.failedFile()->fileName, "BULLET5.MSG");
+  EXPECT_TRUE(env.events.empty());
+  EXPECT_EQ(testing::readFile(board / "BULLET5.ANS"), "old ansi");
+}
+
 }  // namespace
 }  // namespace bbs

@@ -52,7 +52,7 @@ TEST(StatusRecordTest, RoundTripKeepsEveryByteAndCutsExtraLength) {
   writeFile(board / "STATUS.DAT", raw + "trailing bytes");
   StatusRecord record;
   ASSERT_TRUE(readStatus(env, "STATUS.DAT", &record).ok());
-  ASSERT_TRUE(writeStatus(env, "STATUS.DAT", record).ok());
+  ASSERT_TRUE(testing::writeStatus(env, "STATUS.DAT", record).ok());
   EXPECT_EQ(readFile(board / "STATUS.DAT"), raw);
 }
 
@@ -84,7 +84,7 @@ TEST(StatusRecordTest, FoundInEitherCase) {
   writeFile(board / "status.dat", rawStatus());
   StatusRecord record;
   ASSERT_TRUE(readStatus(env, "STATUS.DAT", &record).ok());
-  ASSERT_TRUE(writeStatus(env, "STATUS.DAT", record).ok());
+  ASSERT_TRUE(testing::writeStatus(env, "STATUS.DAT", record).ok());
   EXPECT_EQ(testing::directoryNames(board.path()),
             std::vector<std::string>{"status.dat"});
 }

@@ -40,20 +40,6 @@ Outcome openDosRecordFile(Env& env, const DriveRoot& root,
                           access);
 }
 
-Outcome createDosRecordFile(Env& env, const DriveRoot& root,
-                            std::string_view dosPath, size_t recordSize,
-                            std::unique_ptr<NewRecordFile>* file) {
-  std::string hostPath;
-  if (Outcome outcome = resolveBoardFile(env, root, dosPath, PathUse::kCreate,
-                                         "create", &hostPath);
-      !outcome.ok()) {
-    return outcome;
-  }
-  *file = NewRecordFile::create(std::move(hostPath), fileNameOf(dosPath),
-                                recordSize);
-  return Outcome();
-}
-
 Outcome lockBoard(Env& env, const DriveRoot& root, std::string_view path,
                   LockMode mode, std::unique_ptr<BoardLock>* lock) {
   lock->reset();
@@ -71,16 +57,6 @@ Outcome readStatus(Env& env, const std::string& path, StatusRecord* record,
                                       &file, access);
   if (outcome.ok()) outcome = file->read(record->bytes);
   if (outcome.ok()) outcome = file->close();
-  return outcome;
-}
-
-Outcome writeStatus(Env& env, const std::string& path,
-                    const StatusRecord& record) {
-  std::unique_ptr<NewRecordFile> file;
-  Outcome outcome =
-      createDosRecordFile(env, DriveRoot{}, path, kStatusRecordSize, &file);
-  if (outcome.ok()) outcome = file->append(record.bytes);
-  if (outcome.ok()) outcome = NewRecordFile::putInPlace(env, {file.get()});
   return outcome;
 }
 

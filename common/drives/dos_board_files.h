@@ -3,8 +3,7 @@
 // opened there as a RecordFile or locked as the board's run lock, which know
 // host paths only, and the leftovers of killed runs cleared. The programs
 // open USER.LST and STATUS.DAT, take the lock and clear leftovers through
-// it; createDosRecordFile() and writeStatus() have no caller in them, only
-// in tests: the programs replace whole files through replacement.h.
+// it; they replace whole files through replacement.h.
 #ifndef COMMON_DRIVES_DOS_BOARD_FILES_H_
 #define COMMON_DRIVES_DOS_BOARD_FILES_H_
 
@@ -14,7 +13,6 @@
 #include <string_view>
 
 #include "common/board/board_lock.h"
-#include "common/board/new_record_file.h"
 #include "common/board/record_file.h"
 #include "common/board/status_record.h"
 #include "common/drives/dos_path.h"
@@ -33,15 +31,6 @@ namespace bbs {
     size_t recordSize, std::unique_ptr<RecordFile>* file,
     RecordFile::Access access = RecordFile::Access::kReadWrite);
 
-// Starts new, empty content for DOS path `dosPath`, looked up under the
-// run's drive `root` when it lies on that drive. The directory must exist
-// (else 3) and the name may not be a directory (else 5), a stop at
-// "create " + the file name; the file on disk stays as it is.
-[[nodiscard]] Outcome createDosRecordFile(Env& env, const DriveRoot& root,
-                                          std::string_view dosPath,
-                                          size_t recordSize,
-                                          std::unique_ptr<NewRecordFile>* file);
-
 // Takes the run lock on the board file at DOS path `path` (the board's
 // USER.LST), found under the run's drive `root`, as lockBoardFile() does:
 // a file that cannot be found leaves `*lock` empty and succeeds.
@@ -53,15 +42,6 @@ Outcome lockBoard(Env& env, const DriveRoot& root, std::string_view path,
 // shorter than one record a stop 100. The file is opened with `access`.
 Outcome readStatus(Env& env, const std::string& path, StatusRecord* record,
                    RecordFile::Access access = RecordFile::Access::kReadWrite);
-
-// Replaces the status file at `path` with `record` through a NewRecordFile,
-// as replacement.h replaces a whole file: renamed over the old one where
-// that keeps everything the file has, else rewritten in place, which a run
-// killed meanwhile can leave part written. Only tests call it; the purge
-// writes only STATUS.DAT's count, in place (writeActiveUserCount(),
-// index_rebuild.h).
-Outcome writeStatus(Env& env, const std::string& path,
-                    const StatusRecord& record);
 
 // Removes the new content that killed runs of either program left beside
 // the board's replaced files (board_files.h): STATUS.DAT (found under `root`

@@ -33,7 +33,7 @@ TEST_F(DosBoardFilesTest, OpenFailuresCarryTheBoardNumbersAndGiveNoFile) {
   struct Case {
     const char* path;
     int openError;    // openDosRecordFile
-    int createError;  // createDosRecordFile; 0 when it succeeds
+    int createError;  // found for a new file; 0 when it is
   };
   const Case cases[] = {
       {"NOSUCH\\USER.LST", 3, 3},
@@ -48,11 +48,14 @@ TEST_F(DosBoardFilesTest, OpenFailuresCarryTheBoardNumbersAndGiveNoFile) {
     EXPECT_EQ(outcome.errorNumber(), c.openError) << c.path;
     EXPECT_EQ(outcome.location(), "open " + fileNameOf(c.path));
     EXPECT_EQ(file.get(), earlier);
-    std::unique_ptr<NewRecordFile> created;
-    EXPECT_EQ(createDosRecordFile(env, {}, c.path, 39, &created).errorNumber(),
+    std::string created;
+    EXPECT_EQ(resolveDosPath(env, {}, c.path, PathUse::kCreate, &created)
+                  .errorNumber(),
               c.createError)
         << c.path;
-    EXPECT_EQ(created != nullptr, c.createError == 0);
+    if (c.createError == 0) {
+      EXPECT_FALSE(created.empty()) << c.path;
+    }
   }
 }
 

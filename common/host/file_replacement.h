@@ -2,6 +2,9 @@
 // whether a file can be replaced, new content made ready beside it (or the
 // old file opened to be rewritten in place) and then put in place, and the
 // removal of the new content that a run killed in between left behind.
+// The programs replace a board file through common/board/replacement.h,
+// whose opening comment gives the calling sequence and what a power cut
+// leaves at each step.
 #ifndef COMMON_HOST_FILE_REPLACEMENT_H_
 #define COMMON_HOST_FILE_REPLACEMENT_H_
 

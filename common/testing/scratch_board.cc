@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/board/replacement.h"
+#include "common/drives/dos_path.h"
 #include "common/drives/dosbox_names.h"
 #include "common/host/host_path.h"
 #include "common/host/replacement_names.h"
@@ -235,6 +237,23 @@ std::optional<DriveSpace> FakeEnv::driveSpace(int driveNumber) {
     return std::nullopt;
   }
   return drives[static_cast<size_t>(index)];
+}
+
+Outcome writeStatus(Env& env, const std::string& path,
+                    const StatusRecord& record) {
+  std::string hostPath;
+  if (Outcome outcome =
+          resolveDosPath(env, DriveRoot{}, path, PathUse::kCreate, &hostPath);
+      !outcome.ok()) {
+    return outcome.at("create " + fileNameOf(path));
+  }
+  Replacement replacement(env);
+  replacement.add(hostPath, fileNameOf(path),
+                  std::string(record.bytes.begin(), record.bytes.end()));
+  Outcome outcome = replacement.check();
+  if (outcome.ok()) outcome = replacement.prepare();
+  if (outcome.ok()) outcome = replacement.commit();
+  return outcome;
 }
 
 Outcome replaceFile(const std::string& path, const std::string& contents) {

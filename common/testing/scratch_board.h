@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/board/status_record.h"
 #include "common/host/env.h"
 #include "common/host/env_wrapper.h"
 #include "common/host/file_replacement.h"
@@ -119,6 +120,13 @@ class FakeEnv : public EnvWrapper {
   std::optional<int> failPrepareFrom_;
   bool failAtFlush_ = false;
 };
+
+// Replaces the status file at DOS path `path` (in the current directory
+// unless it names another) with `record`, as the programs replace a board
+// file (replacement.h); a folder that cannot be found is a stop at
+// "create STATUS.DAT".
+Outcome writeStatus(Env& env, const std::string& path,
+                    const StatusRecord& record);
 
 // Replaces the file at `path` with `contents` through the host's own
 // services, prepare and commit at once.
