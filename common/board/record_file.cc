@@ -49,8 +49,7 @@ Outcome RecordFile::stop(const Outcome& outcome, const char* operation) const {
 
 uint64_t RecordFile::recordCount() const {
   if (recordSize_ == 0 || !file_) return 0;
-  const uint64_t written = pendingOffset_ + pendingWrites_.size();
-  return std::max(file_->size(), written) / recordSize_;
+  return file_->size() / recordSize_;
 }
 
 Outcome RecordFile::read(std::span<uint8_t> record) {
@@ -75,8 +74,6 @@ Outcome RecordFile::readInPlace(const uint8_t** record) {
   }
   {
     if (!inWindow) {
-      // What was written must be on disk before it is read back.
-      if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
       // No more than the whole records left: a small file such as
       // STATUS.DAT costs no more than its own size.
       const uint64_t left = (recordCount() - position_) * recordSize_;
@@ -112,42 +109,6 @@ Outcome RecordFile::readRecordsInPlace(std::span<const uint8_t>* records) {
   return Outcome();
 }
 
-Outcome RecordFile::write(std::span<const uint8_t> record) {
-  if (record.size() != recordSize_ || !file_ || access_ == Access::kRead) {
-    return Outcome::Stop(kWriteFailed, "write " + fileName_);
-  }
-  const uint64_t offset = position_ * recordSize_;
-  {
-    if (offset != pendingOffset_ + pendingWrites_.size()) {
-      if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
-      pendingOffset_ = offset;
-    }
-    pendingWrites_.insert(pendingWrites_.end(), record.begin(), record.end());
-    written_ = true;
-    unsynced_ = true;
-    if (pendingWrites_.size() >= kWindowBytes) {
-      if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
-    }
-    // Keep the read-ahead window in step with what is now on disk.
-    if (offset >= windowOffset_ &&
-        offset + recordSize_ <= windowOffset_ + window_.size()) {
-      std::memcpy(window_.data() + (offset - windowOffset_), record.data(),
-                  recordSize_);
-    }
-  }
-  ++position_;
-  return Outcome();
-}
-
-Outcome RecordFile::flushWrites() {
-  if (pendingWrites_.empty()) return Outcome();
-  const Outcome outcome = file_->writeAt(pendingOffset_, pendingWrites_.data(),
-                                         pendingWrites_.size());
-  pendingOffset_ += pendingWrites_.size();
-  pendingWrites_.clear();
-  return stop(outcome, "write");
-}
-
 uint64_t RecordFile::readyStretch(std::span<const uint32_t> indexes,
                                   std::span<const ByteRange> examined,
                                   uint64_t most) {
@@ -174,7 +135,6 @@ Outcome RecordFile::update(std::span<const uint32_t> indexes,
   if (!file_ || access_ == Access::kRead) {
     return Outcome::Stop(kWriteFailed, "write " + fileName_);
   }
-  if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
   // What is read from now on comes from the file as changed.
   window_.clear();
   windowOffset_ = 0;
@@ -245,8 +205,7 @@ void RecordFile::startSyncBefore(uint64_t offset) {
 
 Outcome RecordFile::sync() {
   if (!file_) return Outcome::Stop(kWriteFailed, "write " + fileName_);
-  if (Outcome outcome = flushWrites(); !outcome.ok()) return outcome;
-  // The map's flush puts the file's own writes on disk too.
+  // Records changed through the map are flushed through it.
   const Outcome synced = stop(map_ ? map_->sync() : file_->sync(), "write");
   if (synced.ok()) unsynced_ = false;
   return synced;
@@ -254,16 +213,15 @@ Outcome RecordFile::sync() {
 
 Outcome RecordFile::close() {
   if (!file_) return Outcome::Stop(kWriteFailed, "write " + fileName_);
-  Outcome outcome = flushWrites();
+  Outcome outcome;
   // Whatever is put in place next may rely on these records, so they reach
   // the disk first, unless sync() has put every one there already.
-  if (outcome.ok() && unsynced_) {
+  if (unsynced_) {
     outcome = stop(map_ ? map_->sync() : file_->sync(), "write");
   }
   map_.reset();
   file_.reset();
   window_.clear();
-  pendingWrites_.clear();
   return outcome;
 }
 

@@ -6,11 +6,10 @@
 // changes records in place in the few bytes each change touches, through a
 // shared map of the file, with no call to the host per record (update()).
 // That is how the programs read USER.LST and STATUS.DAT and how the purge
-// changes USER.LST's records and STATUS.DAT's active user count. write(),
-// which writes whole records and sends adjacent ones out together, is used
-// by no program, only by tests. A board file the programs replace whole
-// (NAMES.LST, ERASING.LST, the bulletins) is written from its whole new
-// content by replacement.h, never through RecordFile.
+// changes USER.LST's records and STATUS.DAT's active user count. A board
+// file the programs replace whole (NAMES.LST, ERASING.LST, the bulletins)
+// is written from its whole new content by replacement.h, never through
+// RecordFile.
 //
 // Every operation returns an Outcome whose stop names the operation and the
 // file, such as "read USER.LST".
@@ -36,7 +35,7 @@ class RecordFile {
  public:
   enum class Access {
     kReadWrite,
-    kRead,  // the file may be read-only or on a read-only medium; write()
+    kRead,  // the file may be read-only or on a read-only medium; update()
             // fails
   };
 
@@ -83,10 +82,6 @@ class RecordFile {
   // file, and the position moves past them.
   [[nodiscard]] Outcome readRecordsInPlace(std::span<const uint8_t>* records);
 
-  // Writes `record` (recordSize bytes) at the current position and
-  // advances; writing at the end extends the file. Fails with 101.
-  [[nodiscard]] Outcome write(std::span<const uint8_t> record);
-
   // The bytes of a record that a change stores, as ranges within it in the
   // order they are to be stored; none when the change left it alone.
   struct Change {
@@ -122,14 +117,14 @@ class RecordFile {
                                const ChangeRecord& change,
                                std::span<const ByteRange> examined = {});
 
-  // Whether any record was written or changed since the file was opened.
+  // Whether any record was changed since the file was opened.
   bool written() const { return written_; }
 
-  // Puts every record written or changed so far on the disk itself.
+  // Puts every record changed so far on the disk itself.
   [[nodiscard]] Outcome sync();
 
-  // Puts every record written on the disk itself (flushed), then closes the
-  // file; anything after fails. Records written but not closed are lost.
+  // Puts every record changed on the disk itself (flushed), then closes the
+  // file; anything after fails.
   [[nodiscard]] Outcome close();
 
  private:
@@ -137,9 +132,6 @@ class RecordFile {
              size_t recordSize, Access access);
 
   Outcome stop(const Outcome& outcome, const char* operation) const;
-  // Writes records held back to go out together with the next ones
-  // adjacent to them; only records actually written are ever put back.
-  Outcome flushWrites();
   // Tells the map that the `examined` bytes of the records from
   // `indexes[0]` on (no further than `most` bytes on) are about to change;
   // the end of that stretch in the file.
@@ -156,16 +148,13 @@ class RecordFile {
   const Access access_;
   uint64_t position_ = 0;
 
-  // A read-ahead window over the file, and a run of adjacent written
-  // records not yet handed to the host.
+  // A read-ahead window over the file.
   std::vector<uint8_t> window_;
   uint64_t windowOffset_ = 0;
-  std::vector<uint8_t> pendingWrites_;
   // The file shared, once a record was changed; the record being changed.
   std::unique_ptr<SharedFileMap> map_;
   std::vector<uint8_t> changing_;
   std::vector<ByteRange> changedRanges_;
-  uint64_t pendingOffset_ = 0;
   uint64_t syncStartedTo_ = 0;  // the disk was asked to take the pages before
   bool written_ = false;        // since opened
   bool unsynced_ = false;       // since the last sync(): to be flushed on close

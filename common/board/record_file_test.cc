@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/host/disk_pages.h"
@@ -13,9 +14,17 @@ namespace {
 
 using testing::readFile;
 using testing::writeFile;
+using testing::writeRecordAt;
 
-std::span<const uint8_t> span(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+// Stores `text` over the whole of record `index`, in place, as the
+// programs change records.
+Outcome storeRecord(RecordFile& file, uint32_t index, const std::string& text) {
+  return file.update(
+      std::span<const uint32_t>(&index, 1),
+      [&](uint64_t, std::span<uint8_t> bytes, RecordFile::Change* change) {
+        std::copy(text.begin(), text.end(), bytes.begin());
+        change->add(0, text.size());
+      });
 }
 
 class RecordFileTest : public ::testing::Test {
@@ -55,7 +64,7 @@ TEST_F(RecordFileTest, ReadsAndWritesInPlaceAtRecordPositions) {
   ASSERT_TRUE(file->read(record).ok());
   EXPECT_EQ(std::string(record.begin(), record.end()), "bbbbb");
   // The position is now 2; write there, then read it back.
-  ASSERT_TRUE(file->write(span("XXXXX")).ok());
+  ASSERT_TRUE(storeRecord(*file, 2, "XXXXX").ok());
   file->seek(2);
   ASSERT_TRUE(file->read(record).ok());
   EXPECT_EQ(std::string(record.begin(), record.end()), "XXXXX");
@@ -66,7 +75,7 @@ TEST_F(RecordFileTest, ReadsAndWritesInPlaceAtRecordPositions) {
   // A closed file is closed for good.
   file->seek(0);
   EXPECT_FALSE(file->read(record).ok());
-  EXPECT_FALSE(file->write(span("ZZZZZ")).ok());
+  EXPECT_FALSE(storeRecord(*file, 0, "ZZZZZ").ok());
   EXPECT_EQ(readFile(board / "DATA.BIN"), "aaaaabbbbbXXXXXdd");
 }
 
@@ -90,12 +99,13 @@ TEST_F(RecordFileTest, DroppingTheReadAheadReadsWhatTheFileHoldsNow) {
   EXPECT_EQ(std::string(record.begin(), record.end()), "BBBBB");
 }
 
+// A record written past the end (by the tests' own writer, as no program
+// writes one) extends the file by a whole record.
 TEST_F(RecordFileTest, WriteAtTheEndExtendsTheFile) {
   writeFile(board / "DATA.BIN", "aaaaa");
+  writeRecordAt(board / "DATA.BIN", 1, "YYYYY");
   auto file = open("DATA.BIN", 5);
   ASSERT_TRUE(file);
-  file->seek(1);
-  ASSERT_TRUE(file->write(span("YYYYY")).ok());
   EXPECT_EQ(file->recordCount(), 2u);
   ASSERT_TRUE(file->close().ok());
   EXPECT_EQ(readFile(board / "DATA.BIN"), "aaaaaYYYYY");

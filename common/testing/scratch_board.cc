@@ -102,6 +102,14 @@ void writeFile(const std::string& path, const std::string& bytes) {
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void writeRecordAt(const std::string& path, uint64_t index,
+                   const std::string& record) {
+  std::fstream file(utf8Path(path),
+                    std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp(static_cast<std::streamoff>(index * record.size()));
+  file.write(record.data(), static_cast<std::streamsize>(record.size()));
+}
+
 std::string dosPathFromHostRoot(const std::string& hostPath) {
   const std::vector<std::string> names = hostPathNames(hostPath);
   std::string folder;

@@ -41,6 +41,10 @@ class ScratchDirectory {
 // Paths are UTF-8 on every host.
 void makeDirectories(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// Writes `record` over record `index` (of record.size() bytes) of the file
+// at `path`, in place, extending the file when it lies past the end.
+void writeRecordAt(const std::string& path, uint64_t index,
+                   const std::string& record);
 std::string readFile(const std::string& path);
 // Names in a directory, sorted.
 std::vector<std::string> directoryNames(const std::string& path);
