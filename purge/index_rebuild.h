@@ -1,10 +1,10 @@
 // The rebuild of the name index NAMES.LST and of the active user count in
 // STATUS.DAT from the planned active users: the new NAMES.LST is made ready
-// (written beside and flushed, or room checked for a rewrite in place)
-// before USER.LST changes; once USER.LST is on the disk, the count's two
-// bytes are written into STATUS.DAT in place and flushed, then NAMES.LST is
-// put in place. STATUS.DAT is never replaced: every other byte of it stays
-// as the board keeps it.
+// (bbs::Replacement: written beside and flushed, or room checked for a
+// rewrite in place) before USER.LST changes; once USER.LST is on the disk,
+// the count's two bytes are written into STATUS.DAT in place and flushed,
+// then NAMES.LST is put in place. STATUS.DAT is never replaced: every other
+// byte of it stays as the board keeps it.
 #ifndef PURGE_INDEX_REBUILD_H_
 #define PURGE_INDEX_REBUILD_H_
 

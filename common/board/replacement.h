@@ -33,10 +33,14 @@
 //              (replacementNameFor()), or, for a file that must be
 //              rewritten in place (a second link, an owner the new file
 //              cannot be given, a folder that takes no new file), the old
-//              file opened and room for the content made sure of. The
-//              board sees nothing new. A cut leaves at most new content
-//              beside the old files, which the board's next run, of either
-//              program, removes (removeBoardLeftovers()).
+//              file opened and room for the content made sure of. The board
+//              sees nothing new. A cut leaves at most new content beside
+//              the old files, which the board's next run, of either
+//              program, removes (removeBoardLeftovers()); but where the
+//              host can only check for room by growing the old file and
+//              putting its length back (no fallocate with
+//              FALLOC_FL_KEEP_SIZE there), a cut in between can leave that
+//              file longer, its end zeros.
 //   flush()    Each new content written beside is on the disk itself,
 //              before the caller changes anything else (the purge then
 //              changes USER.LST). A cut leaves the same as after prepare().
