@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/host/env_wrapper.h"
+#include "common/host/testing/memory_env.h"
 #include "common/testing/scratch_board.h"
 
 namespace bbs {
@@ -131,6 +133,52 @@ TEST_F(ReplacementTest, AFileThatCannotBeReplacedIsFoundBeforeAnyIsTouched) {
   EXPECT_EQ(replacement.failedFile()->fileName, "BULLET5.MSG");
   EXPECT_TRUE(env.events.empty());
   EXPECT_EQ(testing::readFile(board / "BULLET5.ANS"), "old ansi");
+}
+
+// A host in memory whose renames into `refusedTarget` fail, and that notes
+// whether interrupts were held at each rename.
+class RefusingEnv : public EnvWrapper {
+ public:
+  explicit RefusingEnv(testing::MemoryEnv* memory) : EnvWrapper(memory) {}
+  std::string refusedTarget;
+  bool held = false;
+  std::vector<std::string> renames;  // each target, "held" when held
+  void holdInterrupts(bool hold) override { held = hold; }
+  Outcome renameFile(const std::string& from, const std::string& to,
+                     bool replaceExisting, bool* refused) override {
+    renames.push_back(to + (held ? " held" : ""));
+    if (to == refusedTarget) return Outcome::Stop(kAccessDenied, "");
+    return EnvWrapper::renameFile(from, to, replaceExisting, refused);
+  }
+};
+
+// Files go into place in the order added, with interrupts held; a stop at
+// one leaves those before it new and those after it old, and names it.
+TEST(ReplacementCommitTest, AStopAtOneFileLeavesThoseBeforeItInPlace) {
+  testing::MemoryEnv memory("/board");
+  for (const char* name : {"BULLET5.ANS", "BULLET5.MSG", "NAMES.LST"}) {
+    memory.writeFile(memory.pathOf(name), std::string("old ") + name);
+  }
+  RefusingEnv env(&memory);
+  env.refusedTarget = memory.pathOf("BULLET5.MSG");
+  Replacement replacement(env);
+  for (const char* name : {"BULLET5.ANS", "BULLET5.MSG", "NAMES.LST"}) {
+    replacement.add(memory.pathOf(name), name, std::string("new ") + name);
+  }
+  ASSERT_TRUE(replacement.check().ok());
+  ASSERT_TRUE(replacement.prepare().ok());
+  const Outcome outcome = replacement.commit();
+  EXPECT_EQ(outcome.message(), "Runtime error 005 at write BULLET5.MSG.");
+  ASSERT_NE(replacement.failedFile(), nullptr);
+  EXPECT_EQ(replacement.failedFile()->fileName, "BULLET5.MSG");
+  EXPECT_EQ(replacement.placed(), 1u);
+  EXPECT_FALSE(env.held);
+  EXPECT_EQ(env.renames,
+            (std::vector<std::string>{memory.pathOf("BULLET5.ANS") + " held",
+                                      memory.pathOf("BULLET5.MSG") + " held"}));
+  EXPECT_EQ(*memory.file(memory.pathOf("BULLET5.ANS")), "new BULLET5.ANS");
+  EXPECT_EQ(*memory.file(memory.pathOf("BULLET5.MSG")), "old BULLET5.MSG");
+  EXPECT_EQ(*memory.file(memory.pathOf("NAMES.LST")), "old NAMES.LST");
 }
 
 }  // namespace
