@@ -14,12 +14,14 @@
 namespace bulletin {
 
 // Runs GAUGEBAR with the command-line `arguments` (without the program
-// name) on host `env`, reporting on `terminal`, and returns its exit status: 0
-// when the bulletin was written, or after the version line that "--version" as
-// the first argument asks for; 1 when there is no STATUS.DAT; 2 for an
-// incorrect command line; or a run-time stop's error number. Prints nothing on
-// success; the lines that say why a run stopped are failure lines
-// (bbs::writeFailureLine).
+// name) on host `env`, reporting on `terminal`, and returns its exit status
+// (exit_status.h): kSucceeded when the bulletin was written, or after the
+// version line that "--version" anywhere on the line asks for;
+// kBoardFileUnusable when there is no STATUS.DAT; kUsageShown for an
+// incorrect command line or help; kBoardBusy when another run kept the
+// board; kNotBoardAccount when the run cannot work as the board's account;
+// or a run-time stop's error number. Prints nothing on success; the lines
+// that say why a run stopped are failure lines (bbs::writeFailureLine).
 int runBulletin(const std::vector<std::string>& arguments, bbs::Env& env,
                 bbs::Terminal& terminal);
 

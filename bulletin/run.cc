@@ -24,11 +24,6 @@ namespace bulletin {
 
 namespace {
 
-constexpr int kWritten = 0;
-constexpr int kVersionShown = 0;
-constexpr int kNoStatusFile = 1;
-constexpr int kIncorrectCommandLine = 2;
-
 // The short usage that follows the stop when help is asked for.
 constexpr std::string_view kUsage =
     "Usage: gaugebar N\n"
@@ -96,10 +91,10 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
     case bbs::ProgramRequest::kVersion:
       terminal.writeOutput(bbs::versionLine("gaugebar") + "\n");
       terminal.flushOutput();
-      return kVersionShown;
+      return bbs::kSucceeded;
     case bbs::ProgramRequest::kHelp: {
       const int status =
-          halt(terminal, "Incorrect Command Line", kIncorrectCommandLine);
+          halt(terminal, "Incorrect Command Line", bbs::kUsageShown);
       terminal.writeOutput(kUsage);
       terminal.flushOutput();
       return status;
@@ -108,11 +103,11 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
       break;
   }
   if (arguments.size() != 1) {
-    return halt(terminal, "Incorrect Command Line", kIncorrectCommandLine);
+    return halt(terminal, "Incorrect Command Line", bbs::kUsageShown);
   }
   const std::string number = arguments[0].substr(0, 2);
   if (!isBulletinNumber(number)) {
-    return halt(terminal, "Incorrect Command Line", kIncorrectCommandLine);
+    return halt(terminal, "Incorrect Command Line", bbs::kUsageShown);
   }
 
   // Whose files these are is settled before any of them is opened.
@@ -125,7 +120,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
          return bbs::resolveDosPath(env, bbs::DriveRoot{}, bbs::kStatusFileName,
                                     bbs::PathUse::kOpen, &statusPath);
        }).ok()) {
-    return halt(terminal, "STATUS.DAT not found", kNoStatusFile);
+    return halt(terminal, "STATUS.DAT not found", bbs::kBoardFileUnusable);
   }
   bbs::StatusRecord status;
   if (bbs::Outcome outcome = bbs::retryWhileBeingReplaced(
@@ -179,7 +174,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
   if (outcome.ok()) outcome = bulletin.prepare();
   if (outcome.ok()) outcome = bulletin.commit();
   if (!outcome.ok()) return stop(terminal, outcome);
-  return kWritten;
+  return bbs::kSucceeded;
 }
 
 }  // namespace bulletin

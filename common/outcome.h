@@ -10,18 +10,19 @@
 #include <string>
 #include <utility>
 
+#include "common/exit_status.h"
+
 namespace bbs {
 
-// Board error numbers, as the DOS run-time library reported them.
+// Board error numbers, as the DOS run-time library reported them. A stop
+// may also carry kBoardBusy (exit_status.h): no DOS error, but the status
+// that tells a scheduler to try again later.
 enum BoardError : int {
   kFileNotFound = 2,
   kPathNotFound = 3,
   kAccessDenied = 5,
   kReadPastEnd = 100,
   kWriteFailed = 101,
-  // Not a DOS error: another run holds the board's lock (the exit status
-  // that tells a scheduler to try again later).
-  kBoardBusy = 75,
   // A new file's name is taken already (the host's own, never reported).
   kFileExists = 80,
 };

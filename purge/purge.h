@@ -16,10 +16,13 @@
 namespace purge {
 
 // Runs VACATER with the command-line `arguments` (without the program name)
-// and returns its exit status: 0 after a purge run or a preview, or after
-// the version line that "--version" as the first argument asks for; 1 when
-// USER.LST cannot be used; 2 after the usage screen; or a run-time stop's
-// error number. The lines that say why a run stopped are failure lines
+// and returns its exit status (exit_status.h): kSucceeded after a purge run
+// or a preview, or after the version line that "--version" anywhere on the
+// line asks for; kBoardFileUnusable when USER.LST cannot be used;
+// kUsageShown after the usage screen; kBoardBusy when another run kept the
+// board or another program holds its files open; kNotBoardAccount when the
+// run cannot work as the board's account; or a run-time stop's error
+// number. The lines that say why a run stopped are failure lines
 // (Console::writeFailureLine).
 int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
              Console& console);

@@ -24,13 +24,10 @@ namespace purge {
 
 namespace {
 
-constexpr int kUsageShown = 2;
-constexpr int kVersionShown = 0;
-
 int usage(Console& console) {
   showBanner(console);
   showUsage(console);
-  return kUsageShown;
+  return bbs::kUsageShown;
 }
 
 int stop(Console& console, const bbs::Outcome& outcome) {
@@ -116,7 +113,7 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   const bbs::ProgramRequest request = bbs::programRequest(arguments);
   if (request == bbs::ProgramRequest::kVersion) {
     console.writeLine(bbs::versionLine("vacater"));
-    return kVersionShown;
+    return bbs::kSucceeded;
   }
   console.setColour(kLightGrey);
   if (request == bbs::ProgramRequest::kHelp) return usage(console);
@@ -166,7 +163,7 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     console.writeLine(" Preview only: nothing is changed, no file is written.");
     console.endLine();
   }
-  int exitStatus = 0;
+  int exitStatus = bbs::kSucceeded;
   bbs::DriveRoot root;
   if (bbs::Outcome outcome = findDrives(env, console, status, &root);
       !outcome.ok()) {

@@ -72,7 +72,8 @@ class PurgeRun {
 
   // Takes the board's run lock (shared for a preview) and opens USER.LST.
   // A file that cannot be used, or holds more users than an index can
-  // number, is said on the console and sets `*exitStatus` to 1.
+  // number, is said on the console and sets `*exitStatus` to
+  // kBoardFileUnusable.
   bbs::Outcome open(int* exitStatus);
 
   // Refuses the board while another program holds its files open, before
@@ -179,7 +180,7 @@ bbs::Outcome PurgeRun::open(int* exitStatus) {
     console_.writeFailureLine(
         " Could not find/open Telegard 2.5 USER.LST - ???");
     console_.endLine();
-    *exitStatus = 1;
+    *exitStatus = bbs::kBoardFileUnusable;
     return bbs::Outcome();
   }
   const uint64_t count = users_->recordCount();
@@ -190,7 +191,7 @@ bbs::Outcome PurgeRun::open(int* exitStatus) {
         " users, more than the " + numberToText(kMostUsers) +
         " a name index can hold - nothing changed.");
     console_.endLine();
-    *exitStatus = 1;
+    *exitStatus = bbs::kBoardFileUnusable;
   }
   return bbs::Outcome();
 }
@@ -410,7 +411,7 @@ bbs::Outcome runScan(bbs::Env& env, Console& console,
                      const bbs::StatusRecord& status,
                      const bbs::DriveRoot& root, int16_t threshold,
                      ScanMode mode, bool killAsked, int* exitStatus) {
-  *exitStatus = 0;
+  *exitStatus = bbs::kSucceeded;
   PurgeRun run(env, console, statusFile, status, root, threshold, mode,
                killAsked);
   if (bbs::Outcome outcome = run.open(exitStatus);

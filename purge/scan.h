@@ -27,9 +27,9 @@ namespace purge {
 // checked. Only then does USER.LST change, and it is on the disk before the
 // count is written and the new index put in place: after a removal, or
 // when the index or the active user count no longer matches USER.LST (a killed
-// run, a user undeleted by hand). `*exitStatus` becomes 0, or 1 when the user
-// file cannot be opened or holds more than kMostUsers users (then nothing is
-// written). A preview
+// run, a user undeleted by hand). `*exitStatus` becomes kSucceeded, or
+// kBoardFileUnusable when the user file cannot be opened or holds more than
+// kMostUsers users (then nothing is written). A preview
 // (`mode`; of a kill when `killAsked`) then makes the checks the purge
 // makes before its first change, by looking only, and says where the purge
 // would stop; a board file that is no regular file or out of reach ends it

@@ -47,11 +47,6 @@ inline constexpr int kDriveZ = 26;
 
 enum class EntryKind { kNone, kFile, kDirectory, kOther };
 
-// The exit status of a run that stopped before it opened a board file
-// because it could not work as the board's account (Env's
-// settleBoardAccount).
-inline constexpr int kNotBoardAccount = 77;
-
 // Bytes [begin, end) of a stretch of a file, counted from its start.
 struct ByteRange {
   size_t begin = 0;
@@ -238,7 +233,8 @@ class Env {
   // account may write. Any other account, and Windows: nothing changes.
   // False, with a line for the sysop in `*refusal`, when the identity
   // cannot be settled; the run must then change nothing.
-  // Both programs then show the line and end with kNotBoardAccount.
+  // Both programs then show the line and end with kNotBoardAccount
+  // (exit_status.h).
   virtual bool settleBoardAccount(std::string* refusal) = 0;
 
   // What, if anything, is at `hostPath`.
