@@ -10,11 +10,10 @@
 #include "bulletin/text_shaping.h"
 #include "bulletin/twin_writer.h"
 #include "common/board/board_files.h"
-#include "common/board/failure_line.h"
 #include "common/board/program_request.h"
 #include "common/board/replacement.h"
+#include "common/board/start_up.h"
 #include "common/board/status_record.h"
-#include "common/board/version.h"
 #include "common/drives/board_drives.h"
 #include "common/drives/dos_board_files.h"
 #include "common/drives/dos_path.h"
@@ -34,20 +33,10 @@ constexpr std::string_view kUsage =
     "  gaugebar 5          writes BULLET5.ANS and BULLET5.MSG\n"
     "  gaugebar --version  prints the version\n";
 
-int halt(bbs::Terminal& terminal, const std::string& reason, int exitStatus) {
-  bbs::writeFailureLine(terminal, reason + ". Program HALTED!!");
+int halt(bbs::ProgramOutput& output, const std::string& reason,
+         int exitStatus) {
+  output.writeFailureLine(reason + ". Program HALTED!!");
   return exitStatus;
-}
-
-int stop(bbs::Terminal& terminal, const bbs::Outcome& outcome) {
-  if (!outcome.explanation().empty()) {
-    bbs::writeFailureLine(terminal, outcome.explanation());
-  }
-  // A board busy with another run is no run-time stop: its line says it all.
-  if (outcome.errorNumber() != bbs::kBoardBusy) {
-    bbs::writeFailureLine(terminal, outcome.message());
-  }
-  return outcome.errorNumber();
 }
 
 // The bulletin number becomes part of a file name, so it may hold only
@@ -85,16 +74,15 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
                 bbs::Terminal& terminal) {
   // Each folder is read from the host once in the run.
   bbs::FolderListings env(&hostEnv);
+  bbs::TerminalOutput output(terminal);
   // Help and the version are answered before anything else, wherever they
   // stand; help is the old stop, with the command line explained after it.
   switch (bbs::programRequest(arguments)) {
     case bbs::ProgramRequest::kVersion:
-      terminal.writeOutput(bbs::versionLine("gaugebar") + "\n");
-      terminal.flushOutput();
-      return bbs::kSucceeded;
+      return bbs::showVersion(output, "gaugebar");
     case bbs::ProgramRequest::kHelp: {
       const int status =
-          halt(terminal, "Incorrect Command Line", bbs::kUsageShown);
+          halt(output, "Incorrect Command Line", bbs::kUsageShown);
       terminal.writeOutput(kUsage);
       terminal.flushOutput();
       return status;
@@ -103,31 +91,28 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
       break;
   }
   if (arguments.size() != 1) {
-    return halt(terminal, "Incorrect Command Line", bbs::kUsageShown);
+    return halt(output, "Incorrect Command Line", bbs::kUsageShown);
   }
   const std::string number = arguments[0].substr(0, 2);
   if (!isBulletinNumber(number)) {
-    return halt(terminal, "Incorrect Command Line", bbs::kUsageShown);
+    return halt(output, "Incorrect Command Line", bbs::kUsageShown);
   }
 
   // Whose files these are is settled before any of them is opened.
-  if (std::string refusal; !env.settleBoardAccount(&refusal)) {
-    bbs::writeFailureLine(terminal, refusal);
-    return bbs::kNotBoardAccount;
-  }
+  if (!bbs::settleBoardAccount(env, output)) return bbs::kNotBoardAccount;
   std::string statusPath;
   if (!bbs::retryWhileBeingReplaced(env, [&] {
          return bbs::resolveDosPath(env, bbs::DriveRoot{}, bbs::kStatusFileName,
                                     bbs::PathUse::kOpen, &statusPath);
        }).ok()) {
-    return halt(terminal, "STATUS.DAT not found", bbs::kBoardFileUnusable);
+    return halt(output, "STATUS.DAT not found", bbs::kBoardFileUnusable);
   }
   bbs::StatusRecord status;
   if (bbs::Outcome outcome = bbs::retryWhileBeingReplaced(
           env,
           [&] { return bbs::readStatus(env, bbs::kStatusFileName, &status); });
       !outcome.ok()) {
-    return stop(terminal, outcome);
+    return bbs::reportStop(output, outcome);
   }
   const std::string directory = stripMarkers(status.bulletinDirectory());
   const std::string title = stripMarkers(status.systemTitle());
@@ -139,16 +124,17 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
   if (bbs::Outcome outcome =
           bbs::findBoardDrives(env, status.dataDirectory(), directory, &root);
       !outcome.ok()) {
-    return stop(terminal, outcome.at("create " +
-                                     bbs::bulletinFileName(
-                                         number, bbs::kAnsiBulletinExtension)));
+    return bbs::reportStop(
+        output,
+        outcome.at("create " +
+                   bbs::bulletinFileName(number, bbs::kAnsiBulletinExtension)));
   }
 
   std::vector<bbs::ReplacedFile> copies;
   if (bbs::Outcome outcome =
           findBulletinCopies(env, root, directory, number, &copies);
       !outcome.ok()) {
-    return stop(terminal, outcome);
+    return bbs::reportStop(output, outcome);
   }
   TwinWriter writer;
   // One run at a time on a board, held until the bulletin is in place.
@@ -157,7 +143,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
           bbs::lockBoard(env, root, status.dataDirectory() + bbs::kUserFileName,
                          bbs::LockMode::kExclusive, &lock);
       !outcome.ok()) {
-    return stop(terminal, outcome);
+    return bbs::reportStop(output, outcome);
   }
   // New content a killed run left beside the board's files goes first; with
   // the lock held, no other run is writing any.
@@ -173,7 +159,7 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
   bbs::Outcome outcome = bulletin.check();
   if (outcome.ok()) outcome = bulletin.prepare();
   if (outcome.ok()) outcome = bulletin.commit();
-  if (!outcome.ok()) return stop(terminal, outcome);
+  if (!outcome.ok()) return bbs::reportStop(output, outcome);
   return bbs::kSucceeded;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/board/program_output.h"
 #include "common/host/env.h"
 #include "common/host/terminal.h"
 
@@ -25,10 +26,10 @@ enum Colour : int {
   kLightMagenta = 13,
 };
 
-class Console {
+// The start-up's lines (start_up.h) go through the console too, as the
+// program's output.
+class Console : public bbs::ProgramOutput {
  public:
-  virtual ~Console() = default;
-
   virtual void clearScreen() = 0;
   // Moves the cursor to the 1-based `column` and `row`.
   virtual void moveCursor(int column, int row) = 0;
@@ -49,7 +50,7 @@ class Console {
 
   // Writes CP437 `text` and moves to the start of the next row, as write()
   // and endLine() do, in one step.
-  virtual void writeLine(std::string_view text) {
+  void writeLine(std::string_view text) override {
     write(text);
     endLine();
   }
@@ -59,7 +60,7 @@ class Console {
   // elsewhere than the console (see common/board/failure_line.h). Unlike
   // the report's own lines, `text` is UTF-8, as the host names the paths in
   // it; text from the board's files in it was converted from CP437 first.
-  virtual void writeFailureLine(std::string_view text) { writeLine(text); }
+  void writeFailureLine(std::string_view text) override { writeLine(text); }
 };
 
 // The console on `terminal`'s standard output: ANSI when it is a terminal,

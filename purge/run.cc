@@ -7,9 +7,9 @@
 #include "common/board/cp437.h"
 #include "common/board/program_request.h"
 #include "common/board/replacement.h"
+#include "common/board/start_up.h"
 #include "common/board/status_record.h"
 #include "common/board/text_field.h"
-#include "common/board/version.h"
 #include "common/drives/board_drives.h"
 #include "common/drives/dos_board_files.h"
 #include "common/drives/dos_path.h"
@@ -28,17 +28,6 @@ int usage(Console& console) {
   showBanner(console);
   showUsage(console);
   return bbs::kUsageShown;
-}
-
-int stop(Console& console, const bbs::Outcome& outcome) {
-  if (!outcome.explanation().empty()) {
-    console.writeFailureLine(outcome.explanation());
-  }
-  // A board busy with another run is no run-time stop: its line says it all.
-  if (outcome.errorNumber() != bbs::kBoardBusy) {
-    console.writeFailureLine(outcome.message());
-  }
-  return outcome.errorNumber();
 }
 
 // The line, in CP437 as the console takes it, that says why STATUS.DAT in
@@ -112,8 +101,7 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   // stand: "160 --help" shows the usage instead of purging.
   const bbs::ProgramRequest request = bbs::programRequest(arguments);
   if (request == bbs::ProgramRequest::kVersion) {
-    console.writeLine(bbs::versionLine("vacater"));
-    return bbs::kSucceeded;
+    return bbs::showVersion(console, "vacater");
   }
   console.setColour(kLightGrey);
   if (request == bbs::ProgramRequest::kHelp) return usage(console);
@@ -126,10 +114,7 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   if (parseErrorPosition != 0) return usage(console);
 
   // Whose files these are is settled before any of them is opened.
-  if (std::string refusal; !env.settleBoardAccount(&refusal)) {
-    console.writeFailureLine(refusal);
-    return bbs::kNotBoardAccount;
-  }
+  if (!bbs::settleBoardAccount(env, console)) return bbs::kNotBoardAccount;
   // A purge needs STATUS.DAT writable; a preview works on a read-only board.
   std::unique_ptr<bbs::RecordFile> statusFile;
   const bbs::Outcome opened = bbs::retryWhileBeingReplaced(env, [&] {
@@ -155,7 +140,7 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   // opened by name once more.
   bbs::StatusRecord status;
   if (bbs::Outcome outcome = statusFile->read(status.bytes); !outcome.ok()) {
-    return stop(console, outcome);
+    return bbs::reportStop(console, outcome);
   }
 
   showBanner(console);
@@ -167,7 +152,7 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   bbs::DriveRoot root;
   if (bbs::Outcome outcome = findDrives(env, console, status, &root);
       !outcome.ok()) {
-    return stop(console, outcome);
+    return bbs::reportStop(console, outcome);
   }
   bbs::Outcome outcome =
       runScan(env, console, *statusFile, status, root, threshold, mode,
@@ -175,7 +160,7 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
   if (const bbs::Outcome closed = statusFile->close(); outcome.ok()) {
     outcome = closed;
   }
-  if (!outcome.ok()) return stop(console, outcome);
+  if (!outcome.ok()) return bbs::reportStop(console, outcome);
   return exitStatus;
 }
 
