@@ -137,17 +137,14 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
     return bbs::reportStop(output, outcome);
   }
   TwinWriter writer;
-  // One run at a time on a board, held until the bulletin is in place.
+  // One run at a time on a board, held until the bulletin is in place; new
+  // content a killed run left beside the board's files goes first.
   std::unique_ptr<bbs::BoardLock> lock;
-  if (bbs::Outcome outcome =
-          bbs::lockBoard(env, root, status.dataDirectory() + bbs::kUserFileName,
-                         bbs::LockMode::kExclusive, &lock);
+  if (bbs::Outcome outcome = bbs::lockBoardAndClearLeftovers(
+          env, root, status, bbs::LockMode::kExclusive, &lock);
       !outcome.ok()) {
     return bbs::reportStop(output, outcome);
   }
-  // New content a killed run left beside the board's files goes first; with
-  // the lock held, no other run is writing any.
-  bbs::removeBoardLeftovers(env, root, status);
   writeReport(writer, title, surveyDrives(env, root));
   copies[0].contents = writer.ansiCopy();
   copies[1].contents = writer.plainCopy();

@@ -70,7 +70,8 @@ class PurgeRun {
 
   bool preview() const { return mode_ == ScanMode::kPreview; }
 
-  // Takes the board's run lock (shared for a preview) and opens USER.LST.
+  // Takes the board's run lock (shared for a preview), clearing what a
+  // killed run left beside the board's files, and opens USER.LST.
   // A file that cannot be used, or holds more users than an index can
   // number, is said on the console and sets `*exitStatus` to
   // kBoardFileUnusable.
@@ -85,8 +86,7 @@ class PurgeRun {
     return bbs::Outcome();
   }
 
-  // New content a killed run left beside the board's files is removed, and
-  // erasures a power cut left half done are finished; a preview touches
+  // Erasures a power cut left half done are finished; a preview touches
   // nothing.
   bbs::Outcome clearWhatAKilledRunLeft();
 
@@ -159,9 +159,10 @@ class PurgeRun {
 };
 
 bbs::Outcome PurgeRun::open(int* exitStatus) {
-  // One run at a time: held until the run ends.
-  if (bbs::Outcome outcome = bbs::lockBoard(
-          env_, root_, userPath_,
+  // One run at a time: held until the run ends. New content a killed run
+  // left beside the board's files goes first; a preview touches nothing.
+  if (bbs::Outcome outcome = bbs::lockBoardAndClearLeftovers(
+          env_, root_, status_,
           preview() ? bbs::LockMode::kShared : bbs::LockMode::kExclusive,
           &lock_);
       !outcome.ok()) {
@@ -198,8 +199,6 @@ bbs::Outcome PurgeRun::open(int* exitStatus) {
 
 bbs::Outcome PurgeRun::clearWhatAKilledRunLeft() {
   if (preview()) return bbs::Outcome();
-  // With the lock held, no other run is writing any.
-  bbs::removeBoardLeftovers(env_, root_, status_);
   if (bbs::Outcome outcome =
           finishCutErasures(env_, root_, listDosPath_, console_, *users_);
       !outcome.ok()) {

@@ -101,4 +101,17 @@ void removeBoardLeftovers(Env& env, const DriveRoot& root,
   }
 }
 
+Outcome lockBoardAndClearLeftovers(Env& env, const DriveRoot& root,
+                                   const StatusRecord& status, LockMode mode,
+                                   std::unique_ptr<BoardLock>* lock) {
+  if (Outcome outcome = lockBoard(
+          env, root, status.dataDirectory() + kUserFileName, mode, lock);
+      !outcome.ok()) {
+    return outcome;
+  }
+  // With the lock held, no other run is writing any.
+  if (mode == LockMode::kExclusive) removeBoardLeftovers(env, root, status);
+  return Outcome();
+}
+
 }  // namespace bbs

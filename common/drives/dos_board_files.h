@@ -2,8 +2,8 @@
 // DATA\USER.LST: each path is mapped onto the host (dos_path.h) and the file
 // opened there as a RecordFile or locked as the board's run lock, which know
 // host paths only, and the leftovers of killed runs cleared. The programs
-// open USER.LST and STATUS.DAT, take the lock and clear leftovers through
-// it; they replace whole files through replacement.h.
+// open USER.LST and STATUS.DAT, and take the lock and clear leftovers in one
+// step, through it; they replace whole files through replacement.h.
 #ifndef COMMON_DRIVES_DOS_BOARD_FILES_H_
 #define COMMON_DRIVES_DOS_BOARD_FILES_H_
 
@@ -53,6 +53,16 @@ Outcome readStatus(Env& env, const std::string& path, StatusRecord* record,
 // that leads nowhere is passed over.
 void removeBoardLeftovers(Env& env, const DriveRoot& root,
                           const StatusRecord& status);
+
+// Takes the board's run lock, on USER.LST in the data directory that
+// `status` holds, found under the run's drive `root`, as lockBoard() does,
+// and then, with the lock `mode` kExclusive, removes what killed runs left
+// (removeBoardLeftovers()); a shared lock, a preview's, removes nothing.
+// Both programs start their work on a board with it. A board still locked
+// after the wait is lockBoard()'s stop, with nothing removed.
+Outcome lockBoardAndClearLeftovers(Env& env, const DriveRoot& root,
+                                   const StatusRecord& status, LockMode mode,
+                                   std::unique_ptr<BoardLock>* lock);
 
 }  // namespace bbs
 

@@ -59,11 +59,10 @@ TEST_F(DosBoardFilesTest, OpenFailuresCarryTheBoardNumbersAndGiveNoFile) {
   }
 }
 
-// A run killed after its new content was flushed beside the files leaves
-// it there; the board's next run, of either program, with the lock,
-// removes it, in the bulletin directory as the bulletin is written (its
-// colour markers dropped).
-TEST(BoardLeftoversTest, TheNextRunOnABoardRemovesWhatAKilledOneLeft) {
+// Fills `next` with what a run killed after its new content was flushed
+// beside NAMES.LST and BULLET5.ANS left, and gives the board's STATUS.DAT
+// record, its bulletin directory with colour markers.
+StatusRecord boardAfterAKilledRun(testing::MemoryEnv& next) {
   testing::MemoryEnv killed("/board");
   killed.makeDirectories(killed.pathOf("DATA"));
   killed.makeDirectories(killed.pathOf("BULL"));
@@ -71,22 +70,20 @@ TEST(BoardLeftoversTest, TheNextRunOnABoardRemovesWhatAKilledOneLeft) {
   killed.writeFile(killed.pathOf("BULL/BULLET5.ANS"), "old bulletin");
   std::unique_ptr<PendingReplacement> names;
   std::unique_ptr<PendingReplacement> bulletin;
-  ASSERT_TRUE(prepareFileReplacement(killed, killed.pathOf("DATA/NAMES.LST"),
+  EXPECT_TRUE(prepareFileReplacement(killed, killed.pathOf("DATA/NAMES.LST"),
                                      "new names", &names)
                   .ok());
-  ASSERT_TRUE(prepareFileReplacement(killed, killed.pathOf("BULL/BULLET5.ANS"),
+  EXPECT_TRUE(prepareFileReplacement(killed, killed.pathOf("BULL/BULLET5.ANS"),
                                      "new bulletin", &bulletin)
                   .ok());
-  ASSERT_EQ(killed.listDirectory(killed.pathOf("DATA")).size(), 2u);
-  ASSERT_EQ(killed.listDirectory(killed.pathOf("BULL")).size(), 2u);
-
-  testing::MemoryEnv next("/board");
+  EXPECT_EQ(killed.listDirectory(killed.pathOf("DATA")).size(), 2u);
+  EXPECT_EQ(killed.listDirectory(killed.pathOf("BULL")).size(), 2u);
   for (const char* folder : {"DATA", "BULL"}) {
     next.makeDirectories(next.pathOf(folder));
     for (const std::string& name :
          killed.listDirectory(killed.pathOf(folder))) {
       const std::string path = std::string(folder) + "/" + name;
-      ASSERT_NE(killed.file(killed.pathOf(path)), nullptr) << path;
+      EXPECT_NE(killed.file(killed.pathOf(path)), nullptr) << path;
       next.writeFile(next.pathOf(path), *killed.file(killed.pathOf(path)));
     }
   }
@@ -94,6 +91,16 @@ TEST(BoardLeftoversTest, TheNextRunOnABoardRemovesWhatAKilledOneLeft) {
   const std::string raw = testing::rawStatus(
       {.dataDirectory = "DATA\\", .bulletinDirectory = "^3BU^0LL\\"});
   std::memcpy(status.bytes.data(), raw.data(), status.bytes.size());
+  return status;
+}
+
+// The board's next run, of either program, with the lock, removes what a
+// killed one left, in the bulletin directory as the bulletin is written
+// (its colour markers dropped).
+TEST(BoardLeftoversTest, TheNextRunOnABoardRemovesWhatAKilledOneLeft) {
+  testing::MemoryEnv next("/board");
+  const StatusRecord status = boardAfterAKilledRun(next);
+  ASSERT_FALSE(HasFailure());
   removeBoardLeftovers(next, DriveRoot{}, status);
   EXPECT_EQ(next.listDirectory(next.pathOf("DATA")),
             std::vector<std::string>{"NAMES.LST"});
@@ -103,6 +110,38 @@ TEST(BoardLeftoversTest, TheNextRunOnABoardRemovesWhatAKilledOneLeft) {
             std::vector<std::string>{"BULLET5.ANS"});
   ASSERT_NE(next.file(next.pathOf("BULL/BULLET5.ANS")), nullptr);
   EXPECT_EQ(*next.file(next.pathOf("BULL/BULLET5.ANS")), "old bulletin");
+}
+
+// Only a run that holds the lock alone clears: a preview, sharing it,
+// touches nothing, nor does a run that found the board kept by another.
+TEST(BoardLeftoversTest, OnlyTheExclusiveLockClearsWhatAKilledRunLeft) {
+  testing::MemoryEnv next("/board");
+  const StatusRecord status = boardAfterAKilledRun(next);
+  ASSERT_FALSE(HasFailure());
+  // The lock is taken on USER.LST.
+  next.writeFile(next.pathOf("DATA/USER.LST"), std::string(893, 'u'));
+  const auto files = [&] {
+    return next.listDirectory(next.pathOf("DATA")).size() +
+           next.listDirectory(next.pathOf("BULL")).size();
+  };
+  std::unique_ptr<BoardLock> preview;
+  ASSERT_TRUE(lockBoardAndClearLeftovers(next, DriveRoot{}, status,
+                                         LockMode::kShared, &preview)
+                  .ok());
+  EXPECT_NE(preview, nullptr);
+  EXPECT_EQ(files(), 5u);
+  std::unique_ptr<BoardLock> purge;
+  const Outcome busy = lockBoardAndClearLeftovers(next, DriveRoot{}, status,
+                                                  LockMode::kExclusive, &purge);
+  EXPECT_EQ(busy.errorNumber(), kBoardBusy);
+  EXPECT_EQ(busy.location(), "lock USER.LST");
+  EXPECT_EQ(files(), 5u);
+  preview.reset();
+  ASSERT_TRUE(lockBoardAndClearLeftovers(next, DriveRoot{}, status,
+                                         LockMode::kExclusive, &purge)
+                  .ok());
+  EXPECT_NE(purge, nullptr);
+  EXPECT_EQ(files(), 3u);
 }
 
 }  // namespace
