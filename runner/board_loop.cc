@@ -6,7 +6,7 @@
 
 #include "common/board/failure_line.h"
 #include "common/drives/dos_path.h"
-#include "runner/runner_status.h"
+#include "common/exit_status.h"
 
 namespace runner {
 
@@ -78,7 +78,7 @@ std::optional<int> handleEvent(bbs::Env& env, bbs::Terminal& terminal,
                                maintenance.report + "; " + kFlagName +
                                " is kept, so the maintenance runs again when "
                                "the board is next started.");
-    return kBoardQuit;
+    return bbs::kSucceeded;
   }
   if (bbs::Outcome removed = env.removeFile(flagPath); !removed.ok()) {
     bbs::writeFailureLine(
@@ -87,7 +87,7 @@ std::optional<int> handleEvent(bbs::Env& env, bbs::Terminal& terminal,
                       std::to_string(removed.errorNumber()) +
                       "), so the board is not started again: remove it, "
                       "then start telegard-board.");
-    return kFlagNotRemoved;
+    return bbs::kFlagNotRemoved;
   }
   env.syncFolder(env.currentDirectory());
   *line = lead + maintenance.report;
@@ -146,7 +146,7 @@ int keepBoardRunning(bbs::Env& env, bbs::Terminal& terminal,
                                              "board was not started again."
                                        : "Stopped as asked before DOSBox "
                                          "was started again.");
-      return kBoardQuit;
+      return bbs::kSucceeded;
     }
     const int64_t startedAt = env.steadyMicroseconds();
     if (eventLine) {
@@ -161,14 +161,14 @@ int keepBoardRunning(bbs::Env& env, bbs::Terminal& terminal,
       bbs::writeFailureLine(
           terminal, "DOSBox could not be started: " + programs.dosbox + ": " +
                         dosbox.failure + ".");
-      return kProgramNotStarted;
+      return bbs::kProgramNotStarted;
     }
     const std::string dosboxEnd =
         "DOSBox ended " + std::to_string(dosbox.status);
     // Asked to stop, the runner starts nothing more, maintenance included.
     if (env.stopRequested()) {
       writeLogLine(terminal, "Stopped as asked: " + dosboxEnd + ".");
-      return kBoardQuit;
+      return bbs::kSucceeded;
     }
     if (const std::optional<std::string> flag = findFlag(env)) {
       std::string line;
@@ -186,7 +186,7 @@ int keepBoardRunning(bbs::Env& env, bbs::Terminal& terminal,
     if (dosbox.status == 0) {
       writeLogLine(terminal,
                    dosboxEnd + " without NIGHTLY.FLG: the board was quit.");
-      return kBoardQuit;
+      return bbs::kSucceeded;
     }
     if (endedAt - startedAt > kSteadyRun) nextPause = kFirstPause;
     writeLogLine(terminal, dosboxEnd +

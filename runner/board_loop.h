@@ -45,7 +45,7 @@ inline constexpr int64_t kSteadyRun = 60'000'000;
 // "&&" does in a nightly command line; the flag is removed whatever the
 // maintenance ended with, but kept when a stop came during it, so that the
 // next start runs it again. After a stop nothing more is started. Returns
-// the exit status (runner_status.h).
+// the exit status (common/exit_status.h).
 int keepBoardRunning(bbs::Env& env, bbs::Terminal& terminal,
                      const BoardPrograms& programs);
 

@@ -4,28 +4,27 @@
 
 #include "common/board/failure_line.h"
 #include "common/board/program_request.h"
+#include "common/board/start_up.h"
 #include "common/board/status_record.h"
-#include "common/board/version.h"
 #include "common/drives/board_drives.h"
 #include "common/drives/dos_path.h"
+#include "common/exit_status.h"
 #include "runner/board_loop.h"
 #include "runner/command_line.h"
 #include "runner/runner.h"
-#include "runner/runner_status.h"
 
 namespace runner {
 
 int runTelegardBoard(const std::vector<std::string>& arguments, bbs::Env& env,
                      bbs::Terminal& terminal) {
+  bbs::TerminalOutput output(terminal);
   switch (bbs::programRequest(arguments)) {
     case bbs::ProgramRequest::kVersion:
-      terminal.writeOutput(bbs::versionLine("telegard-board") + "\n");
-      terminal.flushOutput();
-      return 0;
+      return bbs::showVersion(output, "telegard-board");
     case bbs::ProgramRequest::kHelp:
       terminal.writeOutput(kUsage);
       terminal.flushOutput();
-      return 0;
+      return bbs::kSucceeded;
     case bbs::ProgramRequest::kNone:
       break;
   }
@@ -34,16 +33,13 @@ int runTelegardBoard(const std::vector<std::string>& arguments, bbs::Env& env,
     bbs::writeFailureLine(terminal, "Incorrect command line: " + problem + ".");
     terminal.writeOutput(kUsage);
     terminal.flushOutput();
-    return kIncorrectCommandLine;
+    return bbs::kUsageShown;
   }
 
   // DOSBox and the maintenance run as the board's account, never as the
   // superuser: the emulator runs whatever the board's side put on its
   // drives.
-  if (std::string refusal; !env.settleBoardAccount(&refusal)) {
-    bbs::writeFailureLine(terminal, refusal);
-    return kNotBoardAccount;
-  }
+  if (!bbs::settleBoardAccount(env, output)) return bbs::kNotBoardAccount;
   if (env.runsAsSuperuser()) {
     bbs::writeFailureLine(
         terminal,
@@ -51,7 +47,7 @@ int runTelegardBoard(const std::vector<std::string>& arguments, bbs::Env& env,
             " belongs to root, so give the board directory to the account "
             "the board runs as (chown -R), or start telegard-board as that "
             "account; nothing was started.");
-    return kNotBoardAccount;
+    return bbs::kNotBoardAccount;
   }
   std::string statusPath;
   if (!bbs::resolveDosPath(env, bbs::DriveRoot{}, bbs::kStatusFileName,
@@ -61,7 +57,7 @@ int runTelegardBoard(const std::vector<std::string>& arguments, bbs::Env& env,
                                         env.currentDirectory() +
                                         ": telegard-board runs in the board "
                                         "directory; nothing was started.");
-    return kNoStatusFile;
+    return bbs::kBoardFileUnusable;
   }
   const std::string ownFolder = env.programFolder();
   if (ownFolder.empty()) {
@@ -69,7 +65,7 @@ int runTelegardBoard(const std::vector<std::string>& arguments, bbs::Env& env,
                           "The folder of telegard-board itself, where vacater "
                           "and gaugebar must be, cannot be told; nothing was "
                           "started.");
-    return kProgramNotStarted;
+    return bbs::kProgramNotStarted;
   }
 
   BoardPrograms programs;

@@ -18,7 +18,7 @@ namespace runner {
 // the version, reads the command line (command_line.h), settles whose
 // identity the run works as, refuses to start DOSBox as the superuser, and
 // then keeps the board going (board_loop.h). Returns the exit status
-// (runner_status.h).
+// (common/exit_status.h).
 int runTelegardBoard(const std::vector<std::string>& arguments, bbs::Env& env,
                      bbs::Terminal& terminal);
 
