@@ -4,6 +4,10 @@
 
 namespace bbs {
 
+std::string nothingChanged(std::string_view reason) {
+  return std::string(reason) + "; nothing was changed.";
+}
+
 std::string Outcome::message() const {
   char number[16];
   std::snprintf(number, sizeof number, "%03d", errorNumber_);

@@ -8,6 +8,7 @@
 #define COMMON_OUTCOME_H_
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/exit_status.h"
@@ -26,6 +27,12 @@ enum BoardError : int {
   // A new file's name is taken already (the host's own, never reported).
   kFileExists = 80,
 };
+
+// The line that explains a stop, or refuses a board, before the run changed
+// anything: `reason`, then "; nothing was changed." ("NAMES.LST cannot be
+// replaced (read-only); nothing was changed."). The one place the sentence
+// is made; the layers below the run give the reason alone.
+std::string nothingChanged(std::string_view reason);
 
 class [[nodiscard]] Outcome {
  public:
@@ -46,18 +53,39 @@ class [[nodiscard]] Outcome {
     if (ok()) return Outcome();
     Outcome moved(errorNumber_, std::move(location));
     moved.explanation_ = explanation_;
+    moved.reason_ = reason_;
     return moved;
   }
 
   // The same stop with a line for the sysop, shown before the stop's own,
-  // that says what was wrong: "NAMES.LST cannot be replaced (read-only);
-  // nothing was changed."
+  // that says what was wrong and what the run had done: "USER.LST has been
+  // purged; NAMES.LST could not be replaced (read-only); the next run
+  // rebuilds it." Below the board's layer, a few words that say why ("a
+  // FIFO, not a file"), for the layer above to put in its line.
   Outcome explained(std::string explanation) const {
     Outcome result = *this;
-    if (!ok()) result.explanation_ = std::move(explanation);
+    if (!ok()) {
+      result.explanation_ = std::move(explanation);
+      result.reason_.clear();
+    }
     return result;
   }
+
+  // The same stop with the reason for the sysop that the layer which found
+  // it gives: "NAMES.LST cannot be replaced (read-only)". Until the run,
+  // which alone knows what it has changed, says so with explained() (built
+  // on reason()), the line is the reason and that nothing was changed
+  // (nothingChanged()).
+  Outcome withReason(std::string reason) const {
+    Outcome result = explained(nothingChanged(reason));
+    if (!ok()) result.reason_ = std::move(reason);
+    return result;
+  }
+
   const std::string& explanation() const { return explanation_; }
+  // The reason withReason() gave, while no other line was given since;
+  // empty otherwise.
+  const std::string& reason() const { return reason_; }
 
   // The run-time stop's line: "Runtime error 002 at open USER.LST."
   std::string message() const;
@@ -69,6 +97,7 @@ class [[nodiscard]] Outcome {
   int errorNumber_ = 0;
   std::string location_;
   std::string explanation_;
+  std::string reason_;
 };
 
 }  // namespace bbs

@@ -187,9 +187,8 @@ bbs::Outcome erasureListPath(bbs::Env& env, const bbs::DriveRoot& root,
 
 // The stop of a kill that cannot have its erasure list, for the sysop.
 bbs::Outcome refuseKill(const bbs::Outcome& outcome, const std::string& why) {
-  return outcome.explained("-K needs " + std::string(kErasureListFileName) +
-                           " in the data folder, and " + why +
-                           "; nothing was changed.");
+  return outcome.withReason("-K needs " + std::string(kErasureListFileName) +
+                            " in the data folder, and " + why);
 }
 
 // Puts the erasure list of the planned erasures on disk beside USER.LST,

@@ -100,9 +100,8 @@ bbs::Outcome IndexReplacement::prepare(const std::vector<IndexEntry>& active) {
   if (outcome.ok()) outcome = replacement_->prepare();
   if (outcome.ok() || !outcome.explanation().empty()) return outcome;
   // A disk found full only while writing the new content beside.
-  return outcome.explained(fileName_ + " could not be written (" +
-                           whyNotReplaced(env_, hostPath, outcome) +
-                           "); nothing was changed.");
+  return outcome.withReason(fileName_ + " could not be written (" +
+                            whyNotReplaced(env_, hostPath, outcome) + ")");
 }
 
 bbs::Outcome IndexReplacement::lookReplaceable(bool* unwritable) {
@@ -117,9 +116,8 @@ bbs::Outcome IndexReplacement::lookReplaceable(bool* unwritable) {
 bbs::Outcome IndexReplacement::flush() {
   const bbs::Outcome outcome = replacement_->flush();
   if (outcome.ok()) return outcome;
-  return outcome.explained(fileName_ + " could not be replaced (" +
-                           whyNotReplacedNow(outcome) +
-                           "); nothing was changed.");
+  return outcome.withReason(fileName_ + " could not be replaced (" +
+                            whyNotReplacedNow(outcome) + ")");
 }
 
 std::string IndexReplacement::whyNotReplacedNow(const bbs::Outcome& outcome) {
@@ -132,12 +130,12 @@ bbs::Outcome IndexReplacement::commit(const std::string& done) {
   // The new index reaches the disk before anything of it is put in place.
   if (bbs::Outcome outcome = replacement_->flush(); !outcome.ok()) {
     const std::string why =
-        names + " could not be replaced (" + whyNotReplacedNow(outcome) + "); ";
-    return outcome.explained(
-        done.empty() ? why + "nothing was changed."
-                     : said + why +
-                           "the next run rebuilds it and the active user "
-                           "count in STATUS.DAT.");
+        names + " could not be replaced (" + whyNotReplacedNow(outcome) + ")";
+    return done.empty() ? outcome.withReason(why)
+                        : outcome.explained(said + why +
+                                            "; the next run rebuilds it and "
+                                            "the active user count in "
+                                            "STATUS.DAT.");
   }
   // A cut or a stop from here on leaves a count or an index that no longer
   // matches USER.LST, which the next run finds and rebuilds.

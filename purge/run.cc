@@ -39,15 +39,16 @@ std::string statusFileRefusal(bbs::Env& env, const bbs::Outcome& opened,
   const std::string name(bbs::kStatusFileName);
   if (opened.errorNumber() == bbs::kFileNotFound ||
       opened.errorNumber() == bbs::kPathNotFound) {
-    return name + " not found in " + bbs::utf8ToCp437(env.currentDirectory()) +
-           "; nothing was changed.";
+    return bbs::nothingChanged(name + " not found in " +
+                               bbs::utf8ToCp437(env.currentDirectory()));
   }
-  return name + " cannot be opened for " +
-         (preview ? "reading" : "reading and writing") + " (" +
-         (opened.errorNumber() == bbs::kAccessDenied
-              ? std::string("access denied")
-              : "error " + std::to_string(opened.errorNumber())) +
-         "); nothing was changed.";
+  return bbs::nothingChanged(
+      name + " cannot be opened for " +
+      (preview ? "reading" : "reading and writing") + " (" +
+      (opened.errorNumber() == bbs::kAccessDenied
+           ? std::string("access denied")
+           : "error " + std::to_string(opened.errorNumber())) +
+      ")");
 }
 
 // Reads the day count, the first of `arguments`, into `*threshold`: 0 when

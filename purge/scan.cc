@@ -44,8 +44,8 @@ bbs::Outcome explainUserFileStop(const bbs::RecordFile& users,
   return outcome.explained(
       users.written() ? "USER.LST has been purged only in part (" + reason +
                             "); the next run finishes the purge."
-                      : "USER.LST could not be changed (" + reason +
-                            "); nothing was changed.");
+                      : bbs::nothingChanged("USER.LST could not be changed (" +
+                                            reason + ")"));
 }
 
 // One purge of a board, step by step: open, clear what a killed run left,
@@ -280,13 +280,10 @@ void PurgeRun::foretellStop(int* exitStatus) {
   if (outcome.ok()) return;
   // The stop's own line, without what it says of the board: a preview
   // changes nothing in any case.
-  std::string said =
-      outcome.explanation().empty() ? outcome.message() : outcome.explanation();
-  const std::string unchanged = "; nothing was changed.";
-  if (said.ends_with(unchanged)) {
-    said.resize(said.size() - unchanged.size());
-    said += ".";
-  }
+  const std::string said = !outcome.reason().empty() ? outcome.reason() + "."
+                           : outcome.explanation().empty()
+                               ? outcome.message()
+                               : outcome.explanation();
   console_.writeLine("The purge would stop: " + said);
   if (!unwritable) *exitStatus = outcome.errorNumber();
 }

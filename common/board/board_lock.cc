@@ -14,7 +14,7 @@ Outcome lockBoardFile(Env& env, const std::string& hostPath,
     if (outcome.errorNumber() != kBoardBusy) return Outcome();
     if (waited >= kLockWaitMicroseconds) {
       return outcome.at("lock " + std::string(fileName))
-          .explained(kBoardBusyLine);
+          .withReason(kBoardBusyReason);
     }
     env.pause(kLockRetryMicroseconds);
   }

@@ -20,16 +20,16 @@ namespace bbs {
 inline constexpr int64_t kLockWaitMicroseconds = 60'000'000;
 inline constexpr int64_t kLockRetryMicroseconds = 100'000;
 
-// The line a run ends with when another kept the board for the whole wait.
-inline constexpr char kBoardBusyLine[] =
-    "Another run is working on this board; nothing was changed.";
+// Why a run ends when another kept the board for the whole wait.
+inline constexpr char kBoardBusyReason[] =
+    "Another run is working on this board";
 
 // Takes the run lock on the board file at host path `hostPath` (the
 // board's USER.LST, named `fileName`), waiting while another run holds it
 // (the wait passes through env.pause()). A file that cannot be opened
 // leaves `*lock` empty and succeeds: there is nothing to share, and the run
 // reports the file itself. A board still locked after the wait is a stop
-// kBoardBusy at "lock" + `fileName`, explained by kBoardBusyLine.
+// kBoardBusy at "lock" + `fileName`, for kBoardBusyReason.
 Outcome lockBoardFile(Env& env, const std::string& hostPath,
                       std::string_view fileName, LockMode mode,
                       std::unique_ptr<BoardLock>* lock);

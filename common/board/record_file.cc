@@ -33,10 +33,10 @@ Outcome RecordFile::open(Env& env, const std::string& hostPath,
     // number tells: "a FIFO, not a file".
     const std::string why = outcome.explanation();
     const std::string name(fileName);
-    return why.empty() ? outcome.at("open " + name)
-                       : outcome.at("open " + name)
-                             .explained(name + " cannot be opened (" + why +
-                                        "); nothing was changed.");
+    return why.empty()
+               ? outcome.at("open " + name)
+               : outcome.at("open " + name)
+                     .withReason(name + " cannot be opened (" + why + ")");
   }
   file->reset(new RecordFile(std::move(hostFile), std::string(fileName),
                              recordSize, access));

@@ -10,8 +10,7 @@ Outcome explainNotReplaceable(const Outcome& outcome,
                               const std::string& fileName,
                               const std::string& reason) {
   return outcome.at("write " + fileName)
-      .explained(fileName + " cannot be replaced (" + reason +
-                 "); nothing was changed.");
+      .withReason(fileName + " cannot be replaced (" + reason + ")");
 }
 
 }  // namespace

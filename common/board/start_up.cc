@@ -15,7 +15,8 @@ int showVersion(ProgramOutput& output, std::string_view programName) {
 bool settleBoardAccount(Env& env, ProgramOutput& output) {
   std::string refusal;
   if (env.settleBoardAccount(&refusal)) return true;
-  output.writeFailureLine(refusal);
+  // Nothing was opened yet, so nothing can have changed.
+  output.writeFailureLine(nothingChanged(refusal));
   return false;
 }
 

@@ -18,9 +18,9 @@ namespace bbs {
 int showVersion(ProgramOutput& output, std::string_view programName);
 
 // Settles whose identity the run works under (Env::settleBoardAccount).
-// False after the line that says why it cannot be settled was written as a
-// failure line: the run then opens no board file and ends with
-// kNotBoardAccount.
+// False after the line that says why it cannot be settled, and that nothing
+// was changed, was written as a failure line: the run then opens no board
+// file and ends with kNotBoardAccount.
 bool settleBoardAccount(Env& env, ProgramOutput& output);
 
 // Writes the failure lines that report stop `outcome` (not ok): its

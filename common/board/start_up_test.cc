@@ -58,7 +58,7 @@ class RefusingEnv : public testing::MemoryEnv {
  public:
   RefusingEnv() : MemoryEnv("/srv/bbs") {}
   bool settleBoardAccount(std::string* refusal) override {
-    *refusal = "Not run as root: /srv/bbs can be written by others.";
+    *refusal = "Not run as root: /srv/bbs can be written by others";
     return false;
   }
 };
@@ -70,7 +70,8 @@ TEST_F(StartUpTest, AccountRefusedIsSaidAsAFailureLine) {
   RefusingEnv refusing;
   EXPECT_FALSE(settleBoardAccount(refusing, output));
   EXPECT_EQ(terminal.output,
-            "Not run as root: /srv/bbs can be written by others.\n");
+            "Not run as root: /srv/bbs can be written by others; nothing was "
+            "changed.\n");
   EXPECT_EQ(terminal.errorOutput, terminal.output);
 }
 

@@ -189,9 +189,8 @@ Outcome findDriveC(Env& env, std::string_view dataDirectory,
       named += (named.empty() ? "" : ", ") + folder;
     }
     return Outcome::Stop(kPathNotFound, "")
-        .explained("C: could be any of " + named + ", each holding " +
-                   cp437ToUtf8(text) + ": " + kHowToGiveTheMap +
-                   "; nothing was changed.");
+        .withReason("C: could be any of " + named + ", each holding " +
+                    cp437ToUtf8(text) + ": " + kHowToGiveTheMap);
   }
   return Outcome();
 }
@@ -218,8 +217,8 @@ Outcome findBoardDrives(Env& env, std::string_view dataDirectory,
   DosDirectory bulletins;
   const char bulletinLetter =
       parseDosDirectory(bulletinDirectory, &bulletins) ? bulletins.letter : 0;
-  const auto stop = [](const std::string& line) {
-    return Outcome::Stop(kPathNotFound, "").explained(line);
+  const auto stop = [](const std::string& reason) {
+    return Outcome::Stop(kPathNotFound, "").withReason(reason);
   };
   std::string note;
   const std::optional<std::string> named =
@@ -233,10 +232,10 @@ Outcome findBoardDrives(Env& env, std::string_view dataDirectory,
         return Outcome();
       case MapReading::kUnreadable:
         return stop(std::string(kConfigurationVariable) + " names " + note +
-                    ", which cannot be read; nothing was changed.");
+                    ", which cannot be read");
       case MapReading::kNotHolding:
         return stop("No drive that " + *named + " mounts holds " +
-                    env.currentDirectory() + "; nothing was changed.");
+                    env.currentDirectory());
       case MapReading::kUncertain:
         return stop(note);
     }
@@ -271,7 +270,7 @@ Outcome findBoardDrives(Env& env, std::string_view dataDirectory,
       }
       return stop("The board's drives are placed differently by " +
                   namedList(found) + ": set " + choices +
-                  ", the file DOSBox is started with; nothing was changed.");
+                  ", the file DOSBox is started with");
     }
   }
   *root = found[0];
@@ -289,17 +288,18 @@ std::string unplacedDriveNote(const DriveRoot& root,
   const MountedDrive* drive = root.drive(letter);
   if (drive != nullptr && !drive->image()) return "";
   if (!root.mapFile.empty()) {
-    return drive != nullptr ? name + " is a disk image in " + root.mapFile +
-                                  ", which the programs cannot reach; "
-                                  "nothing was changed."
-                            : name + " is not a drive " + root.mapFile +
-                                  " mounts; nothing was changed.";
+    return nothingChanged(drive != nullptr
+                              ? name + " is a disk image in " + root.mapFile +
+                                    ", which the programs cannot reach"
+                              : name + " is not a drive " + root.mapFile +
+                                    " mounts");
   }
   // Without a map only C: can be found; a C: found nowhere is simply a
   // path that does not exist.
   if (letter == 0 || letter == 'C') return "";
-  return name + " is known only from the emulator's configuration: " +
-         kHowToGiveTheMap + "; nothing was changed.";
+  return nothingChanged(
+      name +
+      " is known only from the emulator's configuration: " + kHowToGiveTheMap);
 }
 
 Outcome explainedDrive(const DriveRoot& root, std::string_view dosDirectory,

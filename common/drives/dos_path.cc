@@ -239,8 +239,7 @@ Outcome resolveDosPath(Env& env, const DriveRoot& root,
   if (place.readOnly) return Outcome::Stop(kAccessDenied, "");
   if (!entry.empty() && env.entryKind(*hostPath) == EntryKind::kDirectory) {
     return Outcome::Stop(kAccessDenied, "")
-        .explained(fileName +
-                   " cannot be replaced (a directory); nothing was changed.");
+        .withReason(fileName + " cannot be replaced (a directory)");
   }
   return Outcome();
 }

@@ -345,7 +345,7 @@ MapReading readDriveMap(Env& env, const MapFiles& map, char dataLetter,
     if (!readText(env, file, &text, &distrust)) {
       if (!distrust.empty()) {
         *note = "The emulator's configuration " + file +
-                " cannot be followed (" + distrust + "); nothing was changed.";
+                " cannot be followed (" + distrust + ")";
         return MapReading::kUncertain;
       }
       *note = file;
@@ -416,7 +416,7 @@ MapReading readDriveMap(Env& env, const MapFiles& map, char dataLetter,
       *note = command.file + " line " + std::to_string(command.lineNumber) +
               ": the relative path " + command.path +
               " counts from the folder DOSBox is started in: give its " +
-              "full path; nothing was changed.";
+              "full path";
       return MapReading::kUncertain;
     }
     if (command.afterDriveChange) {

@@ -85,8 +85,8 @@ enum class MapReading {
   kNotHolding,  // none of its drives holds the board directory
   kUncertain,   // a line the board's drives depend on can be told only by
                 // running it, or a file must not be followed (as root, one
-                // another account may write): `*note` is the line for the
-                // sysop
+                // another account may write): `*note` is the reason for
+                // the sysop
 };
 
 // The configuration files a map is read from, joined in order, and the

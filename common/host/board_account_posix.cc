@@ -228,15 +228,13 @@ bool settleBoardAccount(int boardDirectory,
   struct stat board {};
   if (boardDirectory < 0 || ::fstat(boardDirectory, &board) != 0) {
     *refusal = "The board directory " + boardDirectoryName +
-               " cannot be examined (" + std::strerror(errno) +
-               "); nothing was changed.";
+               " cannot be examined (" + std::strerror(errno) + ")";
     return false;
   }
   if (board.st_uid == 0) {
     if (writableByOthersThanRoot(board)) {
       *refusal = "Not run as root: the board directory " + boardDirectoryName +
-                 " can be written by accounts other than root; nothing was "
-                 "changed.";
+                 " can be written by accounts other than root";
       return false;
     }
     std::string physical(4096, '\0');
@@ -245,7 +243,7 @@ bool settleBoardAccount(int boardDirectory,
             unsafeFolderAbove(boardDirectory, physical.c_str());
         !why.empty()) {
       *refusal = "Not run as root: above the board directory " +
-                 boardDirectoryName + ", " + why + "; nothing was changed.";
+                 boardDirectoryName + ", " + why;
       return false;
     }
     // The path the run was started by, even one that no longer leads
@@ -254,7 +252,7 @@ bool settleBoardAccount(int boardDirectory,
     if (!pathTaken.empty() && pathTaken[0] == '/') {
       if (const std::string why = unsafePathForRoot(pathTaken); !why.empty()) {
         *refusal = "Not run as root: on the way to the board directory " +
-                   pathTaken + ", " + why + "; nothing was changed.";
+                   pathTaken + ", " + why;
         return false;
       }
     }
@@ -266,8 +264,7 @@ bool settleBoardAccount(int boardDirectory,
   const passwd* account = ::getpwuid(user);
   if (account == nullptr) {
     *refusal = "Cannot work as " + owner + ", who owns the board directory " +
-               boardDirectoryName +
-               ": no such account in the user database; nothing was changed.";
+               boardDirectoryName + ": no such account in the user database";
     return false;
   }
   const std::string name = account->pw_name;
@@ -276,7 +273,7 @@ bool settleBoardAccount(int boardDirectory,
   std::vector<gid_t> groups;
   const auto cannot = [&](const std::string& why) {
     *refusal = "Cannot work as " + name + ", who owns the board directory " +
-               boardDirectoryName + " (" + why + "); nothing was changed.";
+               boardDirectoryName + " (" + why + ")";
     return false;
   };
   if (!groupsOfAccount(name.c_str(), group, &groups)) {

@@ -31,7 +31,7 @@ namespace bbs {
 //     and no other account may move it), and no such folder lies on
 //     `pathTaken` (the shell's $PWD, empty when unknown), the way the run
 //     was sent here, whether or not it still leads here.
-// False, with a line for the sysop in `*refusal`, when the identity cannot
+// False, with the reason for the sysop in `*refusal`, when the identity cannot
 // be taken or a folder is unsafe; the run must then change nothing.
 bool settleBoardAccount(int boardDirectory, const std::string& boardPath,
                         const std::string& pathTaken, std::string* refusal);

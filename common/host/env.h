@@ -231,10 +231,11 @@ class Env {
   // that account's user, primary group and supplementary groups for good;
   // over one root owns, it stays root but refuses a board directory another
   // account may write. Any other account, and Windows: nothing changes.
-  // False, with a line for the sysop in `*refusal`, when the identity
+  // False, with the reason for the sysop in `*refusal` (the run adds that
+  // nothing was changed, nothingChanged() in outcome.h), when the identity
   // cannot be settled; the run must then change nothing.
-  // Both programs then show the line and end with kNotBoardAccount
-  // (exit_status.h).
+  // The programs then show the line and end with kNotBoardAccount
+  // (exit_status.h, settleBoardAccount() in start_up.h).
   virtual bool settleBoardAccount(std::string* refusal) = 0;
 
   // What, if anything, is at `hostPath`.
