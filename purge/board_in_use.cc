@@ -11,8 +11,6 @@ namespace purge {
 
 namespace {
 
-constexpr char kNothingChanged[] = "nothing was changed.";
-
 std::string shown(std::string name) {
   for (char& c : name) {
     const auto byte = static_cast<unsigned char>(c);
@@ -58,7 +56,7 @@ std::string boardInUseLine(const std::vector<std::string>& fileNames,
     line += ", and " + bbs::numberToText(static_cast<int64_t>(others.size())) +
             " other processes hold its files";
   }
-  return line + "; " + what;
+  return what.empty() ? bbs::nothingChanged(line) : line + "; " + what;
 }
 
 std::string accountsNotLookedAtNote(const std::vector<std::string>& fileNames,
@@ -101,12 +99,12 @@ bbs::Outcome BoardInUse::checkBeforeChanges() {
     names_.push_back(bbs::fileNameOf(dosPath));
     files_.push_back(std::move(file));
   }
-  return look(kNothingChanged, true);
+  return look("", true);
 }
 
 bbs::Outcome BoardInUse::checkBeforeReplacing(const std::string& done) {
   const bbs::Outcome outcome =
-      look(done.empty() ? kNothingChanged
+      look(done.empty() ? ""
                         : done +
                               ", but NAMES.LST and the count in STATUS.DAT "
                               "were left as they were: the next run "

@@ -21,8 +21,9 @@
 namespace purge {
 
 // The line that refuses a board held by `holders` (not empty) of the files
-// named `fileNames` (FileHolder::file indexes them), ending with `what`
-// ("nothing was changed."): "The board is in use: dosbox (process 4242)
+// named `fileNames` (FileHolder::file indexes them), ending with `what`, what
+// the run has done, or, when that is empty, with nothing changed
+// (bbs::nothingChanged()): "The board is in use: dosbox (process 4242)
 // holds USER.LST; nothing was changed." The first holder is named with
 // every file it holds; others are counted ("and 2 other processes hold its
 // files"). Control bytes in a process's name are shown as '?'.
@@ -59,6 +60,8 @@ class BoardInUse {
   bbs::Outcome checkBeforeReplacing(const std::string& done);
 
  private:
+  // Looks for other processes holding the files; one held is a stop whose
+  // line ends with `what` (boardInUseLine()).
   bbs::Outcome look(const std::string& what, bool noteUnseen);
 
   bbs::Env& env_;
