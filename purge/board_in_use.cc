@@ -51,10 +51,11 @@ std::string boardInUseLine(const std::vector<std::string>& fileNames,
                      " (process " +
                      bbs::numberToText(static_cast<int64_t>(first.processId)) +
                      ") holds " + listed(held, "and");
-  if (others.size() == 1) line += ", and 1 other process holds its files";
-  if (others.size() > 1) {
+  if (!others.empty()) {
+    const char* const holding =
+        others.size() == 1 ? " other process holds" : " other processes hold";
     line += ", and " + bbs::numberToText(static_cast<int64_t>(others.size())) +
-            " other processes hold its files";
+            holding + " its files";
   }
   return what.empty() ? bbs::nothingChanged(line) : line + "; " + what;
 }
