@@ -177,9 +177,9 @@ if(MODE STREQUAL "contents")
     ./usr/share/man/man1/telegard-board.1.gz
     ./usr/share/man/man1/telegard-sample-board.1.gz
     ./usr/share/man/man1/vacater.1.gz)
-  if(STATIC)
-    list(APPEND expected ./usr/share/lintian/overrides/${PACKAGE_NAME})
-  endif()
+  # What lintian is told of the package: static linking for the downloads,
+  # a word the compiler cuts in two for the Debian package.
+  list(APPEND expected ./usr/share/lintian/overrides/${PACKAGE_NAME})
   list(SORT expected)
   string(REGEX MATCHALL "\n-[^\n]*" file_lines "\n${unpacked_list}")
   set(files "")
