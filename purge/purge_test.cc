@@ -796,6 +796,77 @@ TEST_F(PurgeTest, TheBoardsOwnStatusBytesSurviveThePurge) {
   }
 }
 
+// A user the plan removes who calls while the run goes on (the board writes
+// a new last-on date into the record once the plan is made) is kept: the
+// record stays as the board wrote it, a line says so once, the user stays in
+// the new index and the count, and the total counts only those removed; a
+// kill keeps the user the same way.
+TEST_F(PurgeTest, AUserWhoCallsWhileThePurgeRunsIsKept) {
+  // As the new index is made, after the plan, CAROL (user 1) calls.
+  class CarolCalls : public bbs::EnvWrapper {
+   public:
+    CarolCalls(bbs::Env* target, std::string userPath)
+        : EnvWrapper(target), userPath_(std::move(userPath)) {}
+    bbs::Outcome createNewFile(const std::string& hostPath,
+                               const std::string* like,
+                               std::unique_ptr<bbs::HostFile>* file) override {
+      if (!called) {
+        std::unique_ptr<bbs::HostFile> users;
+        EXPECT_TRUE(bbs::Env::Default()->openExisting(userPath_, &users).ok());
+        const std::string today = "03/07/93";
+        EXPECT_TRUE(
+            users
+                ->writeAt(1 * 893 + 129,
+                          reinterpret_cast<const uint8_t*>(today.data()),
+                          today.size())
+                .ok());
+        called = true;
+      }
+      return EnvWrapper::createNewFile(hostPath, like, file);
+    }
+    bool called = false;
+
+   private:
+    std::string userPath_;
+  };
+  const std::string usersBefore = readFile(board / "DATA/USER.LST");
+  std::string carolCalled = usersBefore;
+  carolCalled.replace(1 * 893 + 129, 8, "03/07/93");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"160"}, {"160", "-K"}}) {
+    SCOPED_TRACE(arguments.size());
+    writeFile(board / "STATUS.DAT", boardStatus(6));
+    writeFile(board / "DATA/NAMES.LST", oldNames);
+    writeFile(board / "DATA/USER.LST", usersBefore);
+    terminal.output.clear();
+    CarolCalls host(&env, board / "DATA/USER.LST");
+    ASSERT_EQ(runPurge(arguments, host, terminal), 0) << terminal.output;
+    ASSERT_TRUE(host.called);
+    const bool kill = arguments.size() == 2;
+    const std::string verdict = kill ? std::string(56, ' ') + "...Erased"
+                                     : std::string(57, ' ') + "...Deleted";
+    EXPECT_EQ(lines(terminal.output),
+              (kBannerLines + scanLines(160) +
+               std::vector<std::string>{
+                   "  User #1 (CAROL) : 431 Days since last on..", verdict,
+                   "  User #7 (MEL) : 431 Days since last on..", verdict,
+                   "  User #1 has called since; kept."} +
+               kRebuildLines +
+               std::vector<std::string>{"    Total of 1 Users deleted..."}));
+    const std::string after = readFile(board / "DATA/USER.LST");
+    EXPECT_EQ(userRecord(after, 1), userRecord(carolCalled, 1));
+    EXPECT_EQ(after[7 * 893 + 366], 1);
+    EXPECT_EQ(readFile(board / "DATA/NAMES.LST"),
+              testing::rawNameEntry("SysOp", 0) +
+                  testing::rawNameEntry("2LEGIT", 6) +
+                  testing::rawNameEntry("ALICE", 2) +
+                  testing::rawNameEntry("BOB", 4) +
+                  testing::rawNameEntry("CAROL", 1) +
+                  testing::rawNameEntry("zed", 5));
+    EXPECT_EQ(readFile(board / "STATUS.DAT"), boardStatus(5));
+  }
+}
+
 TEST_F(PurgeTest, IndexesEveryUserBeyondNineHundredNinetyNine) {
   std::vector<RawUser> many;
   for (int i = 1; i <= 1500; ++i) {
