@@ -16,7 +16,7 @@
 #include "common/host/folder_listings.h"
 #include "purge/command_line.h"
 #include "purge/purge.h"
-#include "purge/scan.h"
+#include "purge/purge_run.h"
 #include "purge/screens.h"
 #include "purge/user_record.h"
 
@@ -156,8 +156,8 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     return bbs::reportStop(console, outcome);
   }
   bbs::Outcome outcome =
-      runScan(env, console, *statusFile, status, root, threshold, mode,
-              asksToKill(arguments), &exitStatus);
+      runPurge(env, console, *statusFile, status, root, threshold, mode,
+               asksToKill(arguments), &exitStatus);
   if (const bbs::Outcome closed = statusFile->close(); outcome.ok()) {
     outcome = closed;
   }

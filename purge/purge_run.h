@@ -1,8 +1,11 @@
-// The inactivity scan: one pass over USER.LST that marks every user who has
-// not called for `threshold` days as deleted, in place, reporting each one,
-// and then has the name index rebuilt.
-#ifndef PURGE_SCAN_H_
-#define PURGE_SCAN_H_
+// One purge of a board, run as its steps in order: the board opened and
+// locked, what a killed run left cleared, the purge planned (plan.h: the
+// one pass over USER.LST), the checks made before the first change, the
+// removals applied (apply.h), and the new index and count put in place
+// (index_rebuild.h). A preview stops after the plan and says what the purge
+// would do and where it would stop.
+#ifndef PURGE_PURGE_RUN_H_
+#define PURGE_PURGE_RUN_H_
 
 #include <cstdint>
 
@@ -38,12 +41,12 @@ namespace purge {
 // board another run kept locked, or whose files another program holds open
 // (board_in_use.h: looked for before the first change and before the new
 // files are put in place, a preview too), is a stop kBoardBusy.
-bbs::Outcome runScan(bbs::Env& env, Console& console,
-                     bbs::RecordFile& statusFile,
-                     const bbs::StatusRecord& status,
-                     const bbs::DriveRoot& root, int16_t threshold,
-                     ScanMode mode, bool killAsked, int* exitStatus);
+bbs::Outcome runPurge(bbs::Env& env, Console& console,
+                      bbs::RecordFile& statusFile,
+                      const bbs::StatusRecord& status,
+                      const bbs::DriveRoot& root, int16_t threshold,
+                      ScanMode mode, bool killAsked, int* exitStatus);
 
 }  // namespace purge
 
-#endif  // PURGE_SCAN_H_
+#endif  // PURGE_PURGE_RUN_H_

@@ -1,4 +1,4 @@
-#include "purge/scan.h"
+#include "purge/purge_run.h"
 
 #include <memory>
 #include <string>
@@ -402,11 +402,11 @@ bbs::Outcome PurgeRun::finish() {
 
 }  // namespace
 
-bbs::Outcome runScan(bbs::Env& env, Console& console,
-                     bbs::RecordFile& statusFile,
-                     const bbs::StatusRecord& status,
-                     const bbs::DriveRoot& root, int16_t threshold,
-                     ScanMode mode, bool killAsked, int* exitStatus) {
+bbs::Outcome runPurge(bbs::Env& env, Console& console,
+                      bbs::RecordFile& statusFile,
+                      const bbs::StatusRecord& status,
+                      const bbs::DriveRoot& root, int16_t threshold,
+                      ScanMode mode, bool killAsked, int* exitStatus) {
   *exitStatus = bbs::kSucceeded;
   PurgeRun run(env, console, statusFile, status, root, threshold, mode,
                killAsked);
