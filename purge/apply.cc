@@ -160,18 +160,18 @@ void eraseInto(std::span<uint8_t> live, Change* change) {
 }
 
 // Changes the records of `removals` through `change`, which is given the
-// removal of each.
+// place of each in `removals`.
 bbs::Outcome changeRecords(
-    bbs::RecordFile& users, const std::vector<Removal*>& removals,
-    const std::function<void(Removal&, std::span<uint8_t>, Change*)>& change) {
+    bbs::RecordFile& users, std::span<const Removal> removals,
+    const std::function<void(size_t, std::span<uint8_t>, Change*)>& change) {
   std::vector<uint32_t> records;
   records.reserve(removals.size());
-  for (const Removal* removal : removals) records.push_back(removal->record);
+  for (const Removal& removal : removals) records.push_back(removal.record);
   size_t next = 0;
   return users.update(
       records,
       [&](uint64_t, std::span<uint8_t> bytes, Change* changed) {
-        change(*removals[next++], bytes, changed);
+        change(next++, bytes, changed);
       },
       kExamined.all());
 }
@@ -221,39 +221,39 @@ bbs::Outcome writeErasureList(bbs::Env& env, const bbs::DriveRoot& root,
 }
 
 // Lists and changes the removals, in batches: each batch's lines are
-// flushed, then its records changed.
+// flushed, then its records changed; those kept go to `applied->kept`.
 bbs::Outcome storeInBatches(Console& console, bbs::RecordFile& users,
-                            Plan& plan, const RemovalRules& rules) {
+                            const Plan& plan, const RemovalRules& rules,
+                            Applied* applied) {
+  const std::vector<Removal>& removals = plan.removals;
   std::string line;
-  std::vector<Removal*> batch;
-  batch.reserve(kBatchSize);
-  for (size_t first = 0; first < plan.removals.size();) {
-    batch.clear();
-    size_t end = first;
-    for (; end < plan.removals.size() && batch.size() < kBatchSize; ++end) {
-      Removal& removal = plan.removals[end];
-      batch.push_back(&removal);
+  for (size_t first = 0; first < removals.size();) {
+    const size_t end = std::min(first + kBatchSize, removals.size());
+    for (size_t at = first; at < end; ++at) {
+      const Removal& removal = removals[at];
       showRemoval(console, removal, line,
                   removal.erase ? "...Erased" : "...Deleted",
                   removal.erase ? 56 : 57);
     }
-    first = end;
     console.flush();
+    const size_t keptBefore = applied->kept.size();
     const bbs::Outcome outcome = changeRecords(
-        users, batch,
-        [&](Removal& removal, std::span<uint8_t> live, Change* change) {
+        users, std::span<const Removal>(removals).subspan(first, end - first),
+        [&](size_t place, std::span<uint8_t> live, Change* change) {
           if (!rules.qualifies(live.data())) {
-            removal.kept = true;
+            applied->kept.push_back(first + place);
             return;
           }
-          if (removal.erase) {
+          if (removals[first + place].erase) {
             eraseInto(live, change);
           } else {
             storeByte(live, UserRecord::kDeletedFlagOffset, 1, change);
           }
         });
-    showKept(console, batch);
+    showKept(console, removals,
+             std::span<const size_t>(applied->kept).subspan(keptBefore));
     if (!outcome.ok()) return outcome;
+    first = end;
   }
   return bbs::Outcome();
 }
@@ -338,12 +338,8 @@ bbs::Outcome lookErasureListCanBeMade(bbs::Env& env, const bbs::DriveRoot& root,
 
 bbs::Outcome applyRemovals(bbs::Env& env, const bbs::DriveRoot& root,
                            const std::string& listDosPath, Console& console,
-                           bbs::RecordFile& users, Plan& plan,
-                           const RemovalRules& rules,
-                           const std::function<bbs::Outcome()>& beforeChanges) {
-  if (beforeChanges) {
-    if (bbs::Outcome outcome = beforeChanges(); !outcome.ok()) return outcome;
-  }
+                           bbs::RecordFile& users, const Plan& plan,
+                           const RemovalRules& rules, Applied* applied) {
   std::string listPath;
   bool listed = false;
   if (bbs::Outcome outcome =
@@ -351,7 +347,8 @@ bbs::Outcome applyRemovals(bbs::Env& env, const bbs::DriveRoot& root,
       !outcome.ok()) {
     return outcome;
   }
-  if (bbs::Outcome outcome = storeInBatches(console, users, plan, rules);
+  if (bbs::Outcome outcome =
+          storeInBatches(console, users, plan, rules, applied);
       !outcome.ok()) {
     return outcome;
   }

@@ -6,8 +6,9 @@
 #ifndef PURGE_APPLY_H_
 #define PURGE_APPLY_H_
 
-#include <functional>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "common/board/record_file.h"
 #include "common/drives/dos_path.h"
@@ -36,11 +37,18 @@ bbs::Outcome lookErasureListCanBeMade(bbs::Env& env, const bbs::DriveRoot& root,
                                       const std::string& listDosPath,
                                       uint64_t userCount, bool* unwritable);
 
+// What applying a plan found in USER.LST as it now is.
+struct Applied {
+  // The users who called since the plan and were kept, by their place in
+  // the plan's removals, in order.
+  std::vector<size_t> kept;
+};
+
 // Changes USER.LST (`users`) as `plan` says. The removal lines of each
 // batch reach the log before its records change; each record is read again
 // as the file now holds it and changed only if the user still qualifies by
-// `rules` (one who called since is kept, marked so in the plan, and said
-// so), and only in the bytes a removal changes.
+// `rules` (one who called since is kept, said so, and given in
+// `applied->kept`, empty before), and only in the bytes a removal changes.
 //
 // The changes go through a shared map of the file and are flushed once, at
 // the end; until then any part of them may or may not reach the disk at a
@@ -49,15 +57,10 @@ bbs::Outcome lookErasureListCanBeMade(bbs::Env& env, const bbs::DriveRoot& root,
 // folder, and removed once the changes are flushed. A list that cannot be
 // made is a stop explained as checkErasureListCanBeMade() explains it, with
 // nothing changed.
-//
-// `beforeChanges`, when given, runs first, before the erasure list is made
-// and any record changes; should it fail, its stop is the outcome and
-// nothing has changed.
-bbs::Outcome applyRemovals(
-    bbs::Env& env, const bbs::DriveRoot& root, const std::string& listDosPath,
-    Console& console, bbs::RecordFile& users, Plan& plan,
-    const RemovalRules& rules,
-    const std::function<bbs::Outcome()>& beforeChanges = nullptr);
+bbs::Outcome applyRemovals(bbs::Env& env, const bbs::DriveRoot& root,
+                           const std::string& listDosPath, Console& console,
+                           bbs::RecordFile& users, const Plan& plan,
+                           const RemovalRules& rules, Applied* applied);
 
 // Finishes the erasures that a power cut left half stored, as the erasure
 // list at DOS path `listDosPath` names them (erasureCutShort()), then

@@ -79,11 +79,12 @@ std::string accountsNotLookedAtNote(const std::vector<std::string>& fileNames,
          listed(writable, "or") + " could not be looked at.";
 }
 
-bbs::Outcome BoardInUse::checkBeforeChanges() {
+bbs::Outcome BoardInUse::checkBeforeChanges(const bbs::StatusRecord& status,
+                                            const bbs::DriveRoot& driveRoot) {
   const bbs::DriveRoot boardDirectory;
   const std::pair<std::string, const bbs::DriveRoot*> files[] = {
-      {status_.dataDirectory() + kUserFileName, &root_},
-      {status_.dataDirectory() + bbs::kNameIndexFileName, &root_},
+      {status.dataDirectory() + kUserFileName, &driveRoot},
+      {status.dataDirectory() + bbs::kNameIndexFileName, &driveRoot},
       {bbs::kStatusFileName, &boardDirectory},
   };
   for (const auto& [dosPath, root] : files) {

@@ -39,18 +39,17 @@ std::string accountsNotLookedAtNote(const std::vector<std::string>& fileNames,
 
 class BoardInUse {
  public:
-  // For the board whose STATUS.DAT (in the current directory) holds
-  // `status`, its files found under the run's drive `root`.
-  BoardInUse(bbs::Env& env, Console& console, const bbs::StatusRecord& status,
-             const bbs::DriveRoot& root)
-      : env_(env), console_(console), root_(root), status_(status) {}
+  BoardInUse(bbs::Env& env, Console& console) : env_(env), console_(console) {}
 
   // Opens USER.LST, NAMES.LST and STATUS.DAT for reading, whichever can be,
-  // holds them until destroyed, and looks for other processes holding them
-  // open. One held is a stop kBoardBusy explained by boardInUseLine(),
-  // "nothing was changed."; the processes that could not be looked at are
-  // said in a note on the console (a failure line) and the run goes on.
-  bbs::Outcome checkBeforeChanges();
+  // for the board whose STATUS.DAT (in the current directory) holds
+  // `status`, its files found under the run's drive `root`; holds them
+  // until destroyed, and looks for other processes holding them open. One held
+  // is a stop kBoardBusy explained by boardInUseLine(), "nothing was changed.";
+  // the processes that could not be looked at are said in a note on the console
+  // (a failure line) and the run goes on.
+  bbs::Outcome checkBeforeChanges(const bbs::StatusRecord& status,
+                                  const bbs::DriveRoot& root);
 
   // Looks again through the same open files, just before the new index
   // takes the old one's place; `done` says what the run changed already
@@ -66,8 +65,6 @@ class BoardInUse {
 
   bbs::Env& env_;
   Console& console_;
-  const bbs::DriveRoot& root_;
-  const bbs::StatusRecord& status_;
   std::vector<std::string> names_;
   std::vector<std::unique_ptr<bbs::HostFile>> files_;
 };

@@ -31,8 +31,6 @@ struct Removal {
   uint32_t record = 0;
   int32_t elapsed = 0;
   bool erase = false;  // the personal fields are blanked too
-  bool kept = false;   // called again since the plan: left as it is
-  bool keptShown = false;
   std::array<uint8_t, UserRecord::kName.capacity + 1> name{};
   ErasureEntry before;  // for an erasure: its entry in the erasure list
 };

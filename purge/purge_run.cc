@@ -48,9 +48,27 @@ bbs::Outcome explainUserFileStop(const bbs::RecordFile& users,
                                             reason + ")"));
 }
 
+// The board as the purge opened it: its run lock and USER.LST, held until
+// the run ends.
+struct OpenBoard {
+  std::unique_ptr<bbs::BoardLock> lock;
+  std::unique_ptr<bbs::RecordFile> users;
+};
+
+// What planning gave: the rules the plan was made by, the plan, and what
+// the board held when it was made.
+struct Planned {
+  RemovalRules rules{};
+  Plan plan;
+  uint64_t userCount = 0;       // USER.LST's records
+  int16_t activeUserCount = 0;  // STATUS.DAT's, read again with the lock held
+};
+
 // One purge of a board, step by step: open, clear what a killed run left,
-// plan, then either check the index (nobody to remove) or prepare, apply
-// and finish. Each step that fails closes USER.LST and gives the stop.
+// plan, then either check the index (nobody to remove) or guard, apply and
+// finish. Each step takes what the one before gave; the run itself holds
+// only what it was started with. Each step that fails closes USER.LST and
+// gives the stop.
 class PurgeRun {
  public:
   PurgeRun(bbs::Env& env, Console& console, bbs::RecordFile& statusFile,
@@ -65,77 +83,97 @@ class PurgeRun {
         mode_(mode),
         killAsked_(killAsked),
         userPath_(status.dataDirectory() + kUserFileName),
-        listDosPath_(status.dataDirectory() + kErasureListFileName),
-        inUse_(env, console, status, root) {}
+        listDosPath_(status.dataDirectory() + kErasureListFileName) {}
 
   bool preview() const { return mode_ == ScanMode::kPreview; }
 
   // Takes the board's run lock (shared for a preview), clearing what a
-  // killed run left beside the board's files, and opens USER.LST.
-  // A file that cannot be used, or holds more users than an index can
-  // number, is said on the console and sets `*exitStatus` to
+  // killed run left beside the board's files, and opens USER.LST, into
+  // `*board`. A file that cannot be used, or holds more users than an
+  // index can number, is said on the console and sets `*exitStatus` to
   // kBoardFileUnusable.
-  bbs::Outcome open(int* exitStatus);
+  bbs::Outcome open(OpenBoard* board, int* exitStatus) const;
 
   // Refuses the board while another program holds its files open, before
-  // anything changes, a preview too.
-  bbs::Outcome refuseWhileInUse() {
-    if (bbs::Outcome outcome = inUse_.checkBeforeChanges(); !outcome.ok()) {
-      return stop(outcome);
+  // anything changes, a preview too; `inUse` holds the files looked at.
+  bbs::Outcome refuseWhileInUse(bbs::RecordFile& users,
+                                BoardInUse& inUse) const {
+    if (bbs::Outcome outcome = inUse.checkBeforeChanges(status_, root_);
+        !outcome.ok()) {
+      return stop(users, outcome);
     }
     return bbs::Outcome();
   }
 
   // Erasures a power cut left half done are finished; a preview touches
   // nothing.
-  bbs::Outcome clearWhatAKilledRunLeft();
+  bbs::Outcome clearWhatAKilledRunLeft(bbs::RecordFile& users) const;
 
   // Shows today's date and the threshold, plans the purge in one pass over
-  // USER.LST, and reads STATUS.DAT as it is now, with the lock held.
-  bbs::Outcome plan();
-
-  // Whether the plan lists nobody to remove.
-  bool nobodyListed() const { return plan_.removals.empty(); }
+  // USER.LST, and reads STATUS.DAT's count as it is now, with the lock
+  // held, into `*planned`.
+  bbs::Outcome plan(bbs::RecordFile& users, Planned* planned) const;
 
   // For a preview: the line for each user the plan removes.
-  void showPreview();
+  void showPreview(const Plan& plan) const;
   // For a preview that lists somebody: the total, then USER.LST closed.
-  bbs::Outcome showPreviewTotal();
+  bbs::Outcome showPreviewTotal(bbs::RecordFile& users, const Plan& plan) const;
 
-  // With nobody to remove: rebuilds NAMES.LST and the count when they no
-  // longer match (only says so for a preview).
-  bbs::Outcome checkIndex();
+  // With nobody to remove: closes USER.LST, then rebuilds NAMES.LST and the
+  // count through `index` when they no longer match (only says so for a
+  // preview); `*rebuilds` says whether they do not.
+  bbs::Outcome checkIndex(bbs::RecordFile& users, Planned& planned,
+                          IndexReplacement& index, BoardInUse& inUse,
+                          bool* rebuilds) const;
 
   // For a preview: makes the checks the purge makes before its first
   // change, by looking only, and says in one line where the purge would
   // stop. A board file that is no regular file, or out of reach, sets
   // `*exitStatus` to the purge's own status; one the purge could not write
   // (read-only, on a read-only medium) leaves it 0.
-  void foretellStop(int* exitStatus);
+  void foretellStop(const Planned& planned, bool rebuilds,
+                    IndexReplacement& index, int* exitStatus) const;
 
-  // Makes the new NAMES.LST for the planned active users ready and
-  // checked, and for a kill finds that the erasure list can be
-  // made, before USER.LST changes.
-  bbs::Outcome prepare();
-  // Changes USER.LST as planned and puts it on the disk.
-  bbs::Outcome apply();
-  // Writes the count and puts the new NAMES.LST in place, keeping in the index
-  // those who called since the plan, and gives the total.
-  bbs::Outcome finish();
+  // The checks before the first change: for a kill, finds that the erasure
+  // list can be made; then makes `index` ready and checked for the planned
+  // active users (sorted into index order), before USER.LST changes.
+  bbs::Outcome guard(bbs::RecordFile& users, Planned& planned,
+                     IndexReplacement& index) const;
+  // Puts the new NAMES.LST on the disk before any record changes, so that a
+  // disk that cannot take it stops the run with nothing changed.
+  bbs::Outcome flushIndex(bbs::RecordFile& users,
+                          IndexReplacement& index) const;
+  // Changes USER.LST as planned and puts it on the disk; who was kept goes
+  // to `*applied`.
+  bbs::Outcome apply(bbs::RecordFile& users, const Planned& planned,
+                     Applied* applied) const;
+  // Writes the count and puts the new NAMES.LST in place, keeping in the
+  // index those `applied` found called since the plan, and gives the total.
+  bbs::Outcome finish(Planned& planned, const Applied& applied,
+                      IndexReplacement& index, BoardInUse& inUse) const;
 
  private:
-  bbs::Outcome stop(const bbs::Outcome& outcome) {
-    const bbs::Outcome closed = users_->close();
+  static bbs::Outcome stop(bbs::RecordFile& users,
+                           const bbs::Outcome& outcome) {
+    const bbs::Outcome closed = users.close();
     return outcome.ok() ? closed : outcome;
   }
-  bbs::Outcome stopChanging(const bbs::Outcome& outcome) {
-    return stop(explainUserFileStop(*users_, outcome));
+  static bbs::Outcome stopChanging(bbs::RecordFile& users,
+                                   const bbs::Outcome& outcome) {
+    return stop(users, explainUserFileStop(users, outcome));
   }
-  // Sorts the planned active users and makes the new NAMES.LST and count
-  // for them ready.
-  bbs::Outcome readyIndex();
-  // Rebuilds NAMES.LST and the count from the planned active users.
-  bbs::Outcome rebuildIndex();
+  // A stop while the removals are applied: one before any record changed
+  // says so already.
+  static bbs::Outcome stopApplying(bbs::RecordFile& users,
+                                   const bbs::Outcome& outcome) {
+    return !users.written() && !outcome.explanation().empty()
+               ? stop(users, outcome)
+               : stopChanging(users, outcome);
+  }
+  // Rebuilds NAMES.LST and the count through `index` from the planned
+  // active users.
+  bbs::Outcome rebuildIndex(Planned& planned, IndexReplacement& index,
+                            BoardInUse& inUse) const;
 
   bbs::Env& env_;
   Console& console_;
@@ -144,34 +182,25 @@ class PurgeRun {
   const bbs::DriveRoot& root_;
   const int16_t threshold_;
   const ScanMode mode_;
-  const bool killAsked_;    // for a preview: what it foretells is a kill
-  bool rebuilds_ = false;   // the purge would rewrite NAMES.LST and the count
-  uint64_t userCount_ = 0;  // USER.LST's records when planned
+  const bool killAsked_;  // for a preview: what it foretells is a kill
   const std::string userPath_;
   const std::string listDosPath_;
-  std::unique_ptr<bbs::BoardLock> lock_;  // held until the run ends
-  std::unique_ptr<bbs::RecordFile> users_;
-  RemovalRules rules_{};
-  Plan plan_;
-  bbs::StatusRecord current_;  // STATUS.DAT as it is now
-  std::unique_ptr<IndexReplacement> index_;
-  BoardInUse inUse_;  // the board's files, held open to be looked at
 };
 
-bbs::Outcome PurgeRun::open(int* exitStatus) {
+bbs::Outcome PurgeRun::open(OpenBoard* board, int* exitStatus) const {
   // One run at a time: held until the run ends. New content a killed run
   // left beside the board's files goes first; a preview touches nothing.
   if (bbs::Outcome outcome = bbs::lockBoardAndClearLeftovers(
           env_, root_, status_,
           preview() ? bbs::LockMode::kShared : bbs::LockMode::kExclusive,
-          &lock_);
+          &board->lock);
       !outcome.ok()) {
     return outcome;
   }
-  const bbs::Outcome opened =
-      bbs::openDosRecordFile(env_, root_, userPath_, kUserRecordSize, &users_,
-                             preview() ? bbs::RecordFile::Access::kRead
-                                       : bbs::RecordFile::Access::kReadWrite);
+  const bbs::Outcome opened = bbs::openDosRecordFile(
+      env_, root_, userPath_, kUserRecordSize, &board->users,
+      preview() ? bbs::RecordFile::Access::kRead
+                : bbs::RecordFile::Access::kReadWrite);
   if (!opened.ok()) {
     console_.endLine();
     // Why, when that is more than a missing or locked file.
@@ -184,7 +213,7 @@ bbs::Outcome PurgeRun::open(int* exitStatus) {
     *exitStatus = bbs::kBoardFileUnusable;
     return bbs::Outcome();
   }
-  const uint64_t count = users_->recordCount();
+  const uint64_t count = board->users->recordCount();
   if (count > static_cast<uint64_t>(kMostUsers) + 1) {
     console_.endLine();
     console_.writeFailureLine(
@@ -197,56 +226,61 @@ bbs::Outcome PurgeRun::open(int* exitStatus) {
   return bbs::Outcome();
 }
 
-bbs::Outcome PurgeRun::clearWhatAKilledRunLeft() {
+bbs::Outcome PurgeRun::clearWhatAKilledRunLeft(bbs::RecordFile& users) const {
   if (preview()) return bbs::Outcome();
   if (bbs::Outcome outcome =
-          finishCutErasures(env_, root_, listDosPath_, console_, *users_);
+          finishCutErasures(env_, root_, listDosPath_, console_, users);
       !outcome.ok()) {
-    return stopChanging(outcome);
+    return stopChanging(users, outcome);
   }
   return bbs::Outcome();
 }
 
-bbs::Outcome PurgeRun::plan() {
+bbs::Outcome PurgeRun::plan(bbs::RecordFile& users, Planned* planned) const {
   const bbs::Date today = env_.today();
-  rules_ = RemovalRules{twoDigitYear(today.year), today, threshold_};
+  planned->rules = RemovalRules{twoDigitYear(today.year), today, threshold_};
   console_.writeLine("Current System Date setting is " +
                      numberToText(today.month) + "/" + numberToText(today.day) +
-                     "/" + numberToText(rules_.todayYear));
+                     "/" + numberToText(planned->rules.todayYear));
   console_.endLine();
   console_.writeLine(" Checking for users not on in " +
                      numberToText(threshold_) + " days..");
   console_.endLine();
-  userCount_ = users_->recordCount();
-  if (bbs::Outcome outcome = planPurge(*users_, rules_, mode_, &plan_);
+  planned->userCount = users.recordCount();
+  if (bbs::Outcome outcome =
+          planPurge(users, planned->rules, mode_, &planned->plan);
       !outcome.ok()) {
-    return stop(outcome);
+    return stop(users, outcome);
   }
   // Read again through the handle the run opened: the board may have
   // written to it since.
+  bbs::StatusRecord current;
   statusFile_.dropReadAhead();
   statusFile_.seek(0);
-  if (bbs::Outcome outcome = statusFile_.read(current_.bytes); !outcome.ok()) {
-    return stop(outcome);
+  if (bbs::Outcome outcome = statusFile_.read(current.bytes); !outcome.ok()) {
+    return stop(users, outcome);
   }
+  planned->activeUserCount = current.activeUserCount();
   return bbs::Outcome();
 }
 
-void PurgeRun::showPreview() {
+void PurgeRun::showPreview(const Plan& plan) const {
   std::string line;
-  for (const Removal& removal : plan_.removals) {
+  for (const Removal& removal : plan.removals) {
     showRemoval(console_, removal, line, "...Would be deleted", 48);
   }
 }
 
-bbs::Outcome PurgeRun::showPreviewTotal() {
+bbs::Outcome PurgeRun::showPreviewTotal(bbs::RecordFile& users,
+                                        const Plan& plan) const {
   console_.writeLine("    Total of " +
-                     numberToText(static_cast<int64_t>(plan_.removals.size())) +
+                     numberToText(static_cast<int64_t>(plan.removals.size())) +
                      " Users would be deleted...");
-  return users_->close();
+  return users.close();
 }
 
-void PurgeRun::foretellStop(int* exitStatus) {
+void PurgeRun::foretellStop(const Planned& planned, bool rebuilds,
+                            IndexReplacement& index, int* exitStatus) const {
   bool unwritable = false;
   // Opened for writing as the purge opens them, first of all.
   const bbs::DriveRoot boardDirectory;
@@ -267,15 +301,12 @@ void PurgeRun::foretellStop(int* exitStatus) {
       return;
     }
   }
-  const bool removes = !plan_.removals.empty();
+  const bool removes = !planned.plan.removals.empty();
   bbs::Outcome outcome;
-  if (removes || rebuilds_) {
-    IndexReplacement index(env_, root_, current_, statusFile_);
-    outcome = index.lookReplaceable(&unwritable);
-  }
+  if (removes || rebuilds) outcome = index.lookReplaceable(&unwritable);
   if (outcome.ok() && removes && killAsked_) {
-    outcome = lookErasureListCanBeMade(env_, root_, listDosPath_, userCount_,
-                                       &unwritable);
+    outcome = lookErasureListCanBeMade(env_, root_, listDosPath_,
+                                       planned.userCount, &unwritable);
   }
   if (outcome.ok()) return;
   // The stop's own line, without what it says of the board: a preview
@@ -288,11 +319,13 @@ void PurgeRun::foretellStop(int* exitStatus) {
   if (!unwritable) *exitStatus = outcome.errorNumber();
 }
 
-bbs::Outcome PurgeRun::checkIndex() {
-  if (bbs::Outcome outcome = users_->close(); !outcome.ok()) return outcome;
+bbs::Outcome PurgeRun::checkIndex(bbs::RecordFile& users, Planned& planned,
+                                  IndexReplacement& index, BoardInUse& inUse,
+                                  bool* rebuilds) const {
+  if (bbs::Outcome outcome = users.close(); !outcome.ok()) return outcome;
   const IndexState state =
-      checkNameIndex(env_, root_, status_.dataDirectory(), plan_.active,
-                     current_.activeUserCount());
+      checkNameIndex(env_, root_, status_.dataDirectory(), planned.plan.active,
+                     planned.activeUserCount);
   const std::string rebuilt = preview() ? "would be rebuilt." : "is rebuilt.";
   if (state == IndexState::kIndexStale) {
     console_.writeLine("  NAMES.LST no longer matches USER.LST, so it " +
@@ -303,94 +336,102 @@ bbs::Outcome PurgeRun::checkIndex() {
     console_.writeLine(
         "  The active user count in STATUS.DAT is wrong, so it " + rebuilt);
   }
-  rebuilds_ = state != IndexState::kMatches;
-  if (rebuilds_ && !preview()) {
-    if (bbs::Outcome outcome = rebuildIndex(); !outcome.ok()) return outcome;
+  *rebuilds = state != IndexState::kMatches;
+  if (*rebuilds && !preview()) {
+    if (bbs::Outcome outcome = rebuildIndex(planned, index, inUse);
+        !outcome.ok()) {
+      return outcome;
+    }
   }
   console_.writeLine("    No users found to delete. All users active.");
   return bbs::Outcome();
 }
 
-bbs::Outcome PurgeRun::rebuildIndex() {
+bbs::Outcome PurgeRun::rebuildIndex(Planned& planned, IndexReplacement& index,
+                                    BoardInUse& inUse) const {
   showRebuildStep(console_, "  Reading Records....");
   showRebuildStep(console_, "  Sorting Records....");
-  if (bbs::Outcome outcome = readyIndex(); !outcome.ok()) return outcome;
-  if (bbs::Outcome outcome = inUse_.checkBeforeReplacing(""); !outcome.ok()) {
+  sortIndexEntries(planned.plan.active);
+  if (bbs::Outcome outcome = index.prepare(planned.plan.active);
+      !outcome.ok()) {
     return outcome;
   }
-  if (bbs::Outcome outcome = index_->commit(""); !outcome.ok()) {
+  if (bbs::Outcome outcome = inUse.checkBeforeReplacing(""); !outcome.ok()) {
+    return outcome;
+  }
+  if (bbs::Outcome outcome = index.commit(""); !outcome.ok()) {
     return outcome;
   }
   showRebuildStep(console_, "         ... New NAMES.LST Compiled.");
   return bbs::Outcome();
 }
 
-bbs::Outcome PurgeRun::readyIndex() {
-  sortIndexEntries(plan_.active);
-  index_ =
-      std::make_unique<IndexReplacement>(env_, root_, current_, statusFile_);
-  return index_->prepare(plan_.active);
-}
-
-bbs::Outcome PurgeRun::prepare() {
+bbs::Outcome PurgeRun::guard(bbs::RecordFile& users, Planned& planned,
+                             IndexReplacement& index) const {
   if (mode_ == ScanMode::kKill) {
     if (bbs::Outcome outcome =
             checkErasureListCanBeMade(env_, root_, listDosPath_);
         !outcome.ok()) {
-      return stop(outcome);
+      return stop(users, outcome);
     }
   }
-  if (bbs::Outcome outcome = readyIndex(); !outcome.ok()) return stop(outcome);
-  return bbs::Outcome();
-}
-
-bbs::Outcome PurgeRun::apply() {
-  // The new NAMES.LST reaches the disk before any record changes, so that
-  // a disk that cannot take it stops the run with nothing changed.
-  if (bbs::Outcome outcome =
-          applyRemovals(env_, root_, listDosPath_, console_, *users_, plan_,
-                        rules_, [&]() { return index_->flush(); });
+  sortIndexEntries(planned.plan.active);
+  if (bbs::Outcome outcome = index.prepare(planned.plan.active);
       !outcome.ok()) {
-    // A stop before any record changed says so already.
-    return !users_->written() && !outcome.explanation().empty()
-               ? stop(outcome)
-               : stopChanging(outcome);
-  }
-  if (bbs::Outcome outcome = users_->close(); !outcome.ok()) {
-    return explainUserFileStop(*users_, outcome);
+    return stop(users, outcome);
   }
   return bbs::Outcome();
 }
 
-bbs::Outcome PurgeRun::finish() {
-  std::vector<IndexEntry>& sorted = plan_.active;
-  size_t removed = 0;
-  bool anyKept = false;
-  for (const Removal& removal : plan_.removals) {
-    if (removal.kept) {
-      anyKept = true;
-      sorted.push_back(indexEntryFor(removal.name.data(),
-                                     static_cast<int16_t>(removal.record)));
-    } else {
-      ++removed;
-    }
+bbs::Outcome PurgeRun::flushIndex(bbs::RecordFile& users,
+                                  IndexReplacement& index) const {
+  if (bbs::Outcome outcome = index.flush(); !outcome.ok()) {
+    return stopApplying(users, outcome);
+  }
+  return bbs::Outcome();
+}
+
+bbs::Outcome PurgeRun::apply(bbs::RecordFile& users, const Planned& planned,
+                             Applied* applied) const {
+  if (bbs::Outcome outcome =
+          applyRemovals(env_, root_, listDosPath_, console_, users,
+                        planned.plan, planned.rules, applied);
+      !outcome.ok()) {
+    return stopApplying(users, outcome);
+  }
+  if (bbs::Outcome outcome = users.close(); !outcome.ok()) {
+    return explainUserFileStop(users, outcome);
+  }
+  return bbs::Outcome();
+}
+
+bbs::Outcome PurgeRun::finish(Planned& planned, const Applied& applied,
+                              IndexReplacement& index,
+                              BoardInUse& inUse) const {
+  const std::vector<Removal>& removals = planned.plan.removals;
+  std::vector<IndexEntry>& sorted = planned.plan.active;
+  const size_t removed = removals.size() - applied.kept.size();
+  for (const size_t place : applied.kept) {
+    sorted.push_back(
+        indexEntryFor(removals[place].name.data(),
+                      static_cast<int16_t>(removals[place].record)));
   }
   showRebuildStep(console_, "  Reading Records....");
   showRebuildStep(console_, "  Sorting Records....");
   const std::string done = removed > 0 ? "USER.LST has been purged" : "";
-  if (anyKept) {
+  if (!applied.kept.empty()) {
     // Those who called since stay in the index.
     sortIndexEntries(sorted);
-    if (bbs::Outcome outcome = index_->prepare(sorted); !outcome.ok()) {
+    if (bbs::Outcome outcome = index.prepare(sorted); !outcome.ok()) {
       return outcome.explained(
-          done + "; " + index_->fileName() +
+          done + "; " + index.fileName() +
           " could not be made ready; the next run rebuilds it.");
     }
   }
-  if (bbs::Outcome outcome = inUse_.checkBeforeReplacing(done); !outcome.ok()) {
+  if (bbs::Outcome outcome = inUse.checkBeforeReplacing(done); !outcome.ok()) {
     return outcome;
   }
-  if (bbs::Outcome outcome = index_->commit(done); !outcome.ok()) {
+  if (bbs::Outcome outcome = index.commit(done); !outcome.ok()) {
     return outcome;
   }
   showRebuildStep(console_, "         ... New NAMES.LST Compiled.");
@@ -398,6 +439,21 @@ bbs::Outcome PurgeRun::finish() {
                      numberToText(static_cast<int64_t>(removed)) +
                      " Users deleted...");
   return bbs::Outcome();
+}
+
+// A preview's steps after the plan: who would go, the index checked when
+// nobody would, and where the purge would stop.
+bbs::Outcome previewPurge(const PurgeRun& run, bbs::RecordFile& users,
+                          Planned& planned, IndexReplacement& index,
+                          BoardInUse& inUse, int* exitStatus) {
+  run.showPreview(planned.plan);
+  bool rebuilds = false;
+  const bbs::Outcome outcome =
+      planned.plan.removals.empty()
+          ? run.checkIndex(users, planned, index, inUse, &rebuilds)
+          : run.showPreviewTotal(users, planned.plan);
+  if (outcome.ok()) run.foretellStop(planned, rebuilds, index, exitStatus);
+  return outcome;
 }
 
 }  // namespace
@@ -408,30 +464,47 @@ bbs::Outcome runPurge(bbs::Env& env, Console& console,
                       const bbs::DriveRoot& root, int16_t threshold,
                       ScanMode mode, bool killAsked, int* exitStatus) {
   *exitStatus = bbs::kSucceeded;
-  PurgeRun run(env, console, statusFile, status, root, threshold, mode,
-               killAsked);
-  if (bbs::Outcome outcome = run.open(exitStatus);
+  const PurgeRun run(env, console, statusFile, status, root, threshold, mode,
+                     killAsked);
+  OpenBoard board;
+  if (bbs::Outcome outcome = run.open(&board, exitStatus);
       !outcome.ok() || *exitStatus != 0) {
     return outcome;
   }
-  if (bbs::Outcome outcome = run.refuseWhileInUse(); !outcome.ok()) {
+  bbs::RecordFile& users = *board.users;
+  IndexReplacement index(env, root, status, statusFile);
+  BoardInUse inUse(env, console);  // the board's files, held to be looked at
+  if (bbs::Outcome outcome = run.refuseWhileInUse(users, inUse);
+      !outcome.ok()) {
     return outcome;
   }
-  if (bbs::Outcome outcome = run.clearWhatAKilledRunLeft(); !outcome.ok()) {
+  if (bbs::Outcome outcome = run.clearWhatAKilledRunLeft(users);
+      !outcome.ok()) {
     return outcome;
   }
-  if (bbs::Outcome outcome = run.plan(); !outcome.ok()) return outcome;
+  Planned planned;
+  if (bbs::Outcome outcome = run.plan(users, &planned); !outcome.ok()) {
+    return outcome;
+  }
   if (run.preview()) {
-    run.showPreview();
-    bbs::Outcome outcome =
-        run.nobodyListed() ? run.checkIndex() : run.showPreviewTotal();
-    if (outcome.ok()) run.foretellStop(exitStatus);
+    return previewPurge(run, users, planned, index, inUse, exitStatus);
+  }
+  if (planned.plan.removals.empty()) {
+    bool rebuilds = false;
+    return run.checkIndex(users, planned, index, inUse, &rebuilds);
+  }
+  if (bbs::Outcome outcome = run.guard(users, planned, index); !outcome.ok()) {
     return outcome;
   }
-  if (run.nobodyListed()) return run.checkIndex();
-  if (bbs::Outcome outcome = run.prepare(); !outcome.ok()) return outcome;
-  if (bbs::Outcome outcome = run.apply(); !outcome.ok()) return outcome;
-  return run.finish();
+  if (bbs::Outcome outcome = run.flushIndex(users, index); !outcome.ok()) {
+    return outcome;
+  }
+  Applied applied;
+  if (bbs::Outcome outcome = run.apply(users, planned, &applied);
+      !outcome.ok()) {
+    return outcome;
+  }
+  return run.finish(planned, applied, index, inUse);
 }
 
 }  // namespace purge

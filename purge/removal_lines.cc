@@ -54,11 +54,10 @@ void showRemoval(Console& console, const Removal& removal, std::string& line,
   console.writeLine(std::string_view(start, verdictLineSize));
 }
 
-void showKept(Console& console, const std::vector<Removal*>& removals) {
-  for (Removal* removal : removals) {
-    if (!removal->kept || removal->keptShown) continue;
-    removal->keptShown = true;
-    console.writeLine("  User #" + bbs::numberToText(removal->record) +
+void showKept(Console& console, const std::vector<Removal>& removals,
+              std::span<const size_t> kept) {
+  for (const size_t place : kept) {
+    console.writeLine("  User #" + bbs::numberToText(removals[place].record) +
                       " has called since; kept.");
   }
 }

@@ -6,6 +6,7 @@
 #define PURGE_REMOVAL_LINES_H_
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@ namespace purge {
 void showRemoval(Console& console, const Removal& removal, std::string& line,
                  const char* verdict, size_t verdictColumn);
 
-// Writes the line for each of `removals` that was kept, once.
-void showKept(Console& console, const std::vector<Removal*>& removals);
+// Writes the line for each removal of `removals` that `kept` gives the place
+// of: the user called since the plan and is kept.
+void showKept(Console& console, const std::vector<Removal>& removals,
+              std::span<const size_t> kept);
 
 }  // namespace purge
 
