@@ -78,7 +78,7 @@ bbs::Outcome writeActiveUserCount(bbs::RecordFile& statusFile, int16_t count) {
 
 bbs::Outcome IndexReplacement::findFile(std::string* hostPath,
                                         std::string* fileName) {
-  const std::string dosPath = status_.dataDirectory() + kNameIndexFileName;
+  const std::string& dosPath = dosPath_;
   *fileName = bbs::fileNameOf(dosPath);
   if (bbs::Outcome outcome = bbs::resolveDosPath(
           env_, root_, dosPath, bbs::PathUse::kCreate, hostPath);

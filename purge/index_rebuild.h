@@ -1,7 +1,9 @@
-// The rebuild of the name index NAMES.LST and of the active user count in
-// STATUS.DAT from the planned active users: the new NAMES.LST is made ready
-// (bbs::Replacement: written beside and flushed, or room checked for a
-// rewrite in place) before USER.LST changes; once USER.LST is on the disk,
+// The rebuild of the name index NAMES.LST (in the board's data directory,
+// found under the run's drive root) and of the active user count in
+// STATUS.DAT (the board directory's, through the handle the run opened)
+// from the planned active users: the new NAMES.LST is made ready
+// (bbs::Replacement: written beside, or room checked for a rewrite in place)
+// and put on the disk before USER.LST changes; once USER.LST is on the disk,
 // the count's two bytes are written into STATUS.DAT in place and flushed,
 // then NAMES.LST is put in place. STATUS.DAT is never replaced: every other
 // byte of it stays as the board keeps it.
@@ -38,13 +40,16 @@ bbs::Outcome writeActiveUserCount(bbs::RecordFile& statusFile, int16_t count);
 // The new NAMES.LST and active user count, made ready to be put in place.
 class IndexReplacement {
  public:
-  // For the board whose data directory `status` names, its files found
-  // under the run's drive `root`; the count goes into `statusFile`, the
-  // board's STATUS.DAT as the run opened it (for reading alone in a
-  // preview, which only looks).
+  // For the board whose data directory `status` names, NAMES.LST found
+  // there under the run's drive `root` (both taken as they are now); the
+  // count goes into `statusFile`, the board's STATUS.DAT as the run opened
+  // it (for reading alone in a preview, which only looks).
   IndexReplacement(bbs::Env& env, const bbs::DriveRoot& root,
                    const bbs::StatusRecord& status, bbs::RecordFile& statusFile)
-      : env_(env), root_(root), status_(status), statusFile_(statusFile) {}
+      : env_(env),
+        root_(root),
+        dosPath_(status.dataDirectory() + kNameIndexFileName),
+        statusFile_(statusFile) {}
 
   // Makes NAMES.LST ready for `active` (sorted into index order): written
   // beside, or room checked for a rewrite in place, after it was found
@@ -82,8 +87,8 @@ class IndexReplacement {
   std::string whyNotReplacedNow(const bbs::Outcome& outcome);
 
   bbs::Env& env_;
-  const bbs::DriveRoot& root_;
-  const bbs::StatusRecord& status_;
+  const bbs::DriveRoot root_;
+  const std::string dosPath_;  // NAMES.LST's DOS path
   bbs::RecordFile& statusFile_;
   int16_t count_ = 0;
   std::string fileName_;  // NAMES.LST as the board names it
