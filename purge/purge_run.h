@@ -19,20 +19,20 @@
 
 namespace purge {
 
-// Runs the scan over data directory + USER.LST, found under the run's drive
-// `root`, holding the board's run lock throughout (shared for a preview).
-// `statusFile` is STATUS.DAT as the run opened it at the start (for reading
-// and writing, or reading alone for a preview), which held `status` then:
-// it is read again through that handle once the lock is held, and the new
-// count is written through it, in place, its two bytes alone.
-// The scan first plans: one pass over USER.LST works out who goes, the new
-// index and the new count, and the new NAMES.LST is made ready and
-// checked. Only then does USER.LST change, and it is on the disk before the
-// count is written and the new index put in place: after a removal, or
-// when the index or the active user count no longer matches USER.LST (a killed
-// run, a user undeleted by hand). `*exitStatus` becomes kSucceeded, or
-// kBoardFileUnusable when the user file cannot be opened or holds more than
-// kMostUsers users (then nothing is written). A preview
+// Runs the purge of the users not on for `threshold` days over data
+// directory + USER.LST, found under the run's drive `root`, holding the board's
+// run lock throughout (shared for a preview). `statusFile` is STATUS.DAT as the
+// run opened it at the start (for reading and writing, or reading alone for a
+// preview), which held `status` then: its count is read again through that
+// handle once the lock is held, and the new count is written through it, in
+// place, its two bytes alone. The run first plans: one pass over USER.LST works
+// out who goes, the new index and the new count, and the new NAMES.LST is made
+// ready, checked and put on the disk. Only then does USER.LST change, and it is
+// on the disk before the count is written and the new index put in place: after
+// a removal, or when the index or the active user count no longer matches
+// USER.LST (a killed run, a user undeleted by hand). `*exitStatus` becomes
+// kSucceeded, or kBoardFileUnusable when the user file cannot be opened or
+// holds more than kMostUsers users (then nothing is written). A preview
 // (`mode`; of a kill when `killAsked`) then makes the checks the purge
 // makes before its first change, by looking only, and says where the purge
 // would stop; a board file that is no regular file or out of reach ends it
