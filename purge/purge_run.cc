@@ -120,11 +120,13 @@ class PurgeRun {
   bbs::Outcome showPreviewTotal(bbs::RecordFile& users, const Plan& plan) const;
 
   // With nobody to remove: closes USER.LST, then rebuilds NAMES.LST and the
-  // count through `index` when they no longer match (only says so for a
+  // count through `index` from `active`, the planned active users, when
+  // they no longer match them and `activeUserCount` (only says so for a
   // preview); `*rebuilds` says whether they do not.
-  bbs::Outcome checkIndex(bbs::RecordFile& users, Planned& planned,
-                          IndexReplacement& index, BoardInUse& inUse,
-                          bool* rebuilds) const;
+  bbs::Outcome checkIndex(bbs::RecordFile& users,
+                          std::vector<IndexEntry> active,
+                          int16_t activeUserCount, IndexReplacement& index,
+                          BoardInUse& inUse, bool* rebuilds) const;
 
   // For a preview: makes the checks the purge makes before its first
   // change, by looking only, and says in one line where the purge would
@@ -135,9 +137,10 @@ class PurgeRun {
                     IndexReplacement& index, int* exitStatus) const;
 
   // The checks before the first change: for a kill, finds that the erasure
-  // list can be made; then makes `index` ready and checked for the planned
-  // active users (sorted into index order), before USER.LST changes.
-  bbs::Outcome guard(bbs::RecordFile& users, Planned& planned,
+  // list can be made; then sorts `indexed`, the planned active users, into
+  // index order, and makes `index` ready and checked for them, before
+  // USER.LST changes.
+  bbs::Outcome guard(bbs::RecordFile& users, std::vector<IndexEntry>& indexed,
                      IndexReplacement& index) const;
   // Puts the new NAMES.LST on the disk before any record changes, so that a
   // disk that cannot take it stops the run with nothing changed.
@@ -147,10 +150,12 @@ class PurgeRun {
   // to `*applied`.
   bbs::Outcome apply(bbs::RecordFile& users, const Planned& planned,
                      Applied* applied) const;
-  // Writes the count and puts the new NAMES.LST in place, keeping in the
-  // index those `applied` found called since the plan, and gives the total.
-  bbs::Outcome finish(Planned& planned, const Applied& applied,
-                      IndexReplacement& index, BoardInUse& inUse) const;
+  // Writes the count and puts the new NAMES.LST in place: `indexed` (in
+  // index order, as guard() made it ready), with those `applied` found
+  // called since `plan` was made, and gives the total.
+  bbs::Outcome finish(const Plan& plan, const Applied& applied,
+                      std::vector<IndexEntry> indexed, IndexReplacement& index,
+                      BoardInUse& inUse) const;
 
  private:
   static bbs::Outcome stop(bbs::RecordFile& users,
@@ -170,10 +175,10 @@ class PurgeRun {
                ? stop(users, outcome)
                : stopChanging(users, outcome);
   }
-  // Rebuilds NAMES.LST and the count through `index` from the planned
-  // active users.
-  bbs::Outcome rebuildIndex(Planned& planned, IndexReplacement& index,
-                            BoardInUse& inUse) const;
+  // Rebuilds NAMES.LST and the count through `index` from `active`, the
+  // planned active users.
+  bbs::Outcome rebuildIndex(std::vector<IndexEntry>& active,
+                            IndexReplacement& index, BoardInUse& inUse) const;
 
   bbs::Env& env_;
   Console& console_;
@@ -319,13 +324,14 @@ void PurgeRun::foretellStop(const Planned& planned, bool rebuilds,
   if (!unwritable) *exitStatus = outcome.errorNumber();
 }
 
-bbs::Outcome PurgeRun::checkIndex(bbs::RecordFile& users, Planned& planned,
+bbs::Outcome PurgeRun::checkIndex(bbs::RecordFile& users,
+                                  std::vector<IndexEntry> active,
+                                  int16_t activeUserCount,
                                   IndexReplacement& index, BoardInUse& inUse,
                                   bool* rebuilds) const {
   if (bbs::Outcome outcome = users.close(); !outcome.ok()) return outcome;
-  const IndexState state =
-      checkNameIndex(env_, root_, status_.dataDirectory(), planned.plan.active,
-                     planned.activeUserCount);
+  const IndexState state = checkNameIndex(env_, root_, status_.dataDirectory(),
+                                          active, activeUserCount);
   const std::string rebuilt = preview() ? "would be rebuilt." : "is rebuilt.";
   if (state == IndexState::kIndexStale) {
     console_.writeLine("  NAMES.LST no longer matches USER.LST, so it " +
@@ -338,7 +344,7 @@ bbs::Outcome PurgeRun::checkIndex(bbs::RecordFile& users, Planned& planned,
   }
   *rebuilds = state != IndexState::kMatches;
   if (*rebuilds && !preview()) {
-    if (bbs::Outcome outcome = rebuildIndex(planned, index, inUse);
+    if (bbs::Outcome outcome = rebuildIndex(active, index, inUse);
         !outcome.ok()) {
       return outcome;
     }
@@ -347,13 +353,13 @@ bbs::Outcome PurgeRun::checkIndex(bbs::RecordFile& users, Planned& planned,
   return bbs::Outcome();
 }
 
-bbs::Outcome PurgeRun::rebuildIndex(Planned& planned, IndexReplacement& index,
+bbs::Outcome PurgeRun::rebuildIndex(std::vector<IndexEntry>& active,
+                                    IndexReplacement& index,
                                     BoardInUse& inUse) const {
   showRebuildStep(console_, "  Reading Records....");
   showRebuildStep(console_, "  Sorting Records....");
-  sortIndexEntries(planned.plan.active);
-  if (bbs::Outcome outcome = index.prepare(planned.plan.active);
-      !outcome.ok()) {
+  sortIndexEntries(active);
+  if (bbs::Outcome outcome = index.prepare(active); !outcome.ok()) {
     return outcome;
   }
   if (bbs::Outcome outcome = inUse.checkBeforeReplacing(""); !outcome.ok()) {
@@ -366,7 +372,8 @@ bbs::Outcome PurgeRun::rebuildIndex(Planned& planned, IndexReplacement& index,
   return bbs::Outcome();
 }
 
-bbs::Outcome PurgeRun::guard(bbs::RecordFile& users, Planned& planned,
+bbs::Outcome PurgeRun::guard(bbs::RecordFile& users,
+                             std::vector<IndexEntry>& indexed,
                              IndexReplacement& index) const {
   if (mode_ == ScanMode::kKill) {
     if (bbs::Outcome outcome =
@@ -375,9 +382,8 @@ bbs::Outcome PurgeRun::guard(bbs::RecordFile& users, Planned& planned,
       return stop(users, outcome);
     }
   }
-  sortIndexEntries(planned.plan.active);
-  if (bbs::Outcome outcome = index.prepare(planned.plan.active);
-      !outcome.ok()) {
+  sortIndexEntries(indexed);
+  if (bbs::Outcome outcome = index.prepare(indexed); !outcome.ok()) {
     return stop(users, outcome);
   }
   return bbs::Outcome();
@@ -405,14 +411,14 @@ bbs::Outcome PurgeRun::apply(bbs::RecordFile& users, const Planned& planned,
   return bbs::Outcome();
 }
 
-bbs::Outcome PurgeRun::finish(Planned& planned, const Applied& applied,
+bbs::Outcome PurgeRun::finish(const Plan& plan, const Applied& applied,
+                              std::vector<IndexEntry> indexed,
                               IndexReplacement& index,
                               BoardInUse& inUse) const {
-  const std::vector<Removal>& removals = planned.plan.removals;
-  std::vector<IndexEntry>& sorted = planned.plan.active;
+  const std::vector<Removal>& removals = plan.removals;
   const size_t removed = removals.size() - applied.kept.size();
   for (const size_t place : applied.kept) {
-    sorted.push_back(
+    indexed.push_back(
         indexEntryFor(removals[place].name.data(),
                       static_cast<int16_t>(removals[place].record)));
   }
@@ -421,8 +427,8 @@ bbs::Outcome PurgeRun::finish(Planned& planned, const Applied& applied,
   const std::string done = removed > 0 ? "USER.LST has been purged" : "";
   if (!applied.kept.empty()) {
     // Those who called since stay in the index.
-    sortIndexEntries(sorted);
-    if (bbs::Outcome outcome = index.prepare(sorted); !outcome.ok()) {
+    sortIndexEntries(indexed);
+    if (bbs::Outcome outcome = index.prepare(indexed); !outcome.ok()) {
       return outcome.explained(
           done + "; " + index.fileName() +
           " could not be made ready; the next run rebuilds it.");
@@ -450,7 +456,8 @@ bbs::Outcome previewPurge(const PurgeRun& run, bbs::RecordFile& users,
   bool rebuilds = false;
   const bbs::Outcome outcome =
       planned.plan.removals.empty()
-          ? run.checkIndex(users, planned, index, inUse, &rebuilds)
+          ? run.checkIndex(users, std::move(planned.plan.active),
+                           planned.activeUserCount, index, inUse, &rebuilds)
           : run.showPreviewTotal(users, planned.plan);
   if (outcome.ok()) run.foretellStop(planned, rebuilds, index, exitStatus);
   return outcome;
@@ -491,9 +498,12 @@ bbs::Outcome runPurge(bbs::Env& env, Console& console,
   }
   if (planned.plan.removals.empty()) {
     bool rebuilds = false;
-    return run.checkIndex(users, planned, index, inUse, &rebuilds);
+    return run.checkIndex(users, std::move(planned.plan.active),
+                          planned.activeUserCount, index, inUse, &rebuilds);
   }
-  if (bbs::Outcome outcome = run.guard(users, planned, index); !outcome.ok()) {
+  // The planned active users' entries go to the new index, in its order.
+  std::vector<IndexEntry> indexed = std::move(planned.plan.active);
+  if (bbs::Outcome outcome = run.guard(users, indexed, index); !outcome.ok()) {
     return outcome;
   }
   if (bbs::Outcome outcome = run.flushIndex(users, index); !outcome.ok()) {
@@ -504,7 +514,7 @@ bbs::Outcome runPurge(bbs::Env& env, Console& console,
       !outcome.ok()) {
     return outcome;
   }
-  return run.finish(planned, applied, index, inUse);
+  return run.finish(planned.plan, applied, std::move(indexed), index, inUse);
 }
 
 }  // namespace purge
