@@ -465,11 +465,11 @@ bbs::Outcome previewPurge(const PurgeRun& run, bbs::RecordFile& users,
 
 }  // namespace
 
-bbs::Outcome runPurge(bbs::Env& env, Console& console,
-                      bbs::RecordFile& statusFile,
-                      const bbs::StatusRecord& status,
-                      const bbs::DriveRoot& root, int16_t threshold,
-                      ScanMode mode, bool killAsked, int* exitStatus) {
+bbs::Outcome purgeBoard(bbs::Env& env, Console& console,
+                        bbs::RecordFile& statusFile,
+                        const bbs::StatusRecord& status,
+                        const bbs::DriveRoot& root, int16_t threshold,
+                        ScanMode mode, bool killAsked, int* exitStatus) {
   *exitStatus = bbs::kSucceeded;
   const PurgeRun run(env, console, statusFile, status, root, threshold, mode,
                      killAsked);

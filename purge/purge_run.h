@@ -41,11 +41,11 @@ namespace purge {
 // board another run kept locked, or whose files another program holds open
 // (board_in_use.h: looked for before the first change and before the new
 // files are put in place, a preview too), is a stop kBoardBusy.
-bbs::Outcome runPurge(bbs::Env& env, Console& console,
-                      bbs::RecordFile& statusFile,
-                      const bbs::StatusRecord& status,
-                      const bbs::DriveRoot& root, int16_t threshold,
-                      ScanMode mode, bool killAsked, int* exitStatus);
+bbs::Outcome purgeBoard(bbs::Env& env, Console& console,
+                        bbs::RecordFile& statusFile,
+                        const bbs::StatusRecord& status,
+                        const bbs::DriveRoot& root, int16_t threshold,
+                        ScanMode mode, bool killAsked, int* exitStatus);
 
 }  // namespace purge
 

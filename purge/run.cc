@@ -156,8 +156,8 @@ int runPurge(const std::vector<std::string>& arguments, bbs::Env& env,
     return bbs::reportStop(console, outcome);
   }
   bbs::Outcome outcome =
-      runPurge(env, console, *statusFile, status, root, threshold, mode,
-               asksToKill(arguments), &exitStatus);
+      purgeBoard(env, console, *statusFile, status, root, threshold, mode,
+                 asksToKill(arguments), &exitStatus);
   if (const bbs::Outcome closed = statusFile->close(); outcome.ok()) {
     outcome = closed;
   }
