@@ -1,7 +1,5 @@
 // GAUGEBAR's start-up: the command line, STATUS.DAT, and the two bulletin
 // copies put in place whole.
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 #include <utility>
 
@@ -37,15 +35,6 @@ int halt(bbs::ProgramOutput& output, const std::string& reason,
          int exitStatus) {
   output.writeFailureLine(reason + ". Program HALTED!!");
   return exitStatus;
-}
-
-// The bulletin number becomes part of a file name, so it may hold only
-// ASCII letters and digits.
-bool isBulletinNumber(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x80 && std::isalnum(byte);
-  });
 }
 
 // Where the bulletin's two copies go: BULLETn.ANS and BULLETn.MSG for
@@ -93,8 +82,8 @@ int runBulletin(const std::vector<std::string>& arguments, bbs::Env& hostEnv,
   if (arguments.size() != 1) {
     return halt(output, "Incorrect Command Line", bbs::kUsageShown);
   }
-  const std::string number = arguments[0].substr(0, 2);
-  if (!isBulletinNumber(number)) {
+  const std::string number = bbs::bulletinNumberOf(arguments[0]);
+  if (number.empty()) {
     return halt(output, "Incorrect Command Line", bbs::kUsageShown);
   }
 

@@ -1,7 +1,6 @@
 // VACATER's start-up: the command line, STATUS.DAT, and the choice between
 // the usage screen and a purge run.
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "common/board/cp437.h"
@@ -57,17 +56,11 @@ std::string statusFileRefusal(bbs::Env& env, const bbs::Outcome& opened,
 int readThreshold(const std::vector<std::string>& arguments,
                   int16_t* threshold) {
   if (arguments.empty()) return 0;
-  const bbs::Conversion conversion = bbs::textToNumber(arguments[0]);
-  int parseErrorPosition = conversion.errorPosition;
   // A number outside 16 bits would wrap (65536 to 0, purging everybody),
   // so it is as invalid as one that is no number.
-  if (parseErrorPosition == 0 &&
-      (conversion.value < std::numeric_limits<int16_t>::min() ||
-       conversion.value > std::numeric_limits<int16_t>::max())) {
-    parseErrorPosition = static_cast<int>(arguments[0].size()) + 1;
-  }
+  const bbs::Conversion conversion = bbs::textToInt16(arguments[0]);
   *threshold = static_cast<int16_t>(conversion.value);
-  return parseErrorPosition;
+  return conversion.errorPosition;
 }
 
 // The emulator's drives, found once, from its configuration or else from

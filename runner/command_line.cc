@@ -1,9 +1,6 @@
 #include "runner/command_line.h"
 
-#include <cctype>
-#include <cstdint>
-#include <limits>
-
+#include "common/board/board_files.h"
 #include "common/board/program_request.h"
 #include "common/board/text_field.h"
 
@@ -23,23 +20,6 @@ const std::string_view kUsage =
 namespace {
 
 constexpr std::string_view kDosboxOption = "--dosbox";
-
-bool isDayCount(const std::string& text) {
-  const bbs::Conversion conversion = bbs::textToNumber(text);
-  return conversion.errorPosition == 0 &&
-         conversion.value >= std::numeric_limits<int16_t>::min() &&
-         conversion.value <= std::numeric_limits<int16_t>::max();
-}
-
-bool isBulletinNumber(const std::string& text) {
-  const std::string number = text.substr(0, 2);
-  if (number.empty()) return false;
-  for (char c : number) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 || !std::isalnum(byte)) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -77,11 +57,11 @@ bool readCommandLine(const std::vector<std::string>& arguments,
     *problem = "the days and the bulletin number are needed, and -K may follow";
     return false;
   }
-  if (!isDayCount(positional[0])) {
+  if (bbs::textToInt16(positional[0]).errorPosition != 0) {
     *problem = "the days must be a number, as vacater takes it";
     return false;
   }
-  if (!isBulletinNumber(positional[1])) {
+  if (bbs::bulletinNumberOf(positional[1]).empty()) {
     *problem =
         "the bulletin number must be letters or digits, as gaugebar "
         "takes it";

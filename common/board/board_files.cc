@@ -22,6 +22,15 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string bulletinNumberOf(std::string_view argument) {
+  const std::string_view number = argument.substr(0, 2);
+  for (char c : number) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || std::isalnum(byte) == 0) return "";
+  }
+  return std::string(number);
+}
+
 bool isBulletinFile(std::string_view name) {
   constexpr std::string_view kStem = kBulletinStem;
   constexpr size_t kExtension = std::string_view(kAnsiBulletinExtension).size();

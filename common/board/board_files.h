@@ -35,6 +35,11 @@ inline constexpr char kPlainBulletinExtension[] = ".MSG";
 std::string bulletinFileName(std::string_view number,
                              std::string_view extension);
 
+// The bulletin number a command line gives in `argument`: its first two
+// characters ("5", "12", "AB" of "ABC"), which become part of a file name,
+// so they must be ASCII letters and digits; empty when they are not.
+std::string bulletinNumberOf(std::string_view argument);
+
 // Whether `fileName` (in any case) is a bulletin file: "BULLET5.ANS".
 bool isBulletinFile(std::string_view name);
 

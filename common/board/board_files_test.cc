@@ -56,5 +56,18 @@ TEST(BoardFilesTest, BulletinFilesAreNamedForTheirNumber) {
   EXPECT_FALSE(isReplacedBoardFile("USER.LST"));
 }
 
+TEST(BoardFilesTest, ABulletinNumberIsTheArgumentsFirstTwoLettersOrDigits) {
+  const struct {
+    const char* argument;
+    const char* number;
+  } cases[] = {
+      {"5", "5"}, {"12", "12"}, {"ABC", "AB"},    {"7.", ""},
+      {"", ""},   {"-5", ""},   {"\xC3\xA9", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bulletinNumberOf(c.argument), c.number) << c.argument;
+  }
+}
+
 }  // namespace
 }  // namespace bbs

@@ -1,6 +1,7 @@
 #include "common/board/text_field.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace bbs {
 
@@ -56,6 +57,16 @@ Conversion failAt(size_t index) {
 }
 
 }  // namespace
+
+Conversion textToInt16(std::string_view text) {
+  Conversion conversion = textToNumber(text);
+  if (conversion.errorPosition == 0 &&
+      (conversion.value < std::numeric_limits<int16_t>::min() ||
+       conversion.value > std::numeric_limits<int16_t>::max())) {
+    conversion = Conversion{0, static_cast<int>(text.size()) + 1};
+  }
+  return conversion;
+}
 
 Conversion textToNumber(std::string_view text) {
   size_t i = 0;

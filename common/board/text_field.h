@@ -88,6 +88,11 @@ struct Conversion {
 // 32-bit pattern as signed and fail beyond 32 bits.
 Conversion textToNumber(std::string_view text);
 
+// As textToNumber(), for a number that must fit 16 bits signed, such as a
+// count of days: a value outside them would wrap (65536 to 0), so it fails
+// at the position just past the text's end.
+Conversion textToInt16(std::string_view text);
+
 }  // namespace bbs
 
 #endif  // COMMON_BOARD_TEXT_FIELD_H_

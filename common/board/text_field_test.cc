@@ -107,5 +107,22 @@ TEST(TextFieldTest, TextToNumber) {
   }
 }
 
+TEST(TextToNumberTest, ASixteenBitNumberFailsPastItsEndWhenItWouldWrap) {
+  const struct {
+    const char* text;
+    int32_t value;
+    int errorPosition;
+  } cases[] = {
+      {"160", 160, 0}, {"32767", 32767, 0}, {"-32768", -32768, 0},
+      {"32768", 0, 6}, {"65536", 0, 6},     {"-32769", 0, 7},
+      {"160x", 0, 4},
+  };
+  for (const auto& c : cases) {
+    const Conversion result = textToInt16(c.text);
+    EXPECT_EQ(result.value, c.value) << c.text;
+    EXPECT_EQ(result.errorPosition, c.errorPosition) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace bbs
